@@ -1,0 +1,5 @@
+#include <cstdio>
+
+#include "app/App.h"
+
+int main(int argc, char** argv) { return sky::app::run(argc, argv); }

@@ -1,0 +1,95 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <typeindex>
+
+#include "platform/engine/Ref.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/Time.h"
+
+namespace sky {
+
+class Engine;
+class SceneObject;
+class Transform;
+class Gui;
+class Random;
+
+/// What the engine knows of a component's class: its type, and a probe that tells whether it is a
+/// subclass of another class (used by lookups that include subclasses).
+struct ComponentType {
+    std::type_index type;
+    void (*throwPointer)();                  ///< throws a null pointer of the class
+    bool (*catchesPointer)(void (*)());      ///< true when a pointer thrown by that probe is one of this class
+};
+
+template <class T>
+const ComponentType& componentTypeOf() {
+    static const ComponentType info{typeid(T), [] { throw static_cast<T*>(nullptr); },
+                                    [](void (*probe)()) {
+                                        try {
+                                            probe();
+                                        } catch (T*) {
+                                            return true;
+                                        } catch (...) {
+                                        }
+                                        return false;
+                                    }};
+    return info;
+}
+
+/// A piece of behaviour or data attached to a scene object. Every hook is optional; see the table of
+/// hooks in the architecture notes: created, shown, firstRun, update, hidden, destroyed, onGui.
+class Component : public Object {
+public:
+    ~Component() override;
+
+    SceneObject& sceneObject() const { return *owner_; }
+    Transform& transform() const;
+    Engine& engine() const;
+    const Time& time() const;
+    Random& random() const;
+
+    bool enabled() const { return enabled_; }
+    /// Turning a component off or on runs its hidden or shown step at once (when its object is shown).
+    void setEnabled(bool enabled);
+    /// The object is shown and the component is enabled.
+    bool isShown() const { return shownNow_; }
+
+    /// Starts a timed routine owned by this component. Its first step runs before this returns.
+    void startRoutine(Routine routine);
+    /// Calls fn after this many seconds of game time, unless this component's object is destroyed first.
+    void callAfter(double seconds, std::function<void()> fn);
+
+    template <class T>
+    T* getComponent() const;
+    template <class T>
+    T* getComponentInChildren() const;
+    template <class T>
+    T* getComponentInParent() const;
+
+    const ComponentType& componentType() const { return *type_; }
+    std::uint64_t creationOrder() const { return seq_; }
+
+protected:
+    virtual void created() {}
+    virtual void shown() {}
+    virtual void firstRun() {}
+    virtual void update() {}
+    virtual void hidden() {}
+    virtual void destroyed() {}
+    virtual void onGui(Gui&) {}
+
+private:
+    friend class Engine;
+    friend class SceneObject;
+    SceneObject* owner_ = nullptr;
+    const ComponentType* type_ = nullptr;
+    std::uint64_t seq_ = 0;
+    bool enabled_ = true;
+    bool createdDone_ = false;
+    bool firstRunDone_ = false;
+    bool shownNow_ = false;
+};
+
+}  // namespace sky

@@ -1,0 +1,559 @@
+#include "platform/engine/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/engine/Log.h"
+
+namespace sky {
+
+namespace {
+Engine* gCurrent = nullptr;
+}
+
+// ---------------------------------------------------------------- routines
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::get().error(std::string("A timed routine stopped on an exception: ") + e.what());
+    } catch (...) {
+        Log::get().error("A timed routine stopped on an unknown exception");
+    }
+}
+
+void Routine::promise_type::beginWait(const Wait& w) {
+    wait = w;
+    const Time& t = Engine::current().time();
+    suspendedFrame = t.frameCount;
+    switch (w.kind) {
+        case Wait::Kind::GameSeconds: deadline = t.time + w.seconds; break;
+        case Wait::Kind::RealSeconds: deadline = t.realTime + w.seconds; break;
+        case Wait::Kind::NextFrame: deadline = 0; break;
+    }
+}
+
+// ---------------------------------------------------------------- engine
+
+Engine::Engine(std::uint64_t seed) : random_(seed) {
+    if (gCurrent) Log::get().error("A second engine was made while another is running; the new one is current");
+    gCurrent = this;
+}
+
+Engine::~Engine() {
+    tearingDown_ = true;
+    std::vector<SceneObject*> all = roots_;
+    destroyNow(all);
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    scheduled_.clear();
+    systems_.clear();
+    while (!serviceOrder_.empty()) {
+        auto last = serviceOrder_.back();
+        serviceOrder_.pop_back();
+        for (auto it = services_.begin(); it != services_.end(); ++it)
+            if (it->second == last) {
+                services_.erase(it);
+                break;
+            }
+    }
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+Engine& Engine::current() {
+    assert(gCurrent && "no engine is running");
+    return *gCurrent;
+}
+
+bool Engine::hasCurrent() { return gCurrent != nullptr; }
+
+SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
+    auto o = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
+    SceneObject& ref = *o;
+    addObject(std::move(o), parent, true);
+    return ref;
+}
+
+SceneObject& Engine::createStagedObject(std::string name, SceneObject* parent) {
+    auto o = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
+    SceneObject& ref = *o;
+    addObject(std::move(o), parent, false);
+    return ref;
+}
+
+void Engine::addObject(std::unique_ptr<SceneObject> o, SceneObject* parent, bool live) {
+    SceneObject& ref = *o;
+    ref.seq_ = nextSeq_++;
+    objects_.emplace(&ref, std::move(o));
+    if (parent) {
+        ref.transform_.parent_ = &parent->transform_;
+        parent->transform_.children_.push_back(&ref.transform_);
+        ref.live_ = live && parent->live_;
+    } else {
+        roots_.push_back(&ref);
+        ref.live_ = live;
+    }
+    if (ref.live_) refreshShown(ref);
+}
+
+void Engine::goLive(SceneObject& root) {
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->live_ = true;
+        for (Transform* c : o->transform_.children_) stack.push_back(&c->sceneObject());
+    }
+    refreshShown(root);
+}
+
+SceneObject* Engine::findByPath(std::string_view path) const {
+    const SceneObject* at = nullptr;
+    std::size_t start = 0;
+    if (!path.empty() && path.front() == '/') start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        const SceneObject* next = nullptr;
+        if (!at) {
+            for (SceneObject* r : roots_)
+                if (r->name() == part && !r->dying_) {
+                    next = r;
+                    break;
+                }
+        } else {
+            for (Transform* c : at->transform_.children_)
+                if (c->sceneObject().name() == part && !c->sceneObject().dying_) {
+                    next = &c->sceneObject();
+                    break;
+                }
+        }
+        if (!next) return nullptr;
+        at = next;
+        start = end + 1;
+        if (end == path.size()) break;
+    }
+    return const_cast<SceneObject*>(at);
+}
+
+SceneObject* Engine::findActiveObject(std::string_view name) const {
+    auto it = shownByName_.find(std::string(name));
+    if (it == shownByName_.end() || it->second.empty()) return nullptr;
+    return it->second.begin()->second;
+}
+
+// ---------------------------------------------------------------- shown state and hooks
+
+void Engine::refreshShown(SceneObject& o) {
+    if (!o.live_) return;
+    const bool parentShown = o.parent() ? o.parent()->shown_ : true;
+    const bool want = o.activeSelf_ && parentShown && !o.dying_;
+    if (want != o.shown_) {
+        o.shown_ = want;
+        if (want) {
+            shownByName_[o.name_].emplace(o.seq_, &o);
+            // The list may grow while hooks run; new components run their own steps when added.
+            for (std::size_t i = 0; i < o.components_.size(); ++i) {
+                Component& c = *o.components_[i];
+                if (!o.shown_) break;  // a hook hid the object again
+                if (!c.createdDone_) {
+                    c.createdDone_ = true;
+                    c.created();
+                }
+                if (o.shown_ && c.enabled_ && !c.shownNow_) showComponent(c);
+            }
+        } else {
+            auto it = shownByName_.find(o.name_);
+            if (it != shownByName_.end()) {
+                it->second.erase(o.seq_);
+                if (it->second.empty()) shownByName_.erase(it);
+            }
+            for (std::size_t i = 0; i < o.components_.size(); ++i) {
+                Component& c = *o.components_[i];
+                if (c.shownNow_) hideComponent(c);
+            }
+        }
+    }
+    // Children follow; the list is copied because hooks may reparent.
+    std::vector<Transform*> kids = o.transform_.children_;
+    for (Transform* k : kids) {
+        SceneObject& child = k->sceneObject();
+        if (child.transform_.parent_ == &o.transform_) refreshShown(child);
+    }
+}
+
+void Engine::showComponent(Component& c) {
+    c.shownNow_ = true;
+    registerShown(c);
+    if (!c.firstRunDone_) pendingFirstRun_.push_back(&c);
+    c.shown();
+}
+
+void Engine::hideComponent(Component& c) {
+    c.shownNow_ = false;
+    unregisterShown(c);
+    c.hidden();
+}
+
+void Engine::componentAdded(Component& c) {
+    c.seq_ = nextSeq_++;
+    SceneObject& o = *c.owner_;
+    if (!o.live_ || !o.shown_) return;
+    c.createdDone_ = true;
+    c.created();
+    if (o.shown_ && c.enabled_ && !c.shownNow_ && c.alive()) showComponent(c);
+}
+
+void Engine::setComponentEnabled(Component& c, bool enabled) {
+    if (c.enabled_ == enabled) return;
+    c.enabled_ = enabled;
+    SceneObject& o = *c.owner_;
+    if (!o.live_ || !o.shown_ || o.dying_) return;
+    if (enabled && !c.shownNow_) {
+        if (!c.createdDone_) {
+            c.createdDone_ = true;
+            c.created();
+        }
+        showComponent(c);
+    } else if (!enabled && c.shownNow_) {
+        hideComponent(c);
+    }
+}
+
+void Engine::registerShown(Component& c) {
+    auto& b = buckets_[c.type_->type];
+    if (!b) {
+        b = std::make_unique<Bucket>();
+        b->type = c.type_;
+        ++bucketVersion_;
+    }
+    b->items.emplace(c.seq_, &c);
+    shownComponents_.emplace(c.seq_, &c);
+}
+
+void Engine::unregisterShown(Component& c) {
+    auto it = buckets_.find(c.type_->type);
+    if (it != buckets_.end()) it->second->items.erase(c.seq_);
+    shownComponents_.erase(c.seq_);
+}
+
+const std::vector<Engine::Bucket*>& Engine::bucketsFor(const ComponentType& t) const {
+    auto& list = bucketsForType_[t.type];
+    auto& version = bucketsForVersion_[t.type];
+    if (version != bucketVersion_ || (list.empty() && bucketVersion_ == 0)) {
+        list.clear();
+        for (auto& [type, bucket] : buckets_) {
+            bool derived = type == t.type;
+            // Ask whether the bucket's class is a T: throw its pointer and try to catch it as a T's.
+            if (!derived) derived = t.catchesPointer(bucket->type->throwPointer);
+            if (derived) list.push_back(bucket.get());
+        }
+        version = bucketVersion_;
+    }
+    return list;
+}
+
+void Engine::reparent(SceneObject& o, SceneObject* parent, bool keepWorld) {
+    for (SceneObject* p = parent; p; p = p->parent())
+        if (p == &o) {
+            Log::get().error("An object cannot become a child of itself or of its own descendant: " + o.path());
+            return;
+        }
+    const glm::vec3 pos = o.transform_.position();
+    const glm::quat rot = o.transform_.rotation();
+    const glm::vec3 scale = o.transform_.lossyScale();
+    if (Transform* old = o.transform_.parent_) {
+        std::erase(old->children_, &o.transform_);
+    } else {
+        std::erase(roots_, &o);
+    }
+    if (parent) {
+        o.transform_.parent_ = &parent->transform_;
+        parent->transform_.children_.push_back(&o.transform_);
+    } else {
+        o.transform_.parent_ = nullptr;
+        roots_.push_back(&o);
+    }
+    if (keepWorld) {
+        o.transform_.setPosition(pos);
+        o.transform_.setRotation(rot);
+        const glm::vec3 ps = parent ? parent->transform_.lossyScale() : glm::vec3(1);
+        o.transform_.localScale_ = glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                                             ps.z != 0 ? scale.z / ps.z : scale.z);
+    }
+    if (parent && parent->live_ != o.live_) {
+        if (parent->live_) {
+            goLive(o);
+            return;
+        }
+    }
+    refreshShown(o);
+}
+
+void Engine::renameShown(SceneObject& o, const std::string& oldName) {
+    if (!o.shown_) return;
+    auto it = shownByName_.find(oldName);
+    if (it != shownByName_.end()) {
+        it->second.erase(o.seq_);
+        if (it->second.empty()) shownByName_.erase(it);
+    }
+    shownByName_[o.name_].emplace(o.seq_, &o);
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::frame(double realDt) {
+    if (!(realDt >= 0)) realDt = 0;
+    if (realDt > time_.maxRealDelta) realDt = time_.maxRealDelta;
+    ++time_.frameCount;
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->beginFrame(*this);
+    time_.realDelta = static_cast<float>(realDt);
+    time_.delta = static_cast<float>(realDt * time_.timeScale);
+    time_.time += static_cast<double>(time_.delta);
+    time_.realTime += realDt;
+
+    physicsAccumulator_ += time_.delta;
+    int steps = 0;
+    while (physicsAccumulator_ >= time_.fixedDelta - 1e-9 && steps < time_.maxPhysicsSteps) {
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->physicsStep(*this, time_.fixedDelta);
+        physicsAccumulator_ -= time_.fixedDelta;
+        ++steps;
+    }
+    // A long stall is not caught up later: the world would only lurch.
+    if (physicsAccumulator_ > time_.fixedDelta) physicsAccumulator_ = time_.fixedDelta;
+
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->deliverEvents(*this);
+    startPass();
+    updatePass();
+    timersPass();
+    flush();
+    if (pendingScene_) {
+        auto build = std::move(pendingScene_);
+        pendingScene_ = nullptr;
+        unloading_ = true;
+        std::vector<SceneObject*> doomed;
+        for (SceneObject* r : roots_)
+            if (!r->survives_) doomed.push_back(r);
+        destroyNow(doomed);
+        unloading_ = false;
+        build();
+    }
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->endFrame(*this);
+    render();
+}
+
+void Engine::render() {
+    for (RenderPhase phase : {RenderPhase::Scene3D, RenderPhase::Ui, RenderPhase::Gui, RenderPhase::Overlay})
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->render(*this, phase);
+}
+
+void Engine::startPass() {
+    // Components shown during a start pass get their first run in the same pass.
+    while (!pendingFirstRun_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(pendingFirstRun_);
+        std::sort(batch.begin(), batch.end(), [](Component* a, Component* b) { return a->seq_ < b->seq_; });
+        for (Component* c : batch) {
+            if (c->firstRunDone_ || !c->shownNow_ || !c->alive()) continue;
+            c->firstRunDone_ = true;
+            c->firstRun();
+        }
+    }
+}
+
+void Engine::updatePass() {
+    auto it = shownComponents_.begin();
+    while (it != shownComponents_.end()) {
+        const std::uint64_t seq = it->first;
+        Component* c = it->second;
+        if (c->firstRunDone_ && c->shownNow_) c->update();
+        it = shownComponents_.upper_bound(seq);
+    }
+}
+
+void Engine::runGui(Gui& gui) {
+    auto it = shownComponents_.begin();
+    while (it != shownComponents_.end()) {
+        const std::uint64_t seq = it->first;
+        Component* c = it->second;
+        if (c->shownNow_) c->onGui(gui);
+        it = shownComponents_.upper_bound(seq);
+    }
+}
+
+void Engine::timersPass() {
+    const std::uint64_t frame = time_.frameCount;
+    // Routines started or resumed in this pass wait at least until the next frame.
+    const std::size_t n = routines_.size();
+    for (std::size_t i = 0; i < n && i < routines_.size(); ++i) {
+        RoutineRecord& r = routines_[i];
+        if (!r.handle || r.handle.done()) continue;
+        if (!r.owner) continue;  // its owner is gone; dropped at the flush
+        auto& p = r.handle.promise();
+        if (p.suspendedFrame >= frame) continue;
+        bool due = false;
+        switch (p.wait.kind) {
+            case Wait::Kind::NextFrame: due = true; break;
+            case Wait::Kind::GameSeconds: due = time_.time >= p.deadline - 1e-9; break;
+            case Wait::Kind::RealSeconds: due = time_.realTime >= p.deadline - 1e-9; break;
+        }
+        if (due) {
+            Routine::Handle h = r.handle;
+            h.resume();
+        }
+    }
+    std::erase_if(routines_, [](RoutineRecord& r) {
+        if (r.handle && r.handle.done()) {
+            r.handle.destroy();
+            return true;
+        }
+        return !r.handle;
+    });
+
+    // Scheduled calls due by now, in the order they were asked for; calls scheduled meanwhile wait.
+    const std::uint64_t limit = scheduleOrder_;
+    std::vector<Scheduled> due;
+    for (auto it = scheduled_.begin(); it != scheduled_.end();) {
+        if (it->order < limit && time_.time >= it->due - 1e-9) {
+            due.push_back(std::move(*it));
+            it = scheduled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const Scheduled& a, const Scheduled& b) {
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    for (auto& s : due)
+        if (!s.owned || s.owner) s.fn();
+
+    for (auto it = pendingDestroy_.begin(); it != pendingDestroy_.end();) {
+        if (time_.time >= it->second - 1e-9) {
+            flushList_.push_back(it->first);
+            it = pendingDestroy_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Engine::startRoutine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h) return;
+    routines_.push_back({h, Ref<Component>(&owner)});
+    h.promise().started = true;
+    h.resume();
+}
+
+void Engine::callAfter(double seconds, std::function<void()> fn, Component* owner) {
+    scheduled_.push_back({time_.time + seconds, scheduleOrder_++, std::move(fn), Ref<Component>(owner), owner != nullptr});
+}
+
+std::size_t Engine::routineCount() const {
+    std::size_t n = 0;
+    for (const auto& r : routines_) n += r.handle && !r.handle.done() && r.owner;
+    return n;
+}
+
+void Engine::requestSceneSwitch(std::function<void()> build) { pendingScene_ = std::move(build); }
+
+// ---------------------------------------------------------------- destruction
+
+void Engine::destroy(SceneObject& object, double delaySeconds) {
+    if (object.dying_ || object.engine_ != this) return;
+    const double due = time_.time + std::max(0.0, delaySeconds);
+    auto [it, inserted] = pendingDestroy_.emplace(&object, due);
+    if (!inserted && due < it->second) it->second = due;
+}
+
+void Engine::destroy(const Ref<SceneObject>& object, double delaySeconds) {
+    if (SceneObject* o = object.get()) destroy(*o, delaySeconds);
+}
+
+void Engine::destroyImmediate(SceneObject& object) { destroyNow({&object}); }
+
+void Engine::flush() {
+    while (!flushList_.empty()) {
+        std::vector<SceneObject*> list;
+        list.swap(flushList_);
+        destroyNow(list);
+    }
+}
+
+void Engine::destroyNow(std::vector<SceneObject*> requested) {
+    // Collect each requested object with its subtree once; skip ones already gone.
+    std::vector<SceneObject*> order;  // parents before children
+    for (SceneObject* r : requested) {
+        if (!objects_.count(r) || r->dying_) continue;
+        std::vector<SceneObject*> stack{r};
+        std::size_t start = order.size();
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            if (o->dying_) continue;
+            o->dying_ = true;
+            order.push_back(o);
+            for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
+                stack.push_back(&(*it)->sceneObject());
+        }
+        (void)start;
+    }
+    if (order.empty()) return;
+
+    // From here on every ref to them reads as none, and lookups no longer find them.
+    for (SceneObject* o : order) {
+        pendingDestroy_.erase(o);
+        o->invalidate();
+        for (auto& c : o->components_) {
+            c->invalidate();
+            if (c->shownNow_) unregisterShown(*c);
+        }
+        if (o->shown_) {
+            auto it = shownByName_.find(o->name_);
+            if (it != shownByName_.end()) {
+                it->second.erase(o->seq_);
+                if (it->second.empty()) shownByName_.erase(it);
+            }
+        }
+    }
+    // Hidden steps, then destroyed steps, children first.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        SceneObject* o = *it;
+        o->shown_ = false;
+        for (auto& c : o->components_)
+            if (c->shownNow_) {
+                c->shownNow_ = false;
+                c->hidden();
+            }
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        for (auto& c : (*it)->components_)
+            if (c->createdDone_) c->destroyed();
+
+    // Routines whose owners die end here; their frames are freed.
+    std::erase_if(routines_, [](RoutineRecord& r) {
+        if (!r.owner) {
+            if (r.handle) r.handle.destroy();
+            return true;
+        }
+        return false;
+    });
+    std::erase_if(scheduled_, [](const Scheduled& s) { return s.owned && !s.owner; });
+    std::erase_if(pendingFirstRun_, [](Component* c) { return !c->alive(); });
+
+    // Detach the requested roots from what remains, then free everything.
+    for (SceneObject* o : order) {
+        Transform* p = o->transform_.parent_;
+        if (p && !p->sceneObject().dying_) {
+            std::erase(p->children_, &o->transform_);
+        } else if (!p) {
+            std::erase(roots_, o);
+        }
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) objects_.erase(*it);
+}
+
+}  // namespace sky

@@ -1,0 +1,236 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+
+namespace sky {
+
+class Gui;
+
+/// The steps of drawing a frame, in order.
+enum class RenderPhase { Scene3D, Ui, Gui, Overlay };
+
+/// A part of the platform that takes part in every frame (physics, input, ads, rendering...). Systems
+/// are services that the engine calls at their fixed points of the frame.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    /// Input for the frame is read here, before the clock moves.
+    virtual void beginFrame(Engine&) {}
+    /// One fixed step of game time.
+    virtual void physicsStep(Engine&, float /*dt*/) {}
+    /// Main-thread delivery of events queued by other threads (ads, loaders).
+    virtual void deliverEvents(Engine&) {}
+    /// After the destruction flush and any scene switch.
+    virtual void endFrame(Engine&) {}
+    virtual void render(Engine&, RenderPhase) {}
+};
+
+/// The running game world: every scene object, the clock, timed routines, scheduled calls, delayed
+/// destruction, the registries behind lookups, and the platform services. One engine is current at
+/// a time; tests make a fresh one for each case.
+class Engine {
+public:
+    explicit Engine(std::uint64_t seed = 12345);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine the game is running in. Class-wide lookups of the game use it.
+    static Engine& current();
+    static bool hasCurrent();
+
+    // ---- objects ----
+    /// Makes a shown root (or child of parent) object that is part of the running world at once.
+    SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
+    /// Makes an object that runs no hooks until goLive() is called on its root (loaders build trees so).
+    SceneObject& createStagedObject(std::string name, SceneObject* parent = nullptr);
+    /// Makes a staged tree part of the running world: created and shown steps run for every object that
+    /// is shown, parents before children.
+    void goLive(SceneObject& root);
+    /// Destroys an object and its children at the end of the frame in which `delaySeconds` of game time
+    /// have run out. Several requests for one object keep the earliest.
+    void destroy(SceneObject& object, double delaySeconds = 0);
+    void destroy(const Ref<SceneObject>& object, double delaySeconds = 0);
+    /// Destroys at once (hidden and destroyed steps, children first). For loaders and teardown.
+    void destroyImmediate(SceneObject& object);
+
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+    /// Object by path from the scene root ("Canvas/Panel/Button"), shown or not.
+    SceneObject* findByPath(std::string_view path) const;
+
+    // ---- lookups (shown components only, in creation order, subclasses included) ----
+    template <class T>
+    T* findFirstActive() const {
+        Component* best = nullptr;
+        for (Bucket* b : bucketsFor(componentTypeOf<T>()))
+            if (!b->items.empty() && (!best || b->items.begin()->first < best->seq_)) best = b->items.begin()->second;
+        return static_cast<T*>(dynamic_cast<T*>(best));
+    }
+    template <class T>
+    std::vector<T*> findAllActive() const {
+        std::vector<T*> out;
+        const auto& bs = bucketsFor(componentTypeOf<T>());
+        if (bs.size() == 1) {
+            out.reserve(bs[0]->items.size());
+            for (auto& [seq, c] : bs[0]->items) out.push_back(static_cast<T*>(dynamic_cast<T*>(c)));
+            return out;
+        }
+        std::map<std::uint64_t, Component*> merged;
+        for (Bucket* b : bs) merged.insert(b->items.begin(), b->items.end());
+        for (auto& [seq, c] : merged) out.push_back(dynamic_cast<T*>(c));
+        return out;
+    }
+    template <class T>
+    std::size_t countActive() const {
+        std::size_t n = 0;
+        for (Bucket* b : bucketsFor(componentTypeOf<T>())) n += b->items.size();
+        return n;
+    }
+    /// The first shown object of that name, in creation order.
+    SceneObject* findActiveObject(std::string_view name) const;
+
+    // ---- time ----
+    Time& clock() { return time_; }
+    const Time& time() const { return time_; }
+    void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+    Random& random() { return random_; }
+
+    /// Runs one frame: input, clock, physics, events, start pass, update pass, timers pass, destruction
+    /// flush and scene switch, then drawing. realDt is capped at the clock's maxRealDelta.
+    void frame(double realDt);
+    /// The immediate-mode pass: onGui of every shown component, in creation order.
+    void runGui(Gui& gui);
+
+    // ---- timed routines and scheduled calls ----
+    void startRoutine(Component& owner, Routine routine);
+    /// Calls fn after `seconds` of game time; with an owner, only while the owner's object exists.
+    void callAfter(double seconds, std::function<void()> fn, Component* owner = nullptr);
+    std::size_t routineCount() const;
+
+    // ---- scenes ----
+    /// At the end of this frame, after the destruction flush: destroys every root that does not survive
+    /// scene loads, then calls build to make the new scene.
+    void requestSceneSwitch(std::function<void()> build);
+    /// True while a scene switch tears the old scene down.
+    bool unloadingScene() const { return unloading_; }
+
+    // ---- services ----
+    /// The engine's service of that type, made on first use. Services that are EngineSystems take part
+    /// in every frame, in the order they were made.
+    template <class T>
+    T& service() {
+        auto it = services_.find(typeid(T));
+        if (it != services_.end()) return *static_cast<T*>(it->second.get());
+        return installService<T>(std::make_unique<T>());
+    }
+    template <class T>
+    T* findService() const {
+        auto it = services_.find(typeid(T));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    /// Installs a service under type T (replacing any earlier one), e.g. a backend's own implementation.
+    template <class T, class U>
+    T& installService(std::unique_ptr<U> s) {
+        T& ref = *s;
+        EngineSystem* sys = nullptr;
+        if constexpr (std::is_base_of_v<EngineSystem, U>) sys = s.get();
+        auto holder = std::shared_ptr<void>(s.release(), [](void* p) { delete static_cast<U*>(p); });
+        auto old = services_.find(typeid(T));
+        if (old != services_.end()) {
+            std::erase_if(systems_, [&](EngineSystem* e) { return static_cast<void*>(e) == old->second.get(); });
+            serviceOrder_.erase(std::find(serviceOrder_.begin(), serviceOrder_.end(), old->second));
+        }
+        services_[typeid(T)] = holder;
+        serviceOrder_.push_back(holder);
+        if (sys) systems_.push_back(sys);
+        return ref;
+    }
+    template <class T>
+    T& installService() {
+        return installService<T>(std::make_unique<T>());
+    }
+    const std::vector<EngineSystem*>& systems() const { return systems_; }
+
+    /// Draws the frame without moving time (the renderer's screenshot path uses it too).
+    void render();
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    struct Bucket {
+        const ComponentType* type;
+        std::map<std::uint64_t, Component*> items;
+    };
+    const std::vector<Bucket*>& bucketsFor(const ComponentType& t) const;
+    void registerShown(Component& c);
+    void unregisterShown(Component& c);
+
+    void addObject(std::unique_ptr<SceneObject> o, SceneObject* parent, bool live);
+    void refreshShown(SceneObject& o);
+    void showComponent(Component& c);
+    void hideComponent(Component& c);
+    void componentAdded(Component& c);
+    void setComponentEnabled(Component& c, bool enabled);
+    void reparent(SceneObject& o, SceneObject* parent, bool keepWorld);
+    void renameShown(SceneObject& o, const std::string& oldName);
+
+    void startPass();
+    void updatePass();
+    void timersPass();
+    void flush();
+    void destroyNow(std::vector<SceneObject*> roots);
+
+    Time time_;
+    Random random_;
+    std::uint64_t nextSeq_ = 1;
+    double physicsAccumulator_ = 0;
+
+    std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
+    std::vector<SceneObject*> roots_;
+    std::unordered_map<std::string, std::map<std::uint64_t, SceneObject*>> shownByName_;
+
+    mutable std::unordered_map<std::type_index, std::unique_ptr<Bucket>> buckets_;
+    mutable std::unordered_map<std::type_index, std::vector<Bucket*>> bucketsForType_;
+    mutable std::size_t bucketVersion_ = 0;
+    mutable std::unordered_map<std::type_index, std::size_t> bucketsForVersion_;
+    std::map<std::uint64_t, Component*> shownComponents_;  ///< update order
+    std::vector<Component*> pendingFirstRun_;
+
+    struct RoutineRecord {
+        Routine::Handle handle;
+        Ref<Component> owner;
+    };
+    std::vector<RoutineRecord> routines_;
+    struct Scheduled {
+        double due;
+        std::uint64_t order;
+        std::function<void()> fn;
+        Ref<Component> owner;
+        bool owned;
+    };
+    std::vector<Scheduled> scheduled_;
+    std::uint64_t scheduleOrder_ = 0;
+    std::unordered_map<SceneObject*, double> pendingDestroy_;  ///< object -> game time due
+    std::vector<SceneObject*> flushList_;
+    std::function<void()> pendingScene_;
+    bool unloading_ = false;
+    bool tearingDown_ = false;
+
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::shared_ptr<void>> serviceOrder_;
+    std::vector<EngineSystem*> systems_;
+};
+
+}  // namespace sky

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sky {
+
+/// One line of the game's log.
+struct LogLine {
+    std::string text;
+    bool error = false;
+};
+
+/// The game's log: every line goes to stderr and into an in-memory record that tests and the
+/// automation driver read. Safe to write from any thread; lines keep the order of their writes.
+class Log {
+public:
+    static Log& get();
+
+    void info(std::string_view text);
+    void error(std::string_view text);
+
+    /// Number of lines written so far (the index the next line will get).
+    std::size_t size() const;
+    /// Lines from `from` on (an index into everything written since the last clear()).
+    std::vector<LogLine> since(std::size_t from) const;
+    /// True when some line from `from` on has exactly this text.
+    bool contains(std::string_view text, std::size_t from = 0) const;
+    /// How many lines from `from` on have exactly this text.
+    std::size_t count(std::string_view text, std::size_t from = 0) const;
+    void clear();
+
+    /// Turns the copy to stderr on or off (tests that write thousands of lines keep it off).
+    void setEcho(bool echo);
+
+private:
+    void write(std::string_view text, bool error);
+    mutable std::mutex mutex_;
+    std::vector<LogLine> lines_;
+    bool echo_ = true;
+};
+
+inline void logInfo(std::string_view text) { Log::get().info(text); }
+inline void logError(std::string_view text) { Log::get().error(text); }
+
+}  // namespace sky

@@ -1,0 +1,117 @@
+#include "platform/engine/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/engine/SceneObject.h"
+
+namespace sky {
+
+namespace euler {
+
+glm::quat toQuat(const glm::vec3& d) {
+    const glm::vec3 r = glm::radians(d);
+    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return glm::normalize(qy * qx * qz);
+}
+
+float wrap360(float a) {
+    float w = std::fmod(a, 360.0f);
+    if (w < 0) w += 360.0f;
+    if (w >= 360.0f) w -= 360.0f;
+    // Values a rounding error below 360 read as 0, as a designer would expect.
+    if (360.0f - w < 1e-4f) w = 0;
+    return w;
+}
+
+glm::vec3 fromQuat(const glm::quat& qIn) {
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
+    // glm is column-major: m[col][row]. With R = Ry Rx Rz, R(1,2) = -sin x.
+    const float m12 = m[2][1], m02 = m[2][0], m22 = m[2][2], m10 = m[0][1], m11 = m[1][1], m00 = m[0][0],
+                m20 = m[0][2];
+    const float sx = std::clamp(-m12, -1.0f, 1.0f);
+    float x, y, z;
+    if (std::abs(sx) < 0.999999f) {
+        x = std::asin(sx);
+        y = std::atan2(m02, m22);
+        z = std::atan2(m10, m11);
+    } else {
+        // Looking straight up or down: roll and yaw turn about the same axis; keep it all in yaw.
+        x = sx > 0 ? glm::half_pi<float>() : -glm::half_pi<float>();
+        y = std::atan2(-m20, m00);
+        z = 0;
+    }
+    return {wrap360(glm::degrees(x)), wrap360(glm::degrees(y)), wrap360(glm::degrees(z))};
+}
+
+}  // namespace euler
+
+glm::mat4 Transform::localMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1), localPosition_);
+    m *= glm::mat4_cast(localRotation_);
+    return glm::scale(m, localScale_);
+}
+
+glm::mat4 Transform::localToWorld() const {
+    glm::mat4 m = localMatrix();
+    for (const Transform* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
+    return m;
+}
+
+glm::vec3 Transform::position() const {
+    glm::vec3 p = localPosition_;
+    for (const Transform* t = parent_; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
+    return p;
+}
+
+void Transform::setPosition(const glm::vec3& p) {
+    localPosition_ = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(p, 1)) : p;
+}
+
+glm::quat Transform::rotation() const {
+    glm::quat q = localRotation_;
+    for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
+    return q;
+}
+
+void Transform::setRotation(const glm::quat& q) {
+    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+glm::vec3 Transform::lossyScale() const {
+    glm::vec3 s = localScale_;
+    for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale_;
+    return s;
+}
+
+void Transform::rotate(const glm::vec3& degrees, Space space) {
+    const glm::quat turn = euler::toQuat(degrees);
+    if (space == Space::World) {
+        setRotation(turn * rotation());
+    } else {
+        localRotation_ = glm::normalize(localRotation_ * turn);
+    }
+}
+
+void Transform::translate(const glm::vec3& delta, Space space) {
+    setPosition(position() + (space == Space::World ? delta : rotation() * delta));
+}
+
+Transform* Transform::find(std::string_view name) const {
+    for (Transform* c : children_)
+        if (c->owner_->name() == name) return c;
+    return nullptr;
+}
+
+int Transform::siblingIndex() const {
+    if (!parent_) return 0;
+    const auto& s = parent_->children_;
+    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::setParent(Transform* parent, bool keepWorld) { owner_->setParent(parent ? &parent->sceneObject() : nullptr, keepWorld); }
+
+}  // namespace sky

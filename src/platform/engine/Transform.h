@@ -1,0 +1,86 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string_view>
+#include <vector>
+
+namespace sky {
+
+class SceneObject;
+
+enum class Space { Self, World };
+
+/// Rotation helpers for the game's convention: left-handed (x right, y up, z forward), Euler angles in
+/// degrees applied z, then x, then y, about the world axes (R = Ry * Rx * Rz).
+namespace euler {
+glm::quat toQuat(const glm::vec3& degrees);
+/// Each angle read back in [0, 360).
+glm::vec3 fromQuat(const glm::quat& q);
+/// An angle in degrees wrapped into [0, 360).
+float wrap360(float degrees);
+}  // namespace euler
+
+/// Placement of a scene object: local position, rotation and scale relative to its parent, and the
+/// ordered list of children.
+class Transform {
+public:
+    explicit Transform(SceneObject& owner) : owner_(&owner) {}
+
+    SceneObject& sceneObject() const { return *owner_; }
+
+    glm::vec3 localPosition() const { return localPosition_; }
+    glm::quat localRotation() const { return localRotation_; }
+    glm::vec3 localScale() const { return localScale_; }
+    void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void setLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+    void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+    glm::vec3 localEulerAngles() const { return euler::fromQuat(localRotation_); }
+    void setLocalEulerAngles(const glm::vec3& d) { localRotation_ = euler::toQuat(d); }
+
+    /// World placement.
+    glm::vec3 position() const;
+    void setPosition(const glm::vec3& p);
+    glm::quat rotation() const;
+    void setRotation(const glm::quat& q);
+    glm::vec3 eulerAngles() const { return euler::fromQuat(rotation()); }
+    void setEulerAngles(const glm::vec3& degrees) { setRotation(euler::toQuat(degrees)); }
+    /// The world scale along the object's own axes, ignoring shear.
+    glm::vec3 lossyScale() const;
+
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+    /// Turns by Euler angles in degrees, about the world axes or the object's own.
+    void rotate(const glm::vec3& degrees, Space space = Space::Self);
+    void translate(const glm::vec3& delta, Space space = Space::Self);
+
+    glm::mat4 localMatrix() const;
+    glm::mat4 localToWorld() const;
+    glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    glm::vec3 transformPoint(const glm::vec3& local) const { return glm::vec3(localToWorld() * glm::vec4(local, 1)); }
+    glm::vec3 inverseTransformPoint(const glm::vec3& world) const { return glm::vec3(worldToLocal() * glm::vec4(world, 1)); }
+
+    Transform* parent() const { return parent_; }
+    const std::vector<Transform*>& children() const { return children_; }
+    std::size_t childCount() const { return children_.size(); }
+    Transform* child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    Transform* find(std::string_view name) const;  ///< direct child by name
+    int siblingIndex() const;
+
+    /// Moves under a new parent (nullptr: a root). With keepWorld the world placement stays as it was;
+    /// otherwise the local values are kept. The shown state of the subtree follows at once.
+    void setParent(Transform* parent, bool keepWorld = true);
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    SceneObject* owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    glm::vec3 localPosition_{0};
+    glm::quat localRotation_{1, 0, 0, 0};
+    glm::vec3 localScale_{1};
+};
+
+}  // namespace sky
