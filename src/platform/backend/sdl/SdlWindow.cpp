@@ -47,8 +47,11 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         return nullptr;
     }
     if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    // Without a Wayland session SDL's Wayland probe only prints noise before failing; skip it.
+    if (!options.offscreen && !SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = sdlError("no display found (SDL could not start its video driver)");
+        error = sdlError("SDL could not start a video driver");
         return nullptr;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -59,12 +62,24 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         return nullptr;
     }
 
+    // With no display SDL falls back to a driver that shows nothing; unless that was asked for, the
+    // player would be looking at nothing.
+    const std::string_view running = driver ? driver : "";
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (!options.offscreen && (running == "offscreen" || running == "dummy" || running.empty()) &&
+        !(requested && running == requested)) {
+        error = "SDL fell back to its \"" + std::string(running) + "\" video driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+
     std::unique_ptr<SdlWindow> w(new SdlWindow());
-    w->offscreen_ = options.offscreen;
+    // SDL_VIDEODRIVER=offscreen in the environment asks for the same thing as the option.
+    w->offscreen_ = options.offscreen || (driver && std::string_view(driver) == "offscreen");
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.offscreen) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (options.fullscreen && !options.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (w->offscreen_) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (options.fullscreen && !w->offscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
     // Try with multisampling first; some drivers refuse it, and the game still runs without.
     for (int samples : {options.msaaSamples, 0}) {
@@ -109,7 +124,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    if (options.vsync && !options.offscreen) {
+    if (options.vsync && !w->offscreen_) {
         // Adaptive vsync where there is one, else plain vsync; neither is fatal.
         if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0)
             logInfo("Vsync is not available: " + std::string(SDL_GetError()));
