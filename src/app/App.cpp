@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/Driver.h"
 #include "app/HeadlessDemo.h"
 
 namespace sky::app {
@@ -15,6 +16,8 @@ int run(int argc, char** argv) {
             std::puts("usage: skycut [--headless]");
             return 0;
         }
+        // Scripted play: the driver reads its own options.
+        if (a == "--drive") return runDriveMode(argc, argv);
     }
     return runHeadlessDemo();
 }
