@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "platform/engine/Log.h"
 
@@ -231,13 +232,52 @@ void Engine::registerShown(Component& c) {
         ++bucketVersion_;
     }
     b->items.emplace(c.seq_, &c);
-    shownComponents_.emplace(c.seq_, &c);
+    auto at = std::lower_bound(shownComponents_.begin(), shownComponents_.end(), c.seq_,
+                               [](const ShownEntry& e, std::uint64_t s) { return e.seq < s; });
+    if (at != shownComponents_.end() && at->seq == c.seq_) {
+        at->c = &c;
+        --shownHoles_;
+    } else {
+        shownComponents_.insert(at, {c.seq_, &c});
+        ++shownVersion_;
+    }
 }
 
 void Engine::unregisterShown(Component& c) {
     auto it = buckets_.find(c.type_->type);
     if (it != buckets_.end()) it->second->items.erase(c.seq_);
-    shownComponents_.erase(c.seq_);
+    auto at = std::lower_bound(shownComponents_.begin(), shownComponents_.end(), c.seq_,
+                               [](const ShownEntry& e, std::uint64_t s) { return e.seq < s; });
+    if (at != shownComponents_.end() && at->seq == c.seq_ && at->c) {
+        at->c = nullptr;
+        ++shownHoles_;
+        if (passDepth_ == 0 && shownHoles_ > 64 && shownHoles_ * 2 > shownComponents_.size()) compactShown();
+    }
+}
+
+void Engine::compactShown() {
+    std::erase_if(shownComponents_, [](const ShownEntry& e) { return e.c == nullptr; });
+    shownHoles_ = 0;
+    ++shownVersion_;
+}
+
+template <class Fn>
+void Engine::forEachShown(Fn&& fn) {
+    ++passDepth_;
+    std::size_t i = 0;
+    while (i < shownComponents_.size()) {
+        const std::uint64_t seq = shownComponents_[i].seq;
+        const std::uint64_t version = shownVersion_;
+        if (Component* c = shownComponents_[i].c) fn(c);
+        if (version == shownVersion_) {
+            ++i;
+        } else {  // the list moved under us: find our place again
+            i = static_cast<std::size_t>(std::upper_bound(shownComponents_.begin(), shownComponents_.end(), seq,
+                                                          [](std::uint64_t s, const ShownEntry& e) { return s < e.seq; }) -
+                                         shownComponents_.begin());
+        }
+    }
+    if (--passDepth_ == 0 && shownHoles_ > 64 && shownHoles_ * 2 > shownComponents_.size()) compactShown();
 }
 
 const std::vector<Engine::Bucket*>& Engine::bucketsFor(const ComponentType& t) const {
@@ -323,7 +363,7 @@ void Engine::frame(double realDt) {
         ++steps;
     }
     // A long stall is not caught up later: the world would only lurch.
-    if (physicsAccumulator_ > time_.fixedDelta) physicsAccumulator_ = time_.fixedDelta;
+    if (physicsAccumulator_ >= time_.fixedDelta) physicsAccumulator_ = std::fmod(physicsAccumulator_, time_.fixedDelta);
 
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->deliverEvents(*this);
     startPass();
@@ -365,23 +405,15 @@ void Engine::startPass() {
 }
 
 void Engine::updatePass() {
-    auto it = shownComponents_.begin();
-    while (it != shownComponents_.end()) {
-        const std::uint64_t seq = it->first;
-        Component* c = it->second;
+    forEachShown([](Component* c) {
         if (c->firstRunDone_ && c->shownNow_) c->update();
-        it = shownComponents_.upper_bound(seq);
-    }
+    });
 }
 
 void Engine::runGui(Gui& gui) {
-    auto it = shownComponents_.begin();
-    while (it != shownComponents_.end()) {
-        const std::uint64_t seq = it->first;
-        Component* c = it->second;
+    forEachShown([&gui](Component* c) {
         if (c->shownNow_) c->onGui(gui);
-        it = shownComponents_.upper_bound(seq);
-    }
+    });
 }
 
 void Engine::timersPass() {

@@ -205,7 +205,19 @@ private:
     mutable std::unordered_map<std::type_index, std::vector<Bucket*>> bucketsForType_;
     mutable std::size_t bucketVersion_ = 0;
     mutable std::unordered_map<std::type_index, std::size_t> bucketsForVersion_;
-    std::map<std::uint64_t, Component*> shownComponents_;  ///< update order
+    /// Shown components in creation order (the update order). Hidden ones leave a hole (null) that a
+    /// later compaction removes, so hiding a whole level does not shift the list once per component.
+    struct ShownEntry {
+        std::uint64_t seq;
+        Component* c;
+    };
+    std::vector<ShownEntry> shownComponents_;
+    std::size_t shownHoles_ = 0;
+    std::uint64_t shownVersion_ = 0;  ///< moves on when entries are inserted or compacted
+    int passDepth_ = 0;
+    template <class Fn>
+    void forEachShown(Fn&& fn);
+    void compactShown();
     std::vector<Component*> pendingFirstRun_;
 
     struct RoutineRecord {

@@ -1,0 +1,58 @@
+#include "platform/physics/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace sky {
+
+bool Physics::raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, int layerMask, float maxDistance) const {
+    const float len = glm::length(direction);
+    if (!(len > 0) || !std::isfinite(len)) return false;
+    const glm::vec3 d = direction / len;
+    bool found = false;
+    float best = maxDistance;
+    for (Collider* c : colliders_) {
+        const int layer = c->sceneObject().layer();
+        if (layer < 0 || layer > 31 || !((layerMask >> layer) & 1)) continue;
+        // A cheap ball test first, from the chain of positions, turns and scales: most colliders lie
+        // nowhere near the ray. The ball is never smaller than the shape, even under skewing scales.
+        glm::vec3 centre = c->center;
+        float scale = 1;
+        for (const Transform* t = &c->transform(); t; t = t->parent()) {
+            const glm::vec3 ls = t->localScale();
+            centre = t->localPosition() + t->localRotation() * (ls * centre);
+            scale *= std::max(std::abs(ls.x), std::max(std::abs(ls.y), std::abs(ls.z)));
+        }
+        const float bound = c->boundingRadius() * scale;
+        const glm::vec3 toCentre = centre - origin;
+        const float along = glm::dot(toCentre, d);
+        if (along < -bound || along - bound > best) continue;
+        if (glm::dot(toCentre, toCentre) - along * along > bound * bound) continue;
+        const glm::mat4 toWorld = c->transform().localToWorld();
+        float t = 0;
+        glm::vec3 n{0};
+        if (!c->intersectRay(toWorld, origin, d, t, n) || !(t <= best)) continue;
+        // Equal distances keep the collider that was shown first, so a tie never flickers.
+        if (found && t == best && c->creationOrder() > hit.collider->creationOrder()) continue;
+        best = t;
+        found = true;
+        hit.collider = c;
+        hit.distance = t;
+        hit.normal = n;
+    }
+    if (found) hit.point = origin + d * hit.distance;
+    return found;
+}
+
+void Physics::physicsStep(Engine&, float dt) {
+    // A body's step may hide or show others; walk a copy of the list.
+    const std::vector<Rigidbody*> bodies = bodies_;
+    for (Rigidbody* b : bodies)
+        if (b->alive() && b->isShown()) b->integrate(dt, gravity);
+}
+
+}  // namespace sky

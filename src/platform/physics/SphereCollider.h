@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/physics/Collider.h"
+
+namespace sky {
+
+/// A ball of `radius`, scaled by the largest of the object's world scale axes.
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;
+    bool intersectRay(const glm::mat4& toWorld, const glm::vec3& o, const glm::vec3& d, float& distance,
+                      glm::vec3& normal) const override;
+    float boundingRadius() const override;
+};
+
+}  // namespace sky
