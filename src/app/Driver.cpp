@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/data/ComponentRegistry.h"
+#include "platform/data/DataError.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
@@ -113,12 +115,41 @@ std::string demangled(const std::type_info& t) {
     return out;
 }
 
-/// The name a script uses for a component's class.
-std::string classNameOf(const Component& c) { return demangled(typeid(c)); }
+/// The name a script uses for a component's class: its registered name, else its C++ name.
+std::string classNameOf(const Component& c) {
+    if (const ComponentClass* cls = ComponentRegistry::get().classOf(c)) return cls->name;
+    return demangled(typeid(c));
+}
+
+/// The data layer's message without its file part: the script knows what it asked.
+std::string problemOf(const DataError& e) {
+    return e.jsonPath() == "/" ? e.problem() : e.jsonPath() + ": " + e.problem();
+}
+
+const ComponentClass& classNamed(const Args& a, const std::string& name) {
+    const ComponentClass* cls = ComponentRegistry::get().find(name);
+    if (!cls) a.fail("unknown component class \"" + name + "\"");
+    return *cls;
+}
+
+void collectFirstShown(const SceneObject& o, const ComponentClass& cls, Component*& best) {
+    if (!o.shown() || o.pendingDestroy()) return;
+    for (const auto& c : o.components())
+        if (c->isShown() && c->alive() && cls.matches(*c) && (!best || c->creationOrder() < best->creationOrder()))
+            best = c.get();
+    for (Transform* t : o.transform().children()) collectFirstShown(t->sceneObject(), cls, best);
+}
+
+/// The first shown component of a class (or a subclass) in creation order, as the game's own lookups find it.
+Component* firstShown(const Engine& engine, const ComponentClass& cls) {
+    Component* best = nullptr;
+    for (const SceneObject* r : engine.roots()) collectFirstShown(*r, cls, best);
+    return best;
+}
 
 Json vec(const glm::vec3& v) { return Json::array({v.x, v.y, v.z}); }
 
-/// Equal as a script means it: numbers by value (3 equals 3.0), everything else exactly.
+/// Equal as a script means it: numbers by value (3 equals 3.0), lists and objects member by member.
 bool sameValue(const Json& have, const json& want) {
     if (have.is_number() && want.is_number()) return have.get<double>() == want.get<double>();
     if (have.is_array() && want.is_array()) {
@@ -147,6 +178,7 @@ Driver::Driver(Engine& engine, DriverOptions options) : engine_(engine), options
     commands_.emplace("log", bind(&Driver::cmdLog));
     commands_.emplace("tree", bind(&Driver::cmdTree));
     commands_.emplace("get", bind(&Driver::cmdGet));
+    commands_.emplace("call", bind(&Driver::cmdCall));
     commands_.emplace("quit", bind(&Driver::cmdQuit));
 }
 
@@ -335,9 +367,43 @@ Json Driver::cmdTree(const json& cmd) {
     return {{"tree", roots}};
 }
 
+Component& Driver::targetComponent(const json& cmd, const char* command) {
+    Args a(cmd, command);
+    if (a.has("class")) {
+        if (a.has("path")) a.fail("give \"path\" (with \"component\") or \"class\", not both");
+        const std::string name = a.text("class");
+        const ComponentClass& cls = classNamed(a, name);
+        Component* c = firstShown(engine_, cls);
+        if (!c) a.fail("no shown " + name);
+        return *c;
+    }
+    const std::string path = a.text("path");
+    SceneObject* o = engine_.findByPath(path);
+    if (!o) a.fail("no object at \"" + path + "\"");
+    const std::string name = a.text("component");
+    const ComponentClass& cls = classNamed(a, name);
+    Component* c = cls.findOn(*o);
+    if (!c) a.fail("\"" + path + "\" has no " + name);
+    return *c;
+}
+
 Json Driver::readValue(const json& cmd, const char* command) {
     Args a(cmd, command);
     const std::string field = a.text("field");
+    if (a.has("component") || a.has("class")) {
+        Component& c = targetComponent(cmd, command);
+        const ComponentClass* cls = ComponentRegistry::get().classOf(c);
+        if (cls && !cls->field(field)) {
+            // Whether the component itself takes part: its object is shown and it is enabled.
+            if (field == "shown") return c.isShown();
+            if (field == "enabled") return c.enabled();
+        }
+        try {
+            return ComponentRegistry::get().readField(c, field);
+        } catch (const DataError& e) {
+            a.fail(problemOf(e));
+        }
+    }
     const std::string path = a.text("path");
     SceneObject* o = engine_.findByPath(path);
     if (!o) a.fail("no object at \"" + path + "\"");
@@ -354,6 +420,23 @@ Json Driver::readValue(const json& cmd, const char* command) {
 }
 
 Json Driver::cmdGet(const json& cmd) { return {{"value", readValue(cmd, "get")}}; }
+
+Json Driver::cmdCall(const json& cmd) {
+    Args a(cmd, "call");
+    const std::string op = a.text("op");
+    Component& c = targetComponent(cmd, "call");
+    std::string argument;
+    if (a.has("arg")) argument = a.text("arg");
+    const std::string path = c.sceneObject().path();
+    const std::string cls = classNameOf(c);
+    const bool shown = c.isShown();
+    try {
+        ComponentRegistry::get().callOp(c, op, a.has("arg") ? &argument : nullptr);
+    } catch (const DataError& e) {
+        a.fail(problemOf(e));
+    }
+    return {{"path", path}, {"component", cls}, {"shown", shown}};
+}
 
 Json Driver::cmdQuit(const json&) {
     quit_ = true;

@@ -57,10 +57,13 @@ private:
     Json cmdLog(const nlohmann::json& cmd);
     Json cmdTree(const nlohmann::json& cmd);
     Json cmdGet(const nlohmann::json& cmd);
+    Json cmdCall(const nlohmann::json& cmd);
     Json cmdQuit(const nlohmann::json& cmd);
 
     /// The value a "get" reads; throws a DriverError naming what could not be found.
     Json readValue(const nlohmann::json& cmd, const char* command);
+    /// The component a command names: "path" and "component", or "class" for the first shown one.
+    Component& targetComponent(const nlohmann::json& cmd, const char* command);
     Json treeOf(const SceneObject& object, bool includeHidden) const;
 
     Engine& engine_;

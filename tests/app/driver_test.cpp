@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Driver.h"
+#include "platform/data/Describe.h"
 #include "support/EngineFixture.h"
 
 namespace sky::test {
@@ -25,6 +26,31 @@ protected:
     }
 };
 
+/// A beacon a script can flash and rename through its described operations.
+class DriveBeacon : public Component {
+public:
+    int flashes = 0;
+    std::string label = "north";
+
+    void Flash() { ++flashes; }
+    void Rename(const std::string& to) { label = to; }
+
+    static void describe(Describe<DriveBeacon>& d) {
+        d.field("flashes", &DriveBeacon::flashes)
+            .field("label", &DriveBeacon::label)
+            .op("Flash", &DriveBeacon::Flash)
+            .op("Rename", &DriveBeacon::Rename);
+    }
+};
+
+}  // namespace
+}  // namespace sky::test
+
+SKY_COMPONENT(sky::test::DriveBeacon);
+
+namespace sky::test {
+namespace {
+
 class DriverTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -32,8 +58,13 @@ protected:
         Log::get().setEcho(false);
         // A small sky: a root with a shown child and a hidden one, and a lamp object.
         SceneObject& sky = engine().createObject("Sky");
-        engine().createObject("Cloud", &sky).transform().setLocalPosition({1, 2, 3});
-        engine().createObject("Moon", &sky).setActive(false);
+        SceneObject& cloud = engine().createObject("Cloud", &sky);
+        cloud.transform().setLocalPosition({1, 2, 3});
+        // The moon's beacon is made first but hidden: lookups by class skip it for the cloud's.
+        SceneObject& moon = engine().createObject("Moon", &sky);
+        moon.addComponent<DriveBeacon>().label = "moon";
+        moon.setActive(false);
+        cloud.addComponent<DriveBeacon>();
         engine().createObject("Lamp").addComponent<TimedLamp>();
         driver_ = std::make_unique<app::Driver>(engine());
     }
@@ -117,6 +148,23 @@ TEST_F(DriverTest, TreeListsShownObjectsAndGetReadsTheirState) {
     EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Moon","field":"active"})")["value"], false);
 }
 
+TEST_F(DriverTest, CallRunsAnOperationByPathOrOnTheFirstShownOfAClass) {
+    json a = ask(R"({"cmd":"call","class":"DriveBeacon","op":"Flash"})");
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(a["path"], "Sky/Cloud");
+    EXPECT_EQ(a["component"], "DriveBeacon");
+    a = ask(R"({"cmd":"call","path":"Sky/Moon","component":"DriveBeacon","op":"Rename","arg":"full moon"})");
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(a["shown"], false) << "the answer says the call reached a hidden component";
+
+    EXPECT_EQ(ask(R"({"cmd":"get","class":"DriveBeacon","field":"flashes"})")["value"], 1);
+    EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Moon","component":"DriveBeacon","field":"label"})")["value"], "full moon");
+    EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Moon","component":"DriveBeacon","field":"shown"})")["value"], false);
+    EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Cloud","component":"DriveBeacon","field":"enabled"})")["value"], true);
+    a = ask(R"({"cmd":"until","class":"DriveBeacon","field":"flashes","above":0,"limit":0})");
+    EXPECT_EQ(a["ok"], true) << a;
+}
+
 TEST_F(DriverTest, LogAnswersLinesFromAnIndexWithErrorsMarked) {
     logInfo("first");
     logError("second");
@@ -157,6 +205,16 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         {R"({"cmd":"get","path":"Sky","field":"colour"})", "get: an object has no field \"colour\""},
         {R"({"cmd":"tree","path":"Sky/Moon"})", "tree: \"Sky/Moon\" is not shown"},
         {R"({"cmd":"log","since":"start"})", "log: \"since\" must be a whole number"},
+        {R"({"cmd":"call","class":"Kite","op":"Fly"})", "call: unknown component class \"Kite\""},
+        {R"({"cmd":"call","class":"TimedLamp","op":"Fly"})", "call: unknown component class"},
+        {R"({"cmd":"call","path":"Sky","component":"DriveBeacon","op":"Flash"})", "call: \"Sky\" has no DriveBeacon"},
+        {R"({"cmd":"call","path":"Sky/Cloud","op":"Flash"})", "call: missing \"component\""},
+        {R"({"cmd":"call","path":"Sky/Cloud","class":"DriveBeacon","op":"Flash"})", "call: give \"path\""},
+        {R"({"cmd":"call","class":"DriveBeacon","op":"Dim"})", "call: DriveBeacon has no operation \"Dim\""},
+        {R"({"cmd":"call","class":"DriveBeacon","op":"Rename"})", "call: DriveBeacon.Rename takes a text argument"},
+        {R"({"cmd":"call","class":"DriveBeacon","op":"Flash","arg":"x"})", "call: DriveBeacon.Flash takes no argument"},
+        {R"({"cmd":"call","class":"DriveBeacon","op":"Rename","arg":7})", "call: \"arg\" must be a text, got 7"},
+        {R"({"cmd":"get","class":"DriveBeacon","field":"colour"})", "get: DriveBeacon has no field \"colour\""},
     };
     for (const Case& c : cases) {
         json a = ask(c.line);
