@@ -55,6 +55,12 @@ int reward(PreferenceStore& prefs) {
     return cash;
 }
 
+bool openFirstLevel(PreferenceStore& prefs) {
+    if (prefs.getInt(kUnlockedLevel) != 0) return false;
+    prefs.setInt(kUnlockedLevel, 1);
+    return true;
+}
+
 void recordLevelEnd(PreferenceStore& prefs, bool won) {
     PreferenceStore::Batch together(prefs);
     prefs.setInt(kEarning, won ? kWinReward : 0);

@@ -48,6 +48,9 @@ bool advance(PreferenceStore& prefs);
 bool buy(PreferenceStore& prefs, std::string_view ownedKey, int price);
 /// Shops, once a rewarded video has been watched to the end: "TotalEarning" + 100. Returns the new cash.
 int reward(PreferenceStore& prefs);
+/// Level selection, each time it is shown: a fresh "UnlockedLevel" of 0 becomes 1; any other value is left as
+/// it is. True if it wrote.
+bool openFirstLevel(PreferenceStore& prefs);
 /// Level manager, when a level ends: "Earning" (500 or 0) and "GameOver" ("LevelComplete" or "LevelFailed"),
 /// written together so that the result screen never sees one without the other.
 void recordLevelEnd(PreferenceStore& prefs, bool won);
