@@ -5,11 +5,15 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/DriveHook.h"
+#include "app/Driver.h"
 #include "app/Scenes.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlFrameLoop.h"
+#include "platform/backend/sdl/SdlInput.h"
 #include "platform/backend/sdl/SdlWindow.h"
+#include "platform/backend/sdl/UserDataDir.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Display.h"
@@ -17,11 +21,6 @@
 #include "platform/render/Renderer.h"
 
 namespace sky::app {
-
-DriveEntry& driveEntry() {
-    static DriveEntry entry = nullptr;
-    return entry;
-}
 
 namespace {
 
@@ -62,12 +61,29 @@ int runGame(const AppOptions& o) {
         logInfo("OpenGL: " + window->glRenderer());
     }
 
+    // Saved progress lives in the per-user data folder unless --data-dir names another one.
+    PreferenceStore::useDataDir(o.dataDir.empty() ? sdl::userDataDir() : std::filesystem::path(o.dataDir));
+
     // The engine goes before the window, so that GL objects are freed while the context is still there.
     Engine engine(o.seed);
-    if (window)
+    std::unique_ptr<SdlInput> input;
+    int listener = 0;
+    if (window) {
         installGraphics(engine, *window);
-    else
+        input = std::make_unique<SdlInput>(engine.service<Input>());
+        input->openPads();
+        listener = SdlWindow::addEventListener([&input, &window](const SDL_Event& e) {
+            input->handle(e, window->drawableSize(), window->windowSize());
+        });
+    } else {
         installHeadless(engine, o.width, o.height);
+    }
+    struct ListenerGuard {
+        int id;
+        ~ListenerGuard() {
+            if (id) SdlWindow::removeEventListener(id);
+        }
+    } guard{listener};
 
     const std::string scene = o.scene.empty() ? firstScene() : o.scene;
     std::string error;
@@ -77,14 +93,10 @@ int runGame(const AppOptions& o) {
     }
 
     if (o.drive) {
-        DriveEntry entry = driveEntry();
-        if (!entry) {
-            std::fprintf(stderr, "skycut: --drive: the automation driver is not part of this build\n");
-            return 2;
-        }
-        DriveContext ctx{engine, o, window != nullptr,
-                         [&engine](const std::string& path) { return writeScreenshot(engine, path); }};
-        return entry(ctx);
+        DriverOptions d;
+        d.dt = o.fixedDt();
+        d.canScreenshot = window != nullptr;
+        return runDriveOnStdio(engine, d);
     }
 
     long long ran = 0;

@@ -54,6 +54,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         error = sdlError("SDL could not start a video driver");
         return nullptr;
     }
+    // Game pads are welcome but not needed.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) logInfo(sdlError("Game pads are not available"));
     const char* driver = SDL_GetCurrentVideoDriver();
     if (options.offscreen && (!driver || std::string_view(driver) != "offscreen")) {
         error = std::string("the offscreen video driver could not be selected (running: ") + (driver ? driver : "none") +
@@ -139,6 +141,7 @@ SdlWindow::~SdlWindow() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (gCurrent == this) gCurrent = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
