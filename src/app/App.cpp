@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/Driver.h"
 #include "app/HeadlessDemo.h"
 #include "platform/backend/sdl/UserDataDir.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -11,6 +12,9 @@
 namespace sky::app {
 
 int run(int argc, char** argv) {
+    // Scripted play: the driver reads its own options.
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--drive") return runDriveMode(argc, argv);
     std::string dataDir;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
