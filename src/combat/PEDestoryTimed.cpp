@@ -1,0 +1,9 @@
+#include "combat/PEDestoryTimed.h"
+
+#include "platform/data/Describe.h"
+
+namespace sky {
+
+SKY_COMPONENT(PEDestoryTimed);
+
+}  // namespace sky

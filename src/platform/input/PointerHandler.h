@@ -1,0 +1,20 @@
+#pragma once
+#include <glm/vec2.hpp>
+
+namespace sky {
+
+/// Something on screen that can take a pointer (a finger or the mouse). The input layer offers each
+/// pointer that goes down to its handlers, highest priority first; the one that takes it gets its
+/// moves and its release.
+class PointerHandler {
+public:
+    virtual ~PointerHandler() = default;
+    /// A pointer went down at p (drawable pixels, origin bottom-left). True takes it.
+    virtual bool pointerDown(int id, glm::vec2 p) = 0;
+    virtual void pointerMove(int /*id*/, glm::vec2 /*p*/) {}
+    virtual void pointerUp(int /*id*/, glm::vec2 /*p*/) {}
+    /// The pointer was taken away (focus lost, the handler went away): let go without acting.
+    virtual void pointerCancel(int /*id*/) {}
+};
+
+}  // namespace sky

@@ -1,0 +1,457 @@
+#include "platform/prefs/PreferenceStore.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+#include "platform/engine/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace sky {
+
+namespace {
+
+/// Written into the file header so that a database of another program is never taken for saved progress.
+constexpr int kApplicationId = 0x536B7943;  // "SkyC"
+constexpr int kSchemaVersion = 1;
+/// How long a write waits for another connection's lock before it counts as failed (and is tried again later).
+constexpr int kBusyTimeoutMs = 50;
+
+/// A failed SQLite call, caught inside this file and turned into a log line and a retry.
+struct SqlFailure {
+    int code;
+    std::string message;
+};
+
+[[noreturn]] void fail(sqlite3* db, int rc, std::string_view doing) {
+    throw SqlFailure{rc, std::string(doing) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+}
+
+/// The file itself is bad, as opposed to being out of reach for the moment (locked, read-only, disk full).
+bool isDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+void execOrFail(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string message = std::string(sql) + ": " + (err ? err : sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw SqlFailure{rc, message};
+    }
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql) : db_(db) {
+        const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &stmt_, nullptr);
+        if (rc != SQLITE_OK) fail(db, rc, "preparing \"" + std::string(sql) + "\"");
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    /// True while there is a row to read; false when done.
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        sqlite3_reset(stmt_);
+        fail(db_, rc, sqlite3_sql(stmt_));
+    }
+    void run() {
+        while (step()) {
+        }
+        reset();
+    }
+    void reset() {
+        sqlite3_reset(stmt_);  // reports the last step's result again, which step() has already handled
+        sqlite3_clear_bindings(stmt_);
+    }
+    void bindText(int index, std::string_view text) {
+        check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    }
+    void bindInt(int index, int value) { check(sqlite3_bind_int(stmt_, index, value)); }
+
+    int columnType(int column) const { return sqlite3_column_type(stmt_, column); }
+    std::int64_t columnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::string columnText(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        const int bytes = sqlite3_column_bytes(stmt_, column);
+        if (!text) {
+            if (sqlite3_errcode(db_) == SQLITE_NOMEM) fail(db_, SQLITE_NOMEM, "reading a value");
+            return {};
+        }
+        return std::string(text, static_cast<std::size_t>(bytes));
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) fail(db_, rc, "binding a value");
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+/// Runs a one-row pragma and returns its integer.
+int pragmaInt(sqlite3* db, const char* pragma) {
+    Statement s(db, pragma);
+    const int value = s.step() ? static_cast<int>(s.columnInt(0)) : 0;
+    s.reset();
+    return value;
+}
+
+std::string inQuotes(const fs::path& p) { return "\"" + p.string() + "\""; }
+
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
+    return text;
+}
+
+/// Moves the file and its write-ahead log and index beside it under one timestamped name, so that the three
+/// still open together for a look. Returns the new name of the file, or empty (with `why`) when it stayed put.
+fs::path moveAside(const fs::path& file, std::string& why) {
+    const std::string base = file.string() + ".unreadable-" + utcStamp();
+    std::string target = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n) target = base + "-" + std::to_string(n);
+    fs::rename(file, target, ec);
+    if (ec) {
+        why = ec.message();
+        return {};
+    }
+    for (const char* companion : {"-wal", "-shm"}) {
+        const fs::path from = file.string() + companion;
+        if (!fs::exists(from, ec)) continue;
+        fs::rename(from, target + companion, ec);
+        if (ec) {
+            // A log left beside a fresh file would be replayed into it, so the fresh start has to wait.
+            why = "moved the file to " + inQuotes(target) + " but not " + inQuotes(from) + ": " + ec.message();
+            return {};
+        }
+    }
+    return target;
+}
+
+}  // namespace
+
+struct PreferenceStore::Connection {
+    sqlite3* db = nullptr;
+    std::unique_ptr<Statement> begin, commit, rollback, upsert;
+    fs::path file;
+
+    ~Connection() {
+        begin.reset();
+        commit.reset();
+        rollback.reset();
+        upsert.reset();
+        if (db && sqlite3_close(db) != SQLITE_OK) {
+            logError("Preferences: closing " + inQuotes(file) + " failed: " + sqlite3_errmsg(db));
+            sqlite3_close_v2(db);
+        }
+    }
+};
+
+namespace {
+fs::path& chosenDataDir() {
+    static fs::path dir;
+    return dir;
+}
+}  // namespace
+
+void PreferenceStore::useDataDir(fs::path dataDir) { chosenDataDir() = std::move(dataDir); }
+const fs::path& PreferenceStore::dataDirInUse() { return chosenDataDir(); }
+
+PreferenceStore::PreferenceStore() {
+    if (!chosenDataDir().empty()) open(chosenDataDir());
+}
+
+PreferenceStore::~PreferenceStore() = default;
+
+bool PreferenceStore::open(const fs::path& dataDir) {
+    close();
+    values_.clear();
+    unsaved_.clear();
+    forcedAside_.clear();
+    failing_ = false;
+    dataDir_ = dataDir;
+    if (dataDir_.empty()) return false;
+    return connect();
+}
+
+void PreferenceStore::close() {
+    connection_.reset();
+    dataDir_.clear();
+    unsaved_.clear();
+}
+
+fs::path PreferenceStore::filePath() const { return dataDir_.empty() ? fs::path() : dataDir_ / kFileName; }
+
+int PreferenceStore::getInt(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return 0;
+    const int* v = std::get_if<int>(&it->second);
+    return v ? *v : 0;
+}
+
+std::string PreferenceStore::getString(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return {};
+    const std::string* v = std::get_if<std::string>(&it->second);
+    return v ? *v : std::string();
+}
+
+std::vector<std::pair<std::string, PreferenceStore::Value>> PreferenceStore::all() const {
+    return {values_.begin(), values_.end()};
+}
+
+void PreferenceStore::setInt(std::string_view key, int value) { write(key, value); }
+void PreferenceStore::setString(std::string_view key, std::string_view value) { write(key, std::string(value)); }
+
+void PreferenceStore::write(std::string_view key, Value value) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        it = values_.emplace(std::string(key), std::move(value)).first;
+    } else {
+        it->second = std::move(value);
+    }
+    if (dataDir_.empty()) return;
+    unsaved_.insert(it->first);
+    if (batchDepth_ == 0) save();
+}
+
+PreferenceStore::Batch::Batch(PreferenceStore& store) : store_(store) { ++store_.batchDepth_; }
+
+PreferenceStore::Batch::~Batch() {
+    if (--store_.batchDepth_ == 0 && !store_.unsaved_.empty()) store_.save();
+}
+
+void PreferenceStore::save() {
+    std::string why;
+    bool damaged = false;
+    bool ok = (connection_ || connect()) && commitUnsaved(why, damaged);
+    if (!ok && damaged) {
+        // The file went bad while the game ran. Memory holds every value, so a fresh file gets all of them.
+        for (const auto& [key, value] : values_) unsaved_.insert(key);
+        forcedAside_ = why;
+        ok = connect() && commitUnsaved(why, damaged);
+    }
+    if (ok) {
+        if (failing_) logInfo("Preferences: saving to " + inQuotes(filePath()) + " works again; every change is saved.");
+        failing_ = false;
+        return;
+    }
+    failing_ = true;
+    if (!why.empty()) {
+        logError("Preferences: could not save to " + inQuotes(filePath()) + " (" + why + "). " +
+                 std::to_string(unsaved_.size()) +
+                 " unsaved change(s) are kept in memory and saved on the next write.");
+    }
+}
+
+bool PreferenceStore::commitUnsaved(std::string& why, bool& damaged) {
+    Connection& c = *connection_;
+    try {
+        c.begin->run();
+        try {
+            for (const std::string& key : unsaved_) {
+                const Value& value = values_.find(key)->second;
+                c.upsert->bindText(1, key);
+                if (const int* i = std::get_if<int>(&value)) {
+                    c.upsert->bindInt(2, *i);
+                } else {
+                    c.upsert->bindText(2, std::get<std::string>(value));
+                }
+                c.upsert->run();
+            }
+            c.commit->run();
+        } catch (const SqlFailure&) {
+            if (!sqlite3_get_autocommit(c.db)) {
+                try {
+                    c.rollback->run();
+                } catch (const SqlFailure&) {
+                    // The connection is dropped below; SQLite rolls back whatever is left when it closes.
+                }
+            }
+            throw;
+        }
+    } catch (const SqlFailure& f) {
+        why = f.message;
+        damaged = isDamage(f.code);
+        // A fresh connection on the next write reloads the file, so nothing half-known is kept.
+        connection_.reset();
+        return false;
+    }
+    unsaved_.clear();
+    return true;
+}
+
+bool PreferenceStore::connect() {
+    connection_.reset();
+    std::error_code ec;
+    fs::create_directories(dataDir_, ec);
+    if (ec) {
+        logError("Preferences: cannot make the data folder " + inQuotes(dataDir_) + " (" + ec.message() +
+                 "). Progress is kept in memory and saved as soon as the folder can be written.");
+        return false;
+    }
+    const fs::path file = dataDir_ / kFileName;
+    std::string why = forcedAside_;
+    std::map<std::string, Value, std::less<>> loaded;
+    Outcome outcome = forcedAside_.empty() ? openFile(file, loaded, why) : Outcome::Damaged;
+    if (outcome == Outcome::Damaged && !fs::exists(file, ec)) {
+        forcedAside_.clear();  // it is gone already: start a fresh one
+        why.clear();
+        outcome = openFile(file, loaded, why);
+    }
+    if (outcome == Outcome::Damaged) {
+        std::string moveWhy;
+        const fs::path movedTo = moveAside(file, moveWhy);
+        if (movedTo.empty()) {
+            logError("Preferences: " + inQuotes(file) + " cannot be read as saved progress (" + why +
+                     ") and could not be moved aside (" + moveWhy +
+                     "). It is left untouched; progress is kept in memory only for now.");
+            return false;
+        }
+        forcedAside_.clear();
+        logError("Preferences: " + inQuotes(file) + " cannot be read as saved progress (" + why +
+                 "). It was moved aside, untouched, to " + inQuotes(movedTo) + "; the game starts with fresh progress.");
+        loaded.clear();
+        why.clear();
+        outcome = openFile(file, loaded, why);
+    }
+    if (outcome == Outcome::Ready || outcome == Outcome::ReadOnly) {
+        // Writes that have not reached the file yet are newer than what it holds.
+        for (const std::string& key : unsaved_) loaded[key] = values_.find(key)->second;
+        values_ = std::move(loaded);
+    }
+    if (outcome == Outcome::Ready) {
+        logInfo("Preferences: keeping progress in " + inQuotes(file) + ".");
+        return true;
+    }
+    if (outcome == Outcome::ReadOnly) {
+        logError("Preferences: " + inQuotes(file) + " can be read but not written (" + why +
+                 "). Its progress is loaded; changes are kept in memory and saved as soon as it can be written.");
+    } else {
+        logError("Preferences: cannot use " + inQuotes(file) + " (" + why +
+                 "). Progress is kept in memory and saved as soon as the file can be written.");
+    }
+    return false;
+}
+
+PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
+                                                   std::map<std::string, Value, std::less<>>& loaded,
+                                                   std::string& why) {
+    auto c = std::make_unique<Connection>();
+    c->file = file;
+    std::error_code ec;
+    const bool existed = fs::exists(file, ec);
+    const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
+    const int rc = sqlite3_open_v2(file.c_str(), &c->db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        why = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
+        return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
+    }
+    try {
+        if (sqlite3_busy_timeout(c->db, kBusyTimeoutMs) != SQLITE_OK) fail(c->db, SQLITE_ERROR, "busy timeout");
+        // Nothing below writes to the file until it has proved to be the game's own (or empty).
+        const int applicationId = pragmaInt(c->db, "PRAGMA application_id");
+        bool fresh = false;
+        if (applicationId == 0) {
+            if (pragmaInt(c->db, "SELECT count(*) FROM sqlite_schema") != 0) {
+                why = "it is a database of another program";
+                return Outcome::Damaged;
+            }
+            fresh = true;  // new, or made by a run that stopped before its first commit
+        } else if (applicationId != kApplicationId) {
+            why = "it is a database of another program";
+            return Outcome::Damaged;
+        } else if (const int version = pragmaInt(c->db, "PRAGMA user_version"); version != kSchemaVersion) {
+            why = "it was written by another version of the game (layout " + std::to_string(version) + ")";
+            return Outcome::Damaged;
+        }
+        if (!fresh) {
+            Statement check(c->db, "PRAGMA integrity_check(1)");
+            const std::string verdict = check.step() ? check.columnText(0) : "no answer";
+            check.reset();
+            if (verdict != "ok") {
+                why = "integrity check: " + verdict;
+                return Outcome::Damaged;
+            }
+            Statement rows(c->db, "SELECT key, value FROM prefs");
+            while (rows.step()) {
+                if (rows.columnType(0) != SQLITE_TEXT) {
+                    why = "a key that is not text";
+                    return Outcome::Damaged;
+                }
+                std::string key = rows.columnText(0);
+                const int type = rows.columnType(1);
+                if (type == SQLITE_INTEGER) {
+                    const std::int64_t v = rows.columnInt(1);
+                    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+                        why = "the value of \"" + key + "\" is out of range";
+                        return Outcome::Damaged;
+                    }
+                    loaded[std::move(key)] = static_cast<int>(v);
+                } else if (type == SQLITE_TEXT) {
+                    loaded[std::move(key)] = rows.columnText(1);
+                } else {
+                    why = "the value of \"" + key + "\" is neither a number nor a text";
+                    return Outcome::Damaged;
+                }
+            }
+            rows.reset();
+        }
+        if (sqlite3_db_readonly(c->db, "main") == 1) {
+            why = "the file is read-only";
+            return Outcome::ReadOnly;
+        }
+        // Write-ahead log with synchronous=NORMAL: a commit is a write() into the log and returns without an
+        // fsync. Once write() returns the data is the kernel's, so a killed or crashed game loses nothing it
+        // was told was saved, and the file is always consistent. A power cut or kernel crash can lose the
+        // commits since the last checkpoint (the log is synced before each checkpoint and the kernel usually
+        // writes it out within seconds) but never corrupts the file. FULL would fsync on every write, which
+        // costs milliseconds on phone storage and would drop frames.
+        {
+            Statement mode(c->db, "PRAGMA journal_mode=WAL");
+            const std::string journal = mode.step() ? mode.columnText(0) : "";
+            mode.reset();
+            if (journal != "wal") fail(c->db, SQLITE_ERROR, "the file cannot use a write-ahead log (" + journal + ")");
+        }
+        execOrFail(c->db, "PRAGMA synchronous=NORMAL");
+        if (fresh) {
+            // One transaction: a run stopped half-way leaves a file that still counts as new.
+            const std::string setup =
+                "BEGIN IMMEDIATE;"
+                "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value ANY NOT NULL) STRICT, WITHOUT ROWID;"
+                "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
+                "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";"
+                "COMMIT;";
+            execOrFail(c->db, setup.c_str());
+        }
+        c->begin = std::make_unique<Statement>(c->db, "BEGIN IMMEDIATE");
+        c->commit = std::make_unique<Statement>(c->db, "COMMIT");
+        c->rollback = std::make_unique<Statement>(c->db, "ROLLBACK");
+        c->upsert = std::make_unique<Statement>(
+            c->db, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    } catch (const SqlFailure& f) {
+        why = f.message;  // closing the connection rolls back anything left open
+        loaded.clear();
+        return isDamage(f.code) ? Outcome::Damaged : Outcome::Unavailable;
+    }
+    connection_ = std::move(c);
+    return Outcome::Ready;
+}
+
+}  // namespace sky

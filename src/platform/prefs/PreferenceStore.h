@@ -1,0 +1,96 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace sky {
+
+/// The engine's persistent key-value store of 32-bit integers and strings (`engine.service<PreferenceStore>()`).
+///
+/// Reads come from memory. Every write is visible to later reads at once and is committed to the SQLite file
+/// before the write returns, so the game never saves or flushes. A key that was never written reads 0 or "".
+/// A key holds one value: writing an integer over a string (or the other way) replaces it, and reading it as the
+/// other kind gives 0 or "".
+///
+/// Without a data folder the store lives in memory only (tests). With one, it keeps its values in
+/// `<folder>/prefs.sqlite`. A file that is damaged or was not written by the game is moved aside, never
+/// overwritten, and the game starts with fresh progress; a file that cannot be written keeps the game going on
+/// what memory holds, and the store tries again on the next write. Main thread only.
+class PreferenceStore {
+public:
+    using Value = std::variant<int, std::string>;
+
+    static constexpr const char* kFileName = "prefs.sqlite";
+
+    /// In memory, unless the app chose a data folder with useDataDir(): then that folder's file is opened.
+    PreferenceStore();
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    /// The app, at start-up: the folder that stores made from now on keep their file in (empty: in memory).
+    static void useDataDir(std::filesystem::path dataDir);
+    static const std::filesystem::path& dataDirInUse();
+
+    /// Keeps the store in `dataDir/prefs.sqlite` (the folder is made if missing). What memory held before is
+    /// replaced by what the file holds. True when the file is open for writing; otherwise the log says why and
+    /// the store goes on in memory, trying the file again on the next write.
+    bool open(const std::filesystem::path& dataDir);
+    /// Lets go of the file; the values stay readable and later writes stay in memory.
+    void close();
+
+    int getInt(std::string_view key) const;
+    void setInt(std::string_view key, int value);
+    std::string getString(std::string_view key) const;
+    void setString(std::string_view key, std::string_view value);
+    /// Every key with its value, in key order.
+    std::vector<std::pair<std::string, Value>> all() const;
+
+    /// Writes made while a Batch lives are visible at once and committed in one transaction when the outermost
+    /// Batch ends, so a step that writes two keys (pay for a kite, then own it) is never half saved.
+    class Batch {
+    public:
+        explicit Batch(PreferenceStore& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        PreferenceStore& store_;
+    };
+
+    /// The file in use (empty when the store lives in memory).
+    std::filesystem::path filePath() const;
+    /// A file is open for writing and holds every write made so far.
+    bool saved() const { return connection_ != nullptr && unsaved_.empty(); }
+    /// Writes held in memory that the file does not have yet.
+    std::size_t unsavedCount() const { return unsaved_.size(); }
+
+private:
+    struct Connection;
+    enum class Outcome { Ready, ReadOnly, Damaged, Unavailable };
+
+    void write(std::string_view key, Value value);
+    void save();
+    bool connect();
+    Outcome openFile(const std::filesystem::path& file, std::map<std::string, Value, std::less<>>& loaded,
+                     std::string& why);
+    bool commitUnsaved(std::string& why, bool& damaged);
+
+    std::map<std::string, Value, std::less<>> values_;
+    std::set<std::string, std::less<>> unsaved_;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<Connection> connection_;
+    std::string forcedAside_;  ///< why the file must be moved aside before it is used again
+    int batchDepth_ = 0;
+    bool failing_ = false;
+};
+
+}  // namespace sky

@@ -1,0 +1,118 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+/// Runs the game binary with a script on standard input; standard output and error land in files.
+struct SkycutRun {
+    int exitCode = -1;
+    std::vector<std::string> out;  ///< lines of standard output
+    std::string err;
+};
+
+SkycutRun runSkycut(const std::vector<std::string>& args, const std::string& script) {
+    char tmpl[] = "/tmp/skycut-drive-XXXXXX";
+    const fs::path dir = ::mkdtemp(tmpl);
+    std::ofstream(dir / "in.txt") << script;
+    std::vector<std::string> argv{std::string(SKYCUT_BINARY_DIR) + "/skycut"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, (dir / "in.txt").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, (dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    SkycutRun r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    std::ifstream out(dir / "out.txt");
+    for (std::string l; std::getline(out, l);) r.out.push_back(l);
+    std::stringstream err;
+    err << std::ifstream(dir / "err.txt").rdbuf();
+    r.err = err.str();
+    fs::remove_all(dir);
+    return r;
+}
+
+/// A fresh folder for the preference store, removed at the end of the test.
+struct TempDir {
+    TempDir() {
+        char tmpl[] = "/tmp/skycut-drive-data-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+TEST(DriveBinary, AnswersOneJsonLinePerCommandOnStandardOutput) {
+    const std::string script =
+        "{\"cmd\":\"time\"}\n"
+        "{\"cmd\":\"frames\",\"n\":4}\n"
+        "\n"
+        "{\"cmd\":\"seconds\",\"s\":1}\n"
+        "this is not json\n"
+        "{\"cmd\":\"time\",\"id\":42}\n"
+        "{\"cmd\":\"prefs-set\",\"key\":\"TotalEarning\",\"value\":700}\n"
+        "{\"cmd\":\"quit\"}\n"
+        "{\"cmd\":\"frames\",\"n\":1}\n";
+    TempDir data;
+    const SkycutRun r =
+        runSkycut({"--headless", "--drive", "--seed", "9", "--dt", "0.05", "--data-dir", data.path.string()}, script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 7u) << r.err;
+    std::vector<json> a;
+    for (const auto& l : r.out) a.push_back(json::parse(l));
+    EXPECT_EQ(a[0]["frame"], 0);
+    EXPECT_EQ(a[0]["dt"], 0.05);
+    EXPECT_EQ(a[1]["frames"], 4);
+    EXPECT_EQ(a[2]["frames"], 20) << "one second at 0.05 s a frame";
+    EXPECT_EQ(a[3]["ok"], false);
+    EXPECT_EQ(a[4]["frame"], 24);
+    EXPECT_EQ(a[4]["id"], 42);
+    EXPECT_NEAR(a[4]["realTime"].get<double>(), 1.2, 1e-9);
+    EXPECT_EQ(a[5]["value"], 700);
+    EXPECT_EQ(a[6]["quit"], true);
+
+    // What a script saved is there for the next run on the same folder.
+    const SkycutRun again = runSkycut({"--headless", "--drive", "--data-dir", data.path.string()}, "{\"cmd\":\"prefs\"}\n");
+    ASSERT_EQ(again.out.size(), 1u) << again.err;
+    EXPECT_EQ(json::parse(again.out[0])["prefs"]["TotalEarning"], 700);
+}
+
+TEST(DriveBinary, RejectsABadCommandLineBeforeStarting) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--headless", "--drive", "--dt", "-1"},
+                                                 std::vector<std::string>{"--headless", "--drive", "--seed", "x"},
+                                                 std::vector<std::string>{"--headless", "--drive", "--data-dir", ""},
+                                                 std::vector<std::string>{"--headless", "--drive", "--scene"}}) {
+        const SkycutRun r = runSkycut(args, "{\"cmd\":\"quit\"}\n");
+        EXPECT_EQ(r.exitCode, 2) << args.back();
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find("usage: skycut"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

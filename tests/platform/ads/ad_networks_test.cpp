@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/ads/AdNetworks.h"
+#include "platform/ads/PrimaryAds.h"
+#include "platform/ads/SecondaryAds.h"
+#include "support/EngineFixture.h"
+
+namespace sky::ads {
+namespace {
+
+constexpr const char* kUnit = "sim-app-pub-1234567890123456/2222222222";
+
+class AdNetworksTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        net = &AdNetworks::current();
+    }
+    AdRequest request() { return AdRequest::Builder().addTestDevice("0123456789ABCDEF0123456789ABCDEF").build(); }
+    AdNetworks* net = nullptr;
+};
+
+TEST_F(AdNetworksTest, BannerAppearsByItselfOnceLoadedAndOnlyWhileNotHiddenOrDestroyed) {
+    ASSERT_FALSE(net->set("banner", "loadDelay", "0.5"));
+    BannerView view(kUnit, kBannerSize, AdPosition::TopRight);
+    int loaded = 0;
+    view.onAdLoaded.join([&](const AdSender&, const AdEventArgs&) { ++loaded; });
+    view.loadAd(request());
+    step(10);
+    EXPECT_EQ(loaded, 0);
+    EXPECT_TRUE(net->bannersOnScreen().empty());
+    stepSeconds(0.5);
+    EXPECT_EQ(loaded, 1);
+    ASSERT_EQ(net->bannersOnScreen().size(), 1u);
+    EXPECT_EQ(net->bannersOnScreen()[0].position, AdPosition::TopRight);
+    ASSERT_EQ(net->requests().size(), 1u);
+    EXPECT_EQ(net->requests()[0].testDevices, std::vector<std::string>{"0123456789ABCDEF0123456789ABCDEF"});
+
+    view.hide();
+    EXPECT_TRUE(net->bannersOnScreen().empty());
+    view.show();
+    EXPECT_TRUE(view.isOnScreen());
+    view.destroy();
+    EXPECT_TRUE(net->bannersOnScreen().empty());
+    EXPECT_EQ(net->bannerViewCount(AdKind::Banner), 0u);
+}
+
+TEST_F(AdNetworksTest, DestroyedOrDroppedViewHearsNothingOfItsLoadUnderWay) {
+    int events = 0;
+    {
+        BannerView view(kUnit, kMediumRectangleSize, AdPosition::BottomLeft);
+        view.onAdLoaded.join([&](const AdSender&, const AdEventArgs&) { ++events; });
+        view.loadAd(request());
+    }
+    InterstitialAd inter(kUnit);
+    inter.onAdLoaded.join([&](const AdSender&, const AdEventArgs&) { ++events; });
+    inter.loadAd(request());
+    inter.destroy();
+    EXPECT_FALSE(inter.isLoaded());
+    stepSeconds(10);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(net->bannerViewCount(AdKind::Rectangle), 0u);
+}
+
+// Each preset and a file's failure messages, driven through one interstitial per case.
+TEST_F(AdNetworksTest, PresetsDecideWhetherAndWhenALoadIsAnswered) {
+    struct Case {
+        const char* preset;
+        double wait;
+        int loaded, failed;
+    } cases[] = {{"instant", 0.02, 1, 0}, {"normal", 0.9, 0, 0}, {"normal", 1.1, 1, 0}, {"slow", 7.5, 0, 0},
+                 {"slow", 8.1, 1, 0},     {"fail", 8.1, 0, 1},   {"never", 600, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " after " + std::to_string(c.wait));
+        ASSERT_FALSE(net->set("interstitial", "preset", c.preset));
+        InterstitialAd ad(kUnit);
+        int loaded = 0, failed = 0;
+        std::string message;
+        ad.onAdLoaded.join([&](const AdSender&, const AdEventArgs&) { ++loaded; });
+        ad.onAdFailedToLoad.join([&](const AdSender&, const AdFailedToLoadArgs& a) { ++failed, message = a.message; });
+        ad.loadAd(request());
+        stepSeconds(c.wait, 0.02);
+        EXPECT_EQ(loaded, c.loaded);
+        EXPECT_EQ(failed, c.failed);
+        EXPECT_EQ(ad.isLoaded(), c.loaded == 1);
+        if (failed) {
+            EXPECT_FALSE(message.empty());
+        }
+        ad.destroy();
+    }
+}
+
+TEST_F(AdNetworksTest, FailureMessagesComeInTurnAndANeverAnsweringNetworkCostsNothing) {
+    ASSERT_FALSE(net->set("banner", "preset", "fail"));
+    ASSERT_FALSE(net->set("banner", "loadDelay", "0"));
+    ASSERT_FALSE(net->set("banner", "failureMessages", R"(["first", "second"])"));
+    BannerView view(kUnit, kBannerSize, AdPosition::Top);
+    std::vector<std::string> messages;
+    view.onAdFailedToLoad.join([&](const AdSender&, const AdFailedToLoadArgs& a) { messages.push_back(a.message); });
+    for (int i = 0; i < 3; ++i) {
+        view.loadAd(request());
+        step();
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"first", "second", "first"}));
+
+    ASSERT_FALSE(net->set("all", "preset", "never"));
+    BannerView silent(kUnit, kBannerSize, AdPosition::Top);
+    silent.loadAd(request());
+    step(600);
+    EXPECT_EQ(net->pendingAnswers(), 1u);
+    EXPECT_EQ(net->queuedEvents(), 0u);
+}
+
+TEST_F(AdNetworksTest, SettingsRefuseUnknownNamesAndBadValuesWithoutChangingAnything) {
+    const double before = net->settings().rewarded.loadDelay;
+    struct Case {
+        const char *kind, *field, *value, *needle;
+    } cases[] = {{"video", "loadDelay", "1", "unknown kind of ad \"video\""},
+                 {"rewarded", "speed", "1", "/rewarded/speed: unknown setting"},
+                 {"rewarded", "loadDelay", "-1", "expected a number from 0"},
+                 {"rewarded", "fillRate", "fast", "expected a number, got a text \"fast\""},
+                 {"rewarded", "preset", "quick", "expected one of"},
+                 {"all", "loadDelay", "[1]", "expected a number, got a list"}};
+    for (const Case& c : cases) {
+        auto err = net->set(c.kind, c.field, c.value);
+        ASSERT_TRUE(err) << c.kind << "." << c.field;
+        EXPECT_NE(err->find(c.needle), std::string::npos) << *err;
+    }
+    EXPECT_EQ(net->settings().rewarded.loadDelay, before);
+
+    NetworkSettings s;
+    auto err = s.loadJson(nlohmann::json::parse(R"({"primary": {"banner": {"fillRate": 2}}})"), "ads_networks.json");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(*err, "ads_networks.json: /primary/banner/fillRate: expected a number from 0 to 1, got 2");
+    EXPECT_TRUE(s.loadFile("/nonexistent/ads.json")->find("cannot be opened") != std::string::npos);
+    EXPECT_FALSE(s.loadFile(SKYCUT_ASSET_DIR "/config/ads_networks.json"));
+}
+
+TEST_F(AdNetworksTest, FullScreenAdPausesTheGameTakesInputAndClosesOnlyOnceItsButtonShows) {
+    MobileAds::setPauseAppWhileFullScreen(true);
+    ASSERT_FALSE(net->set("interstitial", "preset", "instant"));
+    engine().setTimeScale(1.1f);
+    InterstitialAd ad(kUnit);
+    std::vector<std::string> seen;
+    ad.onAdOpening.join([&](const AdSender&, const AdEventArgs&) { seen.push_back("opening"); });
+    ad.onAdClosed.join([&](const AdSender&, const AdEventArgs&) { seen.push_back("closed"); });
+    ad.loadAd(request());
+    step();
+    ASSERT_TRUE(ad.isLoaded());
+    ad.show();
+    EXPECT_FALSE(ad.isLoaded());
+    EXPECT_TRUE(net->takesInput());
+    EXPECT_EQ(engine().time().timeScale, 0);
+    step();
+    std::string why;
+    EXPECT_FALSE(net->closeFullScreenAd(&why));
+    EXPECT_NE(why.find("close button"), std::string::npos);
+    stepSeconds(2);
+    EXPECT_TRUE(net->fullScreenAd()->closeButtonShown);
+    EXPECT_TRUE(net->closeFullScreenAd());
+    step();
+    EXPECT_FALSE(net->takesInput());
+    EXPECT_FLOAT_EQ(engine().time().timeScale, 1.1f);
+    EXPECT_EQ(seen, (std::vector<std::string>{"opening", "closed"}));
+    ad.show();  // used up: a second show does nothing
+    EXPECT_FALSE(net->fullScreenAd());
+}
+
+TEST_F(AdNetworksTest, RewardIsEarnedOnlyByWatchingToTheEndAndADroppedAdStillReports) {
+    ASSERT_FALSE(net->set("rewarded", "preset", "instant"));
+    ASSERT_FALSE(net->set("rewarded", "videoLength", "3"));
+    int rewards = 0, closes = 0;
+    auto watch = [&](RewardedAd& ad) {
+        ad.onUserEarnedReward.join([&](const AdSender&, const Reward& r) {
+            ++rewards;
+            EXPECT_EQ(r.type, "coins");
+        });
+        ad.onAdClosed.join([&](const AdSender&, const AdEventArgs&) { ++closes; });
+        ad.loadAd(request());
+        step();
+        ASSERT_TRUE(ad.isLoaded());
+        ad.show();
+    };
+    {
+        RewardedAd early(kUnit);
+        watch(early);
+        stepSeconds(2.5);
+        EXPECT_GT(net->fullScreenAd()->videoSecondsLeft, 0);
+        EXPECT_TRUE(net->closeFullScreenAd());
+        step(2);
+        EXPECT_EQ(rewards, 0);
+        EXPECT_EQ(closes, 1);
+    }
+    {
+        auto full = std::make_unique<RewardedAd>(kUnit);
+        watch(*full);
+        full.reset();  // the game dropped its handle; the video on the screen goes on
+        stepSeconds(3.1);
+        EXPECT_TRUE(net->fullScreenAd()->rewardEarned);
+        EXPECT_TRUE(net->closeFullScreenAd());
+        step(2);
+        EXPECT_EQ(rewards, 1);
+        EXPECT_EQ(closes, 2);
+    }
+    RewardedAd notLoaded(kUnit);
+    std::string message;
+    notLoaded.onAdFailedToShow.join([&](const AdSender&, const AdErrorArgs& a) { message = a.message; });
+    notLoaded.show();
+    step();
+    EXPECT_FALSE(message.empty());
+}
+
+TEST_F(AdNetworksTest, SecondaryCachesOnlyAfterItsStartAndAsksBeforeShowing) {
+    auto& e = SecondaryAds::events();
+    std::vector<std::string> seen;
+    e.didInitialize.join([&](bool ok) { seen.push_back(ok ? "init" : "init failed"); });
+    e.didCacheInterstitial.join([&](const Location& l) { seen.push_back("cached " + l.name); });
+    e.shouldDisplayInterstitial.join([&](const Location&) {
+        seen.push_back("asked");
+        return true;
+    });
+    e.didDisplayInterstitial.join([&](const Location&) { seen.push_back("displayed"); });
+    e.didCloseInterstitial.join([&](const Location&) { seen.push_back("closed"); });
+    e.didDismissInterstitial.join([&](const Location&) { seen.push_back("dismissed"); });
+
+    EXPECT_FALSE(SecondaryAds::isInitialized());
+    SecondaryAds::cacheInterstitial(Location::defaultLocation());
+    stepSeconds(1.02);
+    EXPECT_TRUE(SecondaryAds::isInitialized());
+    EXPECT_FALSE(SecondaryAds::hasInterstitial(Location::defaultLocation()));
+    SecondaryAds::setAutoCacheAds(true);
+    SecondaryAds::cacheInterstitial(Location::defaultLocation());
+    stepSeconds(1.6);
+    EXPECT_TRUE(SecondaryAds::hasInterstitial(Location::defaultLocation()));
+    SecondaryAds::showInterstitial(Location::defaultLocation());
+    step();
+    EXPECT_TRUE(net->takesInput());
+    stepSeconds(2);
+    EXPECT_TRUE(net->closeFullScreenAd());
+    stepSeconds(1.6);
+    EXPECT_EQ(seen, (std::vector<std::string>{"init", "cached Default", "asked", "displayed", "closed", "dismissed",
+                                              "cached Default"}));
+    EXPECT_EQ(net->requestCount("secondary", "interstitial", false), 2u);
+    EXPECT_EQ(net->requestCount("secondary", "interstitial"), 3u);
+}
+
+TEST_F(AdNetworksTest, EventsFromAnotherThreadReachTheGameOnlyAtTheEventStep) {
+    int delivered = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) net->post([&] { ++delivered; });
+    });
+    worker.join();
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(net->queuedEvents(), 100u);
+    step();
+    EXPECT_EQ(delivered, 100);
+    // What an event queues waits for the next frame, so a chain cannot hold a frame up.
+    std::function<void()> again = [&] {
+        ++delivered;
+        net->post(again);
+    };
+    net->post(again);
+    step(3);
+    EXPECT_EQ(delivered, 103);
+}
+
+TEST(AdSizes, BannersSitAtTheirAnchorsScaledForTheDisplay) {
+    struct Case {
+        AdSize size;
+        AdPosition pos;
+        PixelRect want;
+    } cases[] = {{kBannerSize, AdPosition::TopRight, {1280 - 640, 0, 640, 100}},
+                 {kBannerSize, AdPosition::Bottom, {320, 620, 640, 100}},
+                 {kMediumRectangleSize, AdPosition::BottomLeft, {0, 220, 600, 500}},
+                 {kMediumRectangleSize, AdPosition::Center, {340, 110, 600, 500}}};
+    for (const Case& c : cases) {
+        PixelRect r = bannerRect(c.size, c.pos, 1280, 720);
+        EXPECT_FLOAT_EQ(r.x, c.want.x) << positionName(c.pos);
+        EXPECT_FLOAT_EQ(r.y, c.want.y) << positionName(c.pos);
+        EXPECT_FLOAT_EQ(r.w, c.want.w);
+        EXPECT_FLOAT_EQ(r.h, c.want.h);
+    }
+    EXPECT_EQ(amountText(10), "10");
+    EXPECT_EQ(amountText(2.5), "2.5");
+}
+
+}  // namespace
+}  // namespace sky::ads

@@ -1,0 +1,350 @@
+#include "platform/prefs/PreferenceStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/prefs/PrefsTestSupport.h"
+
+namespace sky {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RawDb;
+using test::TempDir;
+
+/// True when one error line since `from` holds every one of these pieces.
+bool loggedError(std::size_t from, std::initializer_list<std::string> pieces) {
+    for (const LogLine& line : Log::get().since(from)) {
+        if (!line.error) continue;
+        bool all = true;
+        for (const std::string& p : pieces) all = all && line.text.find(p) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
+std::vector<fs::path> movedAside(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with("prefs.sqlite.unreadable-")) out.push_back(e.path());
+    return out;
+}
+
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::get().clear();
+        Log::get().setEcho(false);
+    }
+    void TearDown() override { Log::get().setEcho(true); }
+    fs::path file() const { return dir_.path() / PreferenceStore::kFileName; }
+    TempDir dir_;
+};
+
+TEST_F(PreferenceStoreTest, NeverWrittenKeysReadZeroAndEmptyInMemoryAndOnAFreshFile) {
+    PreferenceStore memory;
+    PreferenceStore onFile;
+    ASSERT_TRUE(onFile.open(dir_.path()));
+    for (PreferenceStore* s : {&memory, &onFile}) {
+        EXPECT_EQ(s->getInt("Level"), 0);
+        EXPECT_EQ(s->getString("GameOver"), "");
+        EXPECT_TRUE(s->all().empty());
+    }
+    EXPECT_TRUE(memory.filePath().empty());
+    EXPECT_EQ(onFile.filePath(), file());
+    EXPECT_TRUE(fs::exists(file()));
+}
+
+TEST_F(PreferenceStoreTest, IntsAndStringsSideBySideSurviveReopen) {
+    const std::string awkwardKey = "Kite'); DROP TABLE prefs;--";
+    const std::string binaryText("a\0b\xff\"", 5);
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(dir_.path()));
+        s.setInt("TotalEarning", 1500);
+        s.setInt("Min", INT_MIN);
+        s.setInt("Max", INT_MAX);
+        s.setString("GameOver", "LevelComplete");
+        s.setString("Empty", "");
+        s.setString("Odd", binaryText);
+        s.setInt(awkwardKey, 7);
+        s.setInt("level", 3);  // keys are case-sensitive: not "Level"
+        s.setString("Switch", "text first");
+        s.setInt("Switch", 9);  // a later write of the other kind replaces the value
+        s.setInt("TotalEarning", 1400);
+        EXPECT_EQ(s.getInt("TotalEarning"), 1400);
+        EXPECT_TRUE(s.saved());
+    }
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(dir_.path()));
+    EXPECT_EQ(s.getInt("TotalEarning"), 1400);
+    EXPECT_EQ(s.getInt("Min"), INT_MIN);
+    EXPECT_EQ(s.getInt("Max"), INT_MAX);
+    EXPECT_EQ(s.getString("GameOver"), "LevelComplete");
+    EXPECT_EQ(s.getInt("GameOver"), 0);  // a string read as an integer
+    EXPECT_EQ(s.getString("TotalEarning"), "");
+    EXPECT_EQ(s.getString("Odd"), binaryText);
+    EXPECT_EQ(s.getInt(awkwardKey), 7);
+    EXPECT_EQ(s.getInt("Level"), 0);
+    EXPECT_EQ(s.getInt("level"), 3);
+    EXPECT_EQ(s.getInt("Switch"), 9);
+    EXPECT_EQ(s.getString("Switch"), "");
+    EXPECT_EQ(s.all().size(), 9u);
+    EXPECT_EQ(s.all().front().first, "Empty");  // key order
+}
+
+TEST_F(PreferenceStoreTest, EveryWriteIsOnDiskBeforeItReturns) {
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(dir_.path()));
+    RawDb other(file());
+    EXPECT_EQ(other.one("PRAGMA journal_mode"), "wal");
+    s.setInt("Level", 4);
+    EXPECT_EQ(other.one("SELECT value FROM prefs WHERE key = 'Level'"), "4");
+    s.setString("GameOver", "LevelFailed");
+    EXPECT_EQ(other.one("SELECT typeof(value) || ':' || value FROM prefs WHERE key = 'GameOver'"), "text:LevelFailed");
+    s.setInt("Level", 5);
+    EXPECT_EQ(other.one("SELECT typeof(value) || ':' || value FROM prefs WHERE key = 'Level'"), "integer:5");
+}
+
+TEST_F(PreferenceStoreTest, ABatchCommitsItsWritesTogetherWhenItEnds) {
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(dir_.path()));
+    s.setInt("TotalEarning", 900);
+    RawDb other(file());
+    {
+        PreferenceStore::Batch together(s);
+        s.setInt("TotalEarning", 100);
+        s.setInt("Kite7", 1);
+        EXPECT_EQ(s.getInt("TotalEarning"), 100);  // visible at once in the game
+        EXPECT_EQ(other.one("SELECT value FROM prefs WHERE key = 'TotalEarning'"), "900");
+        EXPECT_EQ(other.one("SELECT count(*) FROM prefs WHERE key = 'Kite7'"), "0");
+    }
+    EXPECT_EQ(other.one("SELECT value FROM prefs WHERE key = 'TotalEarning'"), "100");
+    EXPECT_EQ(other.one("SELECT value FROM prefs WHERE key = 'Kite7'"), "1");
+}
+
+TEST_F(PreferenceStoreTest, TheEngineServiceFollowsTheFolderTheAppChose) {
+    {
+        Engine e;
+        e.service<PreferenceStore>().setInt("Level", 2);
+        EXPECT_TRUE(e.service<PreferenceStore>().filePath().empty());
+    }
+    PreferenceStore::useDataDir(dir_.path());
+    {
+        Engine e;
+        e.service<PreferenceStore>().setInt("Level", 3);
+    }
+    {
+        Engine e;
+        EXPECT_EQ(e.service<PreferenceStore>().getInt("Level"), 3);
+        EXPECT_EQ(e.service<PreferenceStore>().filePath(), file());
+    }
+    PreferenceStore::useDataDir({});
+}
+
+// ---- files that are not saved progress the game can read ----
+
+/// Our own file with enough keys to span several pages.
+void makeStoreFile(const fs::path& dir) {
+    PreferenceStore s;
+    s.open(dir);
+    PreferenceStore::Batch together(s);
+    for (int i = 0; i < 400; ++i) s.setString("Key" + std::to_string(i), std::string(40, char('a' + i % 26)));
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const fs::path& dir, const fs::path& file)> make;
+    const char* reason;  ///< a piece of the log line
+};
+
+class DamagedFileTest : public PreferenceStoreTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileTest, IsMovedAsideUntouchedAndTheGameStartsFresh) {
+    GetParam().make(dir_.path(), file());
+    ASSERT_FALSE(fs::exists(file().string() + "-wal"));
+    const std::string original = test::readBytes(file());
+    ASSERT_FALSE(original.empty());
+
+    PreferenceStore s;
+    EXPECT_TRUE(s.open(dir_.path()));
+    const auto aside = movedAside(dir_.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::readBytes(aside[0]), original);
+    EXPECT_TRUE(loggedError(0, {file().string(), aside[0].string(), "moved aside", GetParam().reason}))
+        << Log::get().since(0).back().text;
+    EXPECT_TRUE(s.all().empty());
+
+    s.setInt("Level", 1);
+    PreferenceStore again;
+    ASSERT_TRUE(again.open(dir_.path()));
+    EXPECT_EQ(again.getInt("Level"), 1);
+    EXPECT_EQ(movedAside(dir_.path()).size(), 1u);
+    EXPECT_EQ(test::readBytes(aside[0]), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFileTest,
+    ::testing::Values(
+        DamageCase{"NotADatabase",
+                   [](const fs::path&, const fs::path& f) { test::writeBytes(f, "Level=12\nTotalEarning=5000\n"); },
+                   "not a database"},
+        DamageCase{"TruncatedToHalf",
+                   [](const fs::path& d, const fs::path& f) {
+                       makeStoreFile(d);
+                       fs::resize_file(f, fs::file_size(f) / 2);
+                   },
+                   "malformed"},
+        DamageCase{"TruncatedInsideTheHeaderPage",
+                   [](const fs::path& d, const fs::path& f) {
+                       makeStoreFile(d);
+                       fs::resize_file(f, 1000);
+                   },
+                   ""},
+        DamageCase{"ScrambledPage",
+                   [](const fs::path& d, const fs::path& f) {
+                       makeStoreFile(d);
+                       std::string bytes = test::readBytes(f);
+                       for (std::size_t i = 4096; i < 4096 + 12; ++i) bytes[i] = char(0xA5);  // a page header
+                       test::writeBytes(f, bytes);
+                   },
+                   ""},
+        DamageCase{"AnotherProgramsDatabase",
+                   [](const fs::path&, const fs::path& f) {
+                       RawDb db(f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                       db.query("CREATE TABLE scores(name TEXT, points INT)");
+                       db.query("INSERT INTO scores VALUES('ana', 10)");
+                   },
+                   "another program"},
+        DamageCase{"AnotherProgramsId",
+                   [](const fs::path&, const fs::path& f) {
+                       RawDb db(f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                       db.query("CREATE TABLE prefs(key TEXT PRIMARY KEY, value ANY)");
+                       db.query("PRAGMA application_id = 42");
+                   },
+                   "another program"},
+        DamageCase{"OtherLayoutVersion",
+                   [](const fs::path& d, const fs::path& f) {
+                       makeStoreFile(d);
+                       RawDb(f).query("PRAGMA user_version = 2");
+                   },
+                   "another version"},
+        DamageCase{"ValueOfAnotherKind",
+                   [](const fs::path& d, const fs::path& f) {
+                       makeStoreFile(d);
+                       RawDb(f).query("INSERT INTO prefs VALUES('TotalEarning', 2.5)");
+                   },
+                   "TotalEarning"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferenceStoreTest, AnEmptyFileLeftByAStoppedFirstRunIsUsedAsNew) {
+    test::writeBytes(file(), "");
+    PreferenceStore s;
+    EXPECT_TRUE(s.open(dir_.path()));
+    EXPECT_TRUE(movedAside(dir_.path()).empty());
+    s.setInt("UnlockedLevel", 1);
+    PreferenceStore again;
+    ASSERT_TRUE(again.open(dir_.path()));
+    EXPECT_EQ(again.getInt("UnlockedLevel"), 1);
+}
+
+// ---- a store that cannot be written ----
+
+TEST_F(PreferenceStoreTest, AFolderThatCannotBeMadeKeepsTheGameGoingInMemoryAndIsTriedAgain) {
+    const fs::path blocker = dir_.path() / "blocker";
+    test::writeBytes(blocker, "a file where the folder should be");
+    const fs::path dataDir = blocker / "skycut";
+
+    PreferenceStore s;
+    EXPECT_FALSE(s.open(dataDir));
+    EXPECT_TRUE(loggedError(0, {dataDir.string(), "kept in memory"}));
+    s.setInt("TotalEarning", 500);
+    s.setString("GameOver", "LevelComplete");
+    EXPECT_EQ(s.getInt("TotalEarning"), 500);
+    EXPECT_EQ(s.unsavedCount(), 2u);
+    EXPECT_FALSE(s.saved());
+
+    fs::remove(blocker);  // the folder can be made now: the next write saves everything held
+    const std::size_t mark = Log::get().size();
+    s.setInt("Level", 2);
+    EXPECT_TRUE(s.saved());
+    EXPECT_TRUE(Log::get().contains("Preferences: saving to \"" + (dataDir / "prefs.sqlite").string() +
+                                        "\" works again; every change is saved.",
+                                    mark));
+    PreferenceStore again;
+    ASSERT_TRUE(again.open(dataDir));
+    EXPECT_EQ(again.getInt("TotalEarning"), 500);
+    EXPECT_EQ(again.getString("GameOver"), "LevelComplete");
+    EXPECT_EQ(again.getInt("Level"), 2);
+}
+
+TEST_F(PreferenceStoreTest, AWriteThatFailsIsHeldInMemoryAndSavedByTheNextWrite) {
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(dir_.path()));
+    s.setInt("TotalEarning", 100);
+    {
+        RawDb other(file());
+        other.query("BEGIN IMMEDIATE");  // another writer holds the file's write lock
+        s.setInt("TotalEarning", 600);
+        s.setInt("Kite2", 1);
+        EXPECT_EQ(s.getInt("TotalEarning"), 600);
+        EXPECT_EQ(s.unsavedCount(), 2u);
+        EXPECT_TRUE(loggedError(0, {file().string(), "locked", "2 unsaved change(s) are kept in memory"}));
+        other.query("ROLLBACK");
+    }
+    s.setInt("Reel2", 1);
+    EXPECT_TRUE(s.saved());
+    PreferenceStore again;
+    ASSERT_TRUE(again.open(dir_.path()));
+    EXPECT_EQ(again.getInt("TotalEarning"), 600);
+    EXPECT_EQ(again.getInt("Kite2"), 1);
+    EXPECT_EQ(again.getInt("Reel2"), 1);
+}
+
+// A full disk, for real: the process may not grow any file past a limit (root is held to it too). Runs in a
+// child process so that the limit touches nothing else.
+TEST_F(PreferenceStoreTest, AFullDiskKeepsTheGameGoingAndTheStoreCatchesUpOnceThereIsRoom) {
+    const fs::path dir = dir_.path();
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            Log::get().setEcho(true);
+            PreferenceStore s;
+            if (!s.open(dir)) std::_Exit(10);
+            s.setInt("Level", 3);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlim_t unlimited = limit.rlim_cur;
+            limit.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const std::string big(20000, 'x');
+            int failedAt = -1;
+            for (int i = 0; i < 50 && failedAt < 0; ++i) {
+                s.setString("Big" + std::to_string(i), big);
+                if (!s.saved()) failedAt = i;
+            }
+            if (failedAt < 0) std::_Exit(11);
+            if (s.getString("Big" + std::to_string(failedAt)) != big || s.unsavedCount() != 1) std::_Exit(12);
+            limit.rlim_cur = unlimited;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            s.setInt("TotalEarning", 500);
+            if (!s.saved()) std::_Exit(14);
+            PreferenceStore again;
+            if (!again.open(dir) || again.getInt("Level") != 3 || again.getInt("TotalEarning") != 500 ||
+                again.getString("Big" + std::to_string(failedAt)) != big)
+                std::_Exit(15);
+            std::fprintf(stderr, "full-disk run done\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "could not save to .*prefs\\.sqlite.*kept in memory(.|\n)*works again");
+}
+
+}  // namespace
+}  // namespace sky
