@@ -1,0 +1,92 @@
+#include "platform/audio/AudioClip.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+namespace sky {
+
+AudioClip::AudioClip(std::string name, PcmData pcm) : name_(std::move(name)), pcm_(std::move(pcm)) {}
+
+std::shared_ptr<AudioClip> AudioClip::fromFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = path + ": read failed";
+        return nullptr;
+    }
+    PcmData pcm;
+    std::string why;
+    if (!parseWav(bytes, pcm, why)) {
+        error = path + ": " + why;
+        return nullptr;
+    }
+    std::string name = path;
+    if (auto slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
+    if (auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+    return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
+}
+
+std::string assetDirectory() {
+#ifdef SKYCUT_ASSET_DIR
+    return SKYCUT_ASSET_DIR;
+#else
+    return "assets";
+#endif
+}
+
+bool isSafeAssetPath(const std::string& p) {
+    if (p.empty() || p.front() == '/') return false;
+    for (char c : p)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\') return false;
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        std::size_t end = p.find('/', start);
+        if (end == std::string::npos) end = p.size();
+        const std::string_view part(p.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::shared_ptr<AudioClip> AudioClip::fromAsset(const std::string& relativePath, std::string& error) {
+    if (!isSafeAssetPath(relativePath)) {
+        error = "\"" + relativePath + "\" is not a path inside the assets folder";
+        return nullptr;
+    }
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<AudioClip>> cache;
+    std::lock_guard lock(mutex);
+    if (auto hit = cache[relativePath].lock()) return hit;
+    auto clip = fromFile(assetDirectory() + "/" + relativePath, error);
+    if (!clip) return nullptr;
+    clip->assetPath_ = relativePath;
+    cache[relativePath] = clip;
+    return clip;
+}
+
+nlohmann::json FieldCodec<std::shared_ptr<AudioClip>>::toJson(const std::shared_ptr<AudioClip>& clip) {
+    if (!clip || clip->assetPath().empty()) return nullptr;
+    return clip->assetPath();
+}
+
+void FieldCodec<std::shared_ptr<AudioClip>>::fromJson(const nlohmann::json& j, std::shared_ptr<AudioClip>& out,
+                                                     ReadContext& ctx) {
+    if (j.is_null()) {
+        out.reset();
+        return;
+    }
+    if (!j.is_string()) ctx.expected("a sound path such as \"sounds/click.wav\"", j);
+    std::string error;
+    auto clip = AudioClip::fromAsset(j.get<std::string>(), error);
+    if (!clip) ctx.fail(error);
+    out = std::move(clip);
+}
+
+}  // namespace sky

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/data/ComponentRegistry.h"
+#include "platform/data/DataError.h"
+#include "support/EngineFixture.h"
+
+namespace sky {
+namespace {
+
+/// A clip made in memory: `seconds` of a quiet tone.
+std::shared_ptr<AudioClip> toneClip(const std::string& name, double seconds) {
+    PcmData pcm;
+    pcm.sampleRate = 8000;
+    pcm.channels = 1;
+    pcm.samples.resize(static_cast<std::size_t>(seconds * 8000));
+    for (std::size_t i = 0; i < pcm.samples.size(); ++i) pcm.samples[i] = static_cast<std::int16_t>((i % 40) * 100);
+    return std::make_shared<AudioClip>(name, std::move(pcm));
+}
+
+class AudioTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        EngineTest::SetUp();
+    }
+    Audio& audio() { return engine().service<Audio>(); }
+    AudioSource& source(const std::string& name, SceneObject* parent = nullptr) {
+        return engine().createObject(name, parent).addComponent<AudioSource>();
+    }
+};
+
+TEST_F(AudioTest, TwoOneShotsInOneFrameBothPlayOverlapping) {
+    AudioSource& s = source("Sound");
+    s.volume = 0.5f;
+    auto click = toneClip("click", 0.1), cut = toneClip("kite_cut", 0.8);
+    step();
+    s.playOneShot(click);
+    s.playOneShot(cut, 0.5f);
+    ASSERT_EQ(audio().played().size(), 2u);
+    const auto& a = audio().played()[0];
+    const auto& b = audio().played()[1];
+    EXPECT_EQ(a.clip, "click");
+    EXPECT_EQ(b.clip, "kite_cut");
+    EXPECT_EQ(a.frame, b.frame);
+    EXPECT_TRUE(a.oneShot && b.oneShot);
+    EXPECT_FLOAT_EQ(a.volume, 0.5f);
+    EXPECT_FLOAT_EQ(b.volume, 0.25f);
+    EXPECT_EQ(a.source, "Sound");
+    EXPECT_EQ(audio().voiceCount(), 2u);
+    // The click ends first; the cut sounds on alone until its own end.
+    stepSeconds(0.3);
+    EXPECT_EQ(audio().voiceCount(), 1u);
+    stepSeconds(0.6);
+    EXPECT_EQ(audio().voiceCount(), 0u);
+}
+
+TEST_F(AudioTest, GlobalVolumeStaysInForceAcrossASceneLoad) {
+    audio().setGlobalVolume(0);
+    source("Old");
+    auto music = toneClip("background_tune", 2);
+    engine().requestSceneSwitch([&] {
+        SceneObject& o = engine().createStagedObject("Music");
+        auto& s = o.addComponent<AudioSource>();
+        s.clip = music;
+        s.loop = true;
+        s.playOnShown = true;
+        engine().goLive(o);
+    });
+    step();
+    ASSERT_TRUE(engine().findActiveObject("Music"));
+    EXPECT_FALSE(engine().findActiveObject("Old"));
+    ASSERT_EQ(audio().played().size(), 1u);
+    EXPECT_EQ(audio().played()[0].clip, "background_tune");
+    EXPECT_EQ(audio().played()[0].globalVolume, 0.0f);
+    EXPECT_EQ(audio().globalVolume(), 0.0f);
+    ASSERT_TRUE(audio().hasDevice()) << "the null sound driver opens as a device";
+    EXPECT_EQ(audio().deviceListenerGain(), 0.0f);
+    audio().setGlobalVolume(1);
+    EXPECT_EQ(audio().deviceListenerGain(), 1.0f);
+}
+
+TEST_F(AudioTest, GlobalVolumeIsLimitedToItsRange) {
+    for (auto [in, out] : std::vector<std::pair<float, float>>{{-1, 0}, {0.25f, 0.25f}, {7, 1}, {NAN, 0}}) {
+        audio().setGlobalVolume(in);
+        EXPECT_EQ(audio().globalVolume(), out) << in;
+    }
+}
+
+TEST_F(AudioTest, MusicPlaysWhenShownLoopsAndStopsWhenHidden) {
+    AudioSource& s = source("Music");
+    s.clip = toneClip("background_tune", 0.5);
+    s.loop = true;
+    s.playOnShown = true;
+    s.sceneObject().setActive(false);
+    s.sceneObject().setActive(true);
+    ASSERT_EQ(audio().played().size(), 1u);
+    EXPECT_TRUE(audio().played()[0].loop);
+    stepSeconds(2);
+    EXPECT_TRUE(s.isPlaying()) << "a loop goes on past its clip's end";
+    s.playOneShot(toneClip("click", 5));
+    s.sceneObject().setActive(false);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(audio().voiceCount(), 0u) << "hiding silences the music and the one-shots";
+    s.playOneShot(toneClip("click", 0.1));
+    EXPECT_EQ(audio().played().size(), 2u) << "a hidden source plays nothing";
+    s.sceneObject().setActive(true);
+    EXPECT_EQ(audio().played().size(), 3u);
+}
+
+TEST_F(AudioTest, DestroyedSourceEndsItsVoices) {
+    AudioSource& s = source("Sound");
+    s.playOneShot(toneClip("long", 10));
+    engine().destroy(s.sceneObject());
+    step(2);
+    EXPECT_EQ(audio().voiceCount(), 0u);
+}
+
+TEST_F(AudioTest, WithoutADeviceTheGameRunsSilentSaysSoOnceAndStillRecords) {
+    for (AudioOptions opts : {AudioOptions{false, ""}, AudioOptions{true, "no such sound card"}}) {
+        Log::get().clear();
+        Audio& a = engine().installService<Audio>(std::make_unique<Audio>(opts));
+        EXPECT_FALSE(a.hasDevice());
+        const auto lines = Log::get().since(0);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text.rfind("No audio device: the game runs silent", 0), 0u) << lines[0].text;
+        AudioSource& s = source("Sound");
+        s.playOneShot(toneClip("click", 0.1));
+        s.playOneShot(toneClip("click", 0.1));
+        EXPECT_EQ(a.played().size(), 2u);
+        EXPECT_EQ(Log::get().size(), 1u);
+    }
+}
+
+TEST_F(AudioTest, ClipFieldsReadFromSceneData) {
+    const ComponentClass* cls = ComponentRegistry::get().find("AudioSource");
+    ASSERT_TRUE(cls);
+    AudioSource& s = source("Sound");
+    ReadContext ctx("scenes/Test.json");
+    auto set = [&](const char* field, const nlohmann::json& v) {
+        for (const auto& f : cls->fields)
+            if (f.name == field) return f.fromJson(s, v, ctx);
+        FAIL() << field;
+    };
+    set("clip", "sounds/click.wav");
+    ASSERT_TRUE(s.clip);
+    EXPECT_EQ(s.clip->name(), "click");
+    EXPECT_EQ(s.clip->assetPath(), "sounds/click.wav");
+    set("clip", nullptr);
+    EXPECT_FALSE(s.clip);
+    struct Bad {
+        nlohmann::json value;
+        const char* says;
+    };
+    for (const Bad& bad : {Bad{"../secrets.wav", "not a path inside the assets folder"},
+                           Bad{"/etc/passwd", "not a path inside the assets folder"},
+                           Bad{"sounds/missing.wav", "cannot be opened"}, Bad{12, "expected a sound path"},
+                           Bad{"scenes", "cannot be"}}) {
+        try {
+            set("clip", bad.value);
+            ADD_FAILURE() << bad.value.dump() << " was accepted";
+        } catch (const DataError& e) {
+            EXPECT_NE(std::string(e.what()).find(bad.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("scenes/Test.json"), std::string::npos) << e.what();
+        }
+    }
+}
+
+std::vector<std::uint8_t> wavBytes(std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
+                                   std::uint16_t bits, std::vector<std::uint8_t> data) {
+    std::vector<std::uint8_t> v;
+    auto put = [&](std::uint32_t x, int n) {
+        for (int i = 0; i < n; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+    };
+    v.insert(v.end(), {'R', 'I', 'F', 'F'});
+    put(36 + static_cast<std::uint32_t>(data.size()), 4);
+    v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4);
+    put(format, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * channels * bits / 8, 4);
+    put(channels * bits / 8, 2);
+    put(bits, 2);
+    v.insert(v.end(), {'d', 'a', 't', 'a'});
+    put(static_cast<std::uint32_t>(data.size()), 4);
+    v.insert(v.end(), data.begin(), data.end());
+    return v;
+}
+
+TEST(WavFile, ReadsCommonLayoutsAndRefusesBrokenFiles) {
+    PcmData pcm;
+    std::string error;
+    // 8-bit unsigned stereo: 0x80 is silence, 0xFF near full scale.
+    ASSERT_TRUE(parseWav(wavBytes(1, 2, 11025, 8, {0x80, 0xFF, 0x80, 0x00}), pcm, error)) << error;
+    EXPECT_EQ(pcm.channels, 2);
+    EXPECT_EQ(pcm.sampleRate, 11025);
+    ASSERT_EQ(pcm.samples.size(), 4u);
+    EXPECT_EQ(pcm.samples[0], 0);
+    EXPECT_GT(pcm.samples[1], 30000);
+    EXPECT_LT(pcm.samples[3], -30000);
+    // 16-bit mono round trip through our own writer.
+    PcmData mono{22050, 1, {0, 1000, -1000, 32767, -32768}};
+    ASSERT_TRUE(parseWav(encodeWav(mono), pcm, error)) << error;
+    EXPECT_EQ(pcm.samples, mono.samples);
+    EXPECT_DOUBLE_EQ(pcm.seconds(), 5.0 / 22050);
+
+    auto good = encodeWav(mono);
+    std::vector<std::vector<std::uint8_t>> broken = {
+        {},
+        {'R', 'I', 'F', 'F'},
+        std::vector<std::uint8_t>(good.begin(), good.begin() + 30),  // cut inside the format chunk
+        wavBytes(1, 0, 22050, 16, {0, 0}),                            // no channels
+        wavBytes(77, 1, 22050, 16, {0, 0}),                           // unknown encoding
+    };
+    std::vector<std::uint8_t> noise(4096);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+    std::memcpy(noise.data(), "RIFF\xff\xff\xff\x7fWAVE", 12);
+    broken.push_back(noise);
+    for (std::size_t i = 0; i < broken.size(); ++i) {
+        error.clear();
+        EXPECT_FALSE(parseWav(broken[i], pcm, error)) << "case " << i;
+        EXPECT_FALSE(error.empty()) << "case " << i;
+    }
+}
+
+}  // namespace
+}  // namespace sky
