@@ -67,6 +67,7 @@ int runGame(const AppOptions& o) {
 
     // The engine goes before the window, so that GL objects are freed while the context is still there.
     Engine engine(o.seed);
+    engine.service<PreferenceStore>();  // opened now, so that a damaged or unwritable store is reported at start-up
     std::unique_ptr<SdlInput> input;
     int listener = 0;
     if (window) {
