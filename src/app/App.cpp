@@ -8,6 +8,7 @@
 #include "app/Driver.h"
 #include "app/Scenes.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlDevice.h"
 #include "platform/backend/sdl/SdlFrameLoop.h"
 #include "platform/backend/sdl/SdlInput.h"
 #include "platform/backend/sdl/SdlWindow.h"
@@ -71,6 +72,7 @@ int runGame(const AppOptions& o) {
     int listener = 0;
     if (window) {
         installGraphics(engine, *window);
+        installSdlDevice(engine);
         input = std::make_unique<SdlInput>(engine.service<Input>());
         input->openPads();
         listener = SdlWindow::addEventListener([&input, &window](const SDL_Event& e) {
