@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
 
 namespace sky::ads {
@@ -15,8 +16,6 @@ namespace sky::ads {
 namespace {
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
-
-const char* kAssetDir = SKYCUT_ASSET_DIR;
 
 bool digits(std::string_view s, std::size_t n) {
     return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -142,15 +141,16 @@ PixelRect bannerRect(AdSize size, AdPosition position, int screenWidth, int scre
 // ---------------------------------------------------------------- the service
 
 AdNetworks::AdNetworks() : engine_(&Engine::current()) {
-    const std::string settingsPath = std::string(kAssetDir) + "/config/ads_networks.json";
+    const std::string settingsPath = assetPath("config/ads_networks.json").string();
     if (std::filesystem::exists(settingsPath))
         if (auto err = settings_.loadFile(settingsPath)) logError("Simulated ad networks keep their defaults: " + *err);
     random_.seed(settings_.seed);
 
     // The secondary network starts itself at launch with the account's credentials.
-    const std::string credentialsPath = std::string(kAssetDir) + "/config/ads_secondary_network.json";
+    const std::filesystem::path credentialsFile = assetPath("config/ads_secondary_network.json");
+    const std::string credentialsPath = displayPath(credentialsFile);
     std::string problem;
-    std::ifstream in(credentialsPath);
+    std::ifstream in(credentialsFile);
     nlohmann::json j = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
     if (!in) {
         problem = credentialsPath + ": cannot be opened";
