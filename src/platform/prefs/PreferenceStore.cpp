@@ -514,9 +514,10 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
         // Write-ahead log with synchronous=NORMAL: a commit is a write() into the log and returns without an
         // fsync. Once write() returns the data is the kernel's, so a killed or crashed game loses nothing it
         // was told was saved, and the file is always consistent. A power cut or kernel crash can lose the
-        // commits since the last checkpoint (the log is synced before each checkpoint and the kernel usually
-        // writes it out within seconds) but never corrupts the file. FULL would fsync on every write, which
-        // costs milliseconds on phone storage and would drop frames.
+        // commits made since the log was last synced (at each checkpoint, about every thousand commits; the
+        // kernel itself writes dirty data out within about half a minute), rolling back to an earlier, whole
+        // state; it never corrupts the file. FULL would fsync on every write, which costs milliseconds on
+        // phone storage and would drop frames.
         {
             Statement mode(c->db, "PRAGMA journal_mode=WAL");
             const std::string journal = mode.step() ? mode.columnText(0) : "";
@@ -524,6 +525,9 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
             if (journal != "wal") fail(c->db, SQLITE_ERROR, "the file cannot use a write-ahead log (" + journal + ")");
         }
         execOrFail(c->db, "PRAGMA synchronous=NORMAL");
+        // The only writes that wait for the disk are the checkpoints, one every thousand or so commits. Starting
+        // each run with an empty log keeps them out of play for all but the longest sessions.
+        execOrFail(c->db, "PRAGMA wal_checkpoint(TRUNCATE)");
         if (fresh) {
             // One transaction: a run stopped half-way leaves a file that still counts as new.
             const std::string setup =
