@@ -83,6 +83,10 @@ private:
     Outcome openFile(const std::filesystem::path& file, std::map<std::string, Value, std::less<>>& loaded,
                      std::string& why);
     bool commitUnsaved(std::string& why, bool& damaged);
+    static Outcome readProgress(Connection& c, std::map<std::string, Value, std::less<>>& loaded, std::string& why,
+                                bool& fresh);
+    static Outcome readUnwritable(const std::filesystem::path& file, std::map<std::string, Value, std::less<>>& loaded,
+                                  std::string& why);
 
     std::map<std::string, Value, std::less<>> values_;
     std::set<std::string, std::less<>> unsaved_;
@@ -91,6 +95,7 @@ private:
     std::string forcedAside_;  ///< why the file must be moved aside before it is used again
     int batchDepth_ = 0;
     bool failing_ = false;
+    bool memoryFromFile_ = false;  ///< memory started from what the file held (or the file held nothing)
 };
 
 }  // namespace sky
