@@ -1,38 +1,132 @@
 #include "app/App.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <string_view>
 
+#include "app/CommandLine.h"
 #include "app/Driver.h"
-#include "app/HeadlessDemo.h"
+#include "app/Scenes.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlFrameLoop.h"
+#include "platform/backend/sdl/SdlInput.h"
+#include "platform/backend/sdl/SdlWindow.h"
 #include "platform/backend/sdl/UserDataDir.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/render/Display.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/Renderer.h"
 
 namespace sky::app {
 
-int run(int argc, char** argv) {
-    // Scripted play: the driver reads its own options.
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--drive") return runDriveMode(argc, argv);
-    std::string dataDir;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::puts("usage: skycut [--headless] [--data-dir DIR]");
-            return 0;
-        }
-        if (a == "--data-dir") {
-            if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
-                std::fputs("skycut: --data-dir needs a folder\n", stderr);
-                return 2;
-            }
-            dataDir = argv[++i];
-        }
+namespace {
+
+bool writeScreenshot(Engine& engine, const std::string& path) {
+    const Display* display = engine.findService<Display>();
+    Renderer* renderer = engine.findService<Renderer>();
+    if (!display || !display->hasGl || !renderer) {
+        logError(path + ": no screenshot without drawing (run with --offscreen)");
+        return false;
     }
+    if (!renderer->captureFrame(*display).writePng(path)) return false;
+    logInfo("Screenshot written to " + path);
+    return true;
+}
+
+int runGame(const AppOptions& o) {
+    std::unique_ptr<SdlWindow> window;
+    if (o.hasGlMode()) {
+        WindowOptions w;
+        w.width = o.width;
+        w.height = o.height;
+        w.offscreen = o.mode == AppOptions::Mode::Offscreen;
+        w.fullscreen = o.fullscreen;
+        // Software GL draws every extra sample; offscreen pictures stay sharp enough without.
+        if (w.offscreen) w.msaaSamples = 0;
+        std::string error;
+        window = SdlWindow::open(w, error);
+        if (!window) {
+            if (w.offscreen)
+                std::fprintf(stderr, "skycut: cannot draw offscreen: %s\n"
+                                     "Run with --headless to play without drawing.\n", error.c_str());
+            else
+                std::fprintf(stderr, "skycut: no display found (%s).\n"
+                                     "Run with --offscreen to draw without a display (software GL works, e.g. for "
+                                     "--screenshot), or with --headless to run without drawing.\n", error.c_str());
+            return 3;
+        }
+        logInfo("OpenGL: " + window->glRenderer());
+    }
+
     // Saved progress lives in the per-user data folder unless --data-dir names another one.
-    PreferenceStore::useDataDir(dataDir.empty() ? sdl::userDataDir() : std::filesystem::path(dataDir));
-    return runHeadlessDemo();
+    PreferenceStore::useDataDir(o.dataDir.empty() ? sdl::userDataDir() : std::filesystem::path(o.dataDir));
+
+    // The engine goes before the window, so that GL objects are freed while the context is still there.
+    Engine engine(o.seed);
+    std::unique_ptr<SdlInput> input;
+    int listener = 0;
+    if (window) {
+        installGraphics(engine, *window);
+        input = std::make_unique<SdlInput>(engine.service<Input>());
+        input->openPads();
+        listener = SdlWindow::addEventListener([&input, &window](const SDL_Event& e) {
+            input->handle(e, window->drawableSize(), window->windowSize());
+        });
+    } else {
+        installHeadless(engine, o.width, o.height);
+    }
+    struct ListenerGuard {
+        int id;
+        ~ListenerGuard() {
+            if (id) SdlWindow::removeEventListener(id);
+        }
+    } guard{listener};
+
+    const std::string scene = o.scene.empty() ? firstScene() : o.scene;
+    std::string error;
+    if (!startScene(engine, scene, error)) {
+        std::fprintf(stderr, "skycut: %s\n", error.c_str());
+        return 2;
+    }
+
+    if (o.drive) {
+        DriverOptions d;
+        d.dt = o.fixedDt();
+        d.canScreenshot = window != nullptr;
+        return runDriveOnStdio(engine, d);
+    }
+
+    long long ran = 0;
+    if (!window) {
+        ran = o.frames > 0 ? o.frames : 300;
+        runHeadless(engine, ran, o.fixedDt());
+    } else if (window->offscreen()) {
+        ran = runFrameLoop(engine, *window, o.frames > 0 ? o.frames : 1, o.fixedDt());
+    } else {
+        ran = runFrameLoop(engine, *window, o.frames, o.dt);
+    }
+    logInfo("Ran " + std::to_string(ran) + " frames, " + std::to_string(engine.time().time) + " s of game time");
+    if (!o.screenshot.empty() && !writeScreenshot(engine, o.screenshot)) return 1;
+    return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    AppOptions o;
+    std::string error;
+    if (!parseCommandLine(argc, argv, o, error)) {
+        std::fprintf(stderr, "skycut: %s\n%s", error.c_str(), usage());
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(usage(), stdout);
+        return 0;
+    }
+    return runGame(o);
 }
 
 }  // namespace sky::app

@@ -3,7 +3,12 @@
 #include <cxxabi.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <variant>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +22,10 @@
 #include "platform/data/DataError.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/backend/sdl/UserDataDir.h"
+#include "platform/input/Input.h"
+#include "platform/input/Keys.h"
+#include "platform/prefs/PreferenceStore.h"
 
 namespace sky::app {
 
@@ -147,6 +156,40 @@ Component* firstShown(const Engine& engine, const ComponentClass& cls) {
     return best;
 }
 
+/// Keys a script may name instead of giving the code.
+struct NamedKey {
+    const char* name;
+    int code;
+};
+constexpr NamedKey kKeyNames[] = {
+    {"E", keys::E},           {"Q", keys::Q},         {"Escape", keys::Escape},       {"Space", keys::Space},
+    {"Return", keys::Return}, {"Tab", keys::Tab},     {"Backspace", keys::Backspace}, {"A", keys::A},
+    {"D", keys::D},           {"S", keys::S},         {"W", keys::W},                 {"UpArrow", keys::UpArrow},
+    {"DownArrow", keys::DownArrow}, {"LeftArrow", keys::LeftArrow}, {"RightArrow", keys::RightArrow},
+};
+constexpr int kMaxKeyCode = 4095;
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+/// The key a command names, by name (any case) or by code.
+int keyCodeOf(const Args& a) {
+    const json& v = a.raw("key");
+    if (v.is_string()) {
+        const std::string name = v.get<std::string>();
+        for (const NamedKey& k : kKeyNames)
+            if (sameLetters(name, k.name)) return k.code;
+        std::string known;
+        for (const NamedKey& k : kKeyNames) known += (known.empty() ? "" : ", ") + std::string(k.name);
+        a.fail("unknown key \"" + name + "\" (name one of " + known + ", or give its code)");
+    }
+    return static_cast<int>(a.whole("key", 1, kMaxKeyCode));
+}
+
 Json vec(const glm::vec3& v) { return Json::array({v.x, v.y, v.z}); }
 
 /// Equal as a script means it: numbers by value (3 equals 3.0), lists and objects member by member.
@@ -179,7 +222,22 @@ Driver::Driver(Engine& engine, DriverOptions options) : engine_(engine), options
     commands_.emplace("tree", bind(&Driver::cmdTree));
     commands_.emplace("get", bind(&Driver::cmdGet));
     commands_.emplace("call", bind(&Driver::cmdCall));
+    commands_.emplace("axis", bind(&Driver::cmdAxis));
+    commands_.emplace("key", bind(&Driver::cmdKey));
+    commands_.emplace("prefs", bind(&Driver::cmdPrefs));
+    commands_.emplace("prefs-set", bind(&Driver::cmdPrefsSet));
+    commands_.emplace("screenshot", bind(&Driver::cmdScreenshot));
     commands_.emplace("quit", bind(&Driver::cmdQuit));
+    // Commands whose part of the game this build does not have yet answer so, rather than pretend.
+    auto unavailable = [this](const char* name, const char* what) {
+        commands_.emplace(name, [name, what](const json&) -> Json {
+            throw DriverError(std::string(name) + ": " + what + " not available in this build");
+        });
+    };
+    unavailable("press", "buttons are");
+    unavailable("text", "text widgets are");
+    unavailable("scene", "scenes by name are");
+    unavailable("ads", "the simulated ad networks are");
 }
 
 std::string Driver::handle(std::string_view line) {
@@ -438,6 +496,64 @@ Json Driver::cmdCall(const json& cmd) {
     return {{"path", path}, {"component", cls}, {"shown", shown}};
 }
 
+Json Driver::cmdAxis(const json& cmd) {
+    Args a(cmd, "axis");
+    if (!a.has("h") && !a.has("v")) a.fail("give \"h\" and/or \"v\", each from -1 to 1");
+    // The stick cannot be pushed past its rim: a value outside [-1, 1] is a mistake in the script.
+    auto read = [&](const char* key) {
+        const double d = a.number(key);
+        if (d < -1 || d > 1) a.fail(std::string("\"") + key + "\" must be from -1 to 1, got " + describeValue(cmd[key]));
+        return static_cast<float>(d);
+    };
+    Input& input = engine_.service<Input>();
+    if (a.has("h")) input.setAxisOverride("Horizontal", read("h"));
+    if (a.has("v")) input.setAxisOverride("Vertical", read("v"));
+    return {{"h", input.axis("Horizontal")}, {"v", input.axis("Vertical")}};
+}
+
+Json Driver::cmdKey(const json& cmd) {
+    Args a(cmd, "key");
+    const int code = keyCodeOf(a);
+    const std::string state = a.text("state");
+    if (state != "down" && state != "up") a.fail("\"state\" must be \"down\" or \"up\", got \"" + state + "\"");
+    Input& input = engine_.service<Input>();
+    // Held from the next frame on, as a real key press is; letting go hands the key back to the devices.
+    if (state == "down") input.setKeyOverride(code, true);
+    else input.setKeyOverride(code, std::nullopt);
+    return {{"key", code}, {"held", input.key(code)}};
+}
+
+Json Driver::cmdPrefs(const json&) {
+    Json values = Json::object();
+    for (const auto& [key, value] : engine_.service<PreferenceStore>().all())
+        std::visit([&](const auto& v) { values[key] = v; }, value);
+    return {{"prefs", values}};
+}
+
+Json Driver::cmdPrefsSet(const json& cmd) {
+    Args a(cmd, "prefs-set");
+    const std::string key = a.text("key");
+    if (key.empty()) a.fail("\"key\" must not be empty");
+    PreferenceStore& prefs = engine_.service<PreferenceStore>();
+    const json& v = a.raw("value");
+    if (v.is_string()) {
+        prefs.setString(key, v.get<std::string>());
+        return {{"key", key}, {"value", prefs.getString(key)}};
+    }
+    if (!v.is_number()) a.fail("\"value\" must be a whole number or a text, got " + describeValue(v));
+    // The store keeps 32-bit integers.
+    const auto n = a.whole("value", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    prefs.setInt(key, static_cast<int>(n));
+    return {{"key", key}, {"value", prefs.getInt(key)}};
+}
+
+Json Driver::cmdScreenshot(const json& cmd) {
+    Args a(cmd, "screenshot");
+    const std::string file = a.text("file");
+    if (!options_.canScreenshot) a.fail("only an --offscreen run draws frames to take a picture of");
+    a.fail("pictures of frames are not available in this build");
+}
+
 Json Driver::cmdQuit(const json&) {
     quit_ = true;
     return {{"quit", true}};
@@ -523,6 +639,10 @@ bool parseDriveSettings(int argc, char** argv, DriveSettings& s, std::string& pr
         } else if (arg == "--data-dir") {
             const char* v = value("--data-dir");
             if (!v) return false;
+            if (*v == '\0') {
+                problem = "--data-dir needs a folder";
+                return false;
+            }
             s.dataDir = v;
         } else if (arg == "--scene") {
             const char* v = value("--scene");
@@ -532,6 +652,14 @@ bool parseDriveSettings(int argc, char** argv, DriveSettings& s, std::string& pr
             problem = "unknown option \"" + std::string(arg) + "\" for drive mode";
             return false;
         }
+    }
+    if (s.offscreen) {
+        problem = "--offscreen: drawing to an offscreen window is not available in this build (use --headless)";
+        return false;
+    }
+    if (!s.scene.empty()) {
+        problem = "--scene: loading scenes by name is not available in this build";
+        return false;
     }
     return true;
 }
@@ -547,6 +675,8 @@ int runDriveMode(int argc, char** argv) {
                      problem.c_str());
         return 2;
     }
+    // Saved progress lives in the per-user data folder unless --data-dir names another one, as in play.
+    PreferenceStore::useDataDir(s.dataDir.empty() ? sdl::userDataDir() : std::filesystem::path(s.dataDir));
     Engine engine(s.seed);
     return runDriveOnStdio(engine, s.options);
 }

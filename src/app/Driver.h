@@ -58,6 +58,11 @@ private:
     Json cmdTree(const nlohmann::json& cmd);
     Json cmdGet(const nlohmann::json& cmd);
     Json cmdCall(const nlohmann::json& cmd);
+    Json cmdAxis(const nlohmann::json& cmd);
+    Json cmdKey(const nlohmann::json& cmd);
+    Json cmdPrefs(const nlohmann::json& cmd);
+    Json cmdPrefsSet(const nlohmann::json& cmd);
+    Json cmdScreenshot(const nlohmann::json& cmd);
     Json cmdQuit(const nlohmann::json& cmd);
 
     /// The value a "get" reads; throws a DriverError naming what could not be found.

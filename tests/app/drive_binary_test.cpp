@@ -58,6 +58,16 @@ SkycutRun runSkycut(const std::vector<std::string>& args, const std::string& scr
     return r;
 }
 
+/// A fresh folder for the preference store, removed at the end of the test.
+struct TempDir {
+    TempDir() {
+        char tmpl[] = "/tmp/skycut-drive-data-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
 TEST(DriveBinary, AnswersOneJsonLinePerCommandOnStandardOutput) {
     const std::string script =
         "{\"cmd\":\"time\"}\n"
@@ -66,11 +76,14 @@ TEST(DriveBinary, AnswersOneJsonLinePerCommandOnStandardOutput) {
         "{\"cmd\":\"seconds\",\"s\":1}\n"
         "this is not json\n"
         "{\"cmd\":\"time\",\"id\":42}\n"
+        "{\"cmd\":\"prefs-set\",\"key\":\"TotalEarning\",\"value\":700}\n"
         "{\"cmd\":\"quit\"}\n"
         "{\"cmd\":\"frames\",\"n\":1}\n";
-    const SkycutRun r = runSkycut({"--headless", "--drive", "--seed", "9", "--dt", "0.05"}, script);
+    TempDir data;
+    const SkycutRun r =
+        runSkycut({"--headless", "--drive", "--seed", "9", "--dt", "0.05", "--data-dir", data.path.string()}, script);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(r.out.size(), 6u) << r.err;
+    ASSERT_EQ(r.out.size(), 7u) << r.err;
     std::vector<json> a;
     for (const auto& l : r.out) a.push_back(json::parse(l));
     EXPECT_EQ(a[0]["frame"], 0);
@@ -81,12 +94,19 @@ TEST(DriveBinary, AnswersOneJsonLinePerCommandOnStandardOutput) {
     EXPECT_EQ(a[4]["frame"], 24);
     EXPECT_EQ(a[4]["id"], 42);
     EXPECT_NEAR(a[4]["realTime"].get<double>(), 1.2, 1e-9);
-    EXPECT_EQ(a[5]["quit"], true);
+    EXPECT_EQ(a[5]["value"], 700);
+    EXPECT_EQ(a[6]["quit"], true);
+
+    // What a script saved is there for the next run on the same folder.
+    const SkycutRun again = runSkycut({"--headless", "--drive", "--data-dir", data.path.string()}, "{\"cmd\":\"prefs\"}\n");
+    ASSERT_EQ(again.out.size(), 1u) << again.err;
+    EXPECT_EQ(json::parse(again.out[0])["prefs"]["TotalEarning"], 700);
 }
 
 TEST(DriveBinary, RejectsABadCommandLineBeforeStarting) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--headless", "--drive", "--dt", "-1"},
                                                  std::vector<std::string>{"--headless", "--drive", "--seed", "x"},
+                                                 std::vector<std::string>{"--headless", "--drive", "--data-dir", ""},
                                                  std::vector<std::string>{"--headless", "--drive", "--scene"}}) {
         const SkycutRun r = runSkycut(args, "{\"cmd\":\"quit\"}\n");
         EXPECT_EQ(r.exitCode, 2) << args.back();

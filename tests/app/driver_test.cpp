@@ -5,6 +5,8 @@
 
 #include "app/Driver.h"
 #include "platform/data/Describe.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "support/EngineFixture.h"
 
 namespace sky::test {
@@ -165,6 +167,40 @@ TEST_F(DriverTest, CallRunsAnOperationByPathOrOnTheFirstShownOfAClass) {
     EXPECT_EQ(a["ok"], true) << a;
 }
 
+TEST_F(DriverTest, AxisAndKeyHoldTheControlsAPlayerWould) {
+    json a = ask(R"({"cmd":"axis","h":-0.5,"v":1})");
+    ASSERT_EQ(a["ok"], true) << a;
+    const Input& input = engine().service<Input>();
+    EXPECT_FLOAT_EQ(input.axis("Horizontal"), -0.5f);
+    EXPECT_FLOAT_EQ(input.axis("Vertical"), 1.0f);
+    ask(R"({"cmd":"axis","v":0})");
+    EXPECT_FLOAT_EQ(input.axis("Horizontal"), -0.5f) << "an axis left out keeps its value";
+    EXPECT_FLOAT_EQ(input.axis("Vertical"), 0.0f);
+
+    // By name in any case, or by code; the press shows up as a key going down in the next frame.
+    ASSERT_EQ(ask(R"({"cmd":"key","key":"e","state":"down"})")["key"], 101);
+    ask(R"({"cmd":"key","key":27,"state":"down"})");
+    step();
+    EXPECT_TRUE(input.keyDown(101));
+    EXPECT_TRUE(input.key(27));
+    a = ask(R"({"cmd":"key","key":"E","state":"up"})");
+    EXPECT_EQ(a["held"], false);
+    step();
+    EXPECT_TRUE(input.keyUp(101));
+    EXPECT_TRUE(input.key(27));
+}
+
+TEST_F(DriverTest, PrefsListsAndSetsSavedValues) {
+    engine().service<PreferenceStore>().setString("Kite", "Kite3");
+    json a = ask(R"({"cmd":"prefs-set","key":"TotalEarning","value":2500})");
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(a["value"], 2500);
+    ask(R"({"cmd":"prefs-set","key":"GameOver","value":"LevelComplete"})");
+    a = ask(R"({"cmd":"prefs"})");
+    EXPECT_EQ(a["prefs"], (json{{"GameOver", "LevelComplete"}, {"Kite", "Kite3"}, {"TotalEarning", 2500}}));
+    EXPECT_EQ(engine().service<PreferenceStore>().getInt("TotalEarning"), 2500);
+}
+
 TEST_F(DriverTest, LogAnswersLinesFromAnIndexWithErrorsMarked) {
     logInfo("first");
     logError("second");
@@ -215,6 +251,15 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         {R"({"cmd":"call","class":"DriveBeacon","op":"Flash","arg":"x"})", "call: DriveBeacon.Flash takes no argument"},
         {R"({"cmd":"call","class":"DriveBeacon","op":"Rename","arg":7})", "call: \"arg\" must be a text, got 7"},
         {R"({"cmd":"get","class":"DriveBeacon","field":"colour"})", "get: DriveBeacon has no field \"colour\""},
+        {R"({"cmd":"axis"})", "axis: give \"h\" and/or \"v\""},
+        {R"({"cmd":"axis","h":1.5})", "axis: \"h\" must be from -1 to 1, got 1.5"},
+        {R"({"cmd":"key","key":"F13","state":"down"})", "key: unknown key \"F13\""},
+        {R"({"cmd":"key","key":0,"state":"down"})", "key: \"key\" must be from 1 to 4095"},
+        {R"({"cmd":"key","key":"Q","state":"pressed"})", "key: \"state\" must be \"down\" or \"up\""},
+        {R"({"cmd":"prefs-set","key":"Level","value":true})", "prefs-set: \"value\" must be a whole number or a text"},
+        {R"({"cmd":"prefs-set","key":"Level","value":3000000000})", "prefs-set: \"value\" must be from"},
+        {R"({"cmd":"prefs-set","key":"Level","value":1.5})", "prefs-set: \"value\" must be a whole number"},
+        {R"({"cmd":"screenshot","file":"/tmp/x.png"})", "screenshot: only an --offscreen run"},
     };
     for (const Case& c : cases) {
         json a = ask(c.line);

@@ -1,0 +1,109 @@
+// Cost of a preference write: each one is committed to the file before it returns, so its worst cases matter
+// as much as its middle. Goal: p99 at most 1 ms, so a write never costs a frame. Each write is timed on its own
+// and the counters give p50, p99 and the slowest in microseconds; the slow tail holds the log checkpoints
+// (every thousand or so commits), which are the only writes that wait for the disk.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/SaveKeys.h"
+#include "platform/engine/Log.h"
+#include "platform/prefs/PreferenceStore.h"
+
+namespace {
+
+using namespace sky;
+namespace fs = std::filesystem;
+
+/// A store in a fresh folder under the system's temporary folder, removed afterwards.
+class ScratchStore {
+public:
+    ScratchStore() {
+        std::string pattern = (fs::temp_directory_path() / "skycut-prefs-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) dir_ = pattern;
+        Log::get().setEcho(false);
+        ok_ = !dir_.empty() && store_.open(dir_);
+        // A played-in store: every saved key the game keeps.
+        PreferenceStore::Batch together(store_);
+        for (int i = 1; i <= SaveKeys::kKiteCount; ++i) store_.setInt(SaveKeys::kiteOwned(i), i % 2);
+        for (int i = 1; i <= SaveKeys::kReelCount; ++i) store_.setInt(SaveKeys::reelOwned(i), 1);
+        store_.setInt(SaveKeys::kLevel, 7);
+        store_.setInt(SaveKeys::kUnlockedLevel, 7);
+        store_.setString(SaveKeys::kGameOver, SaveKeys::kLevelComplete);
+    }
+    ~ScratchStore() {
+        store_.close();
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+    PreferenceStore& store() { return store_; }
+    bool ok() const { return ok_ && store_.saved(); }
+
+private:
+    fs::path dir_;
+    PreferenceStore store_;
+    bool ok_ = false;
+};
+
+/// Times `write(i)` once per iteration and reports the spread.
+template <typename Write>
+void timeEachWrite(benchmark::State& state, ScratchStore& s, Write write) {
+    if (!s.ok()) {
+        state.SkipWithError("no store file");
+        return;
+    }
+    std::vector<double> micros;
+    micros.reserve(static_cast<std::size_t>(state.max_iterations));
+    int i = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        write(i++);
+        const auto end = std::chrono::steady_clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    if (!s.store().saved()) state.SkipWithError("a write was not saved");
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = micros.back();
+}
+
+void BM_WriteInt(benchmark::State& state) {
+    ScratchStore s;
+    timeEachWrite(state, s, [&](int i) { s.store().setInt(SaveKeys::kTotalEarning, i); });
+}
+BENCHMARK(BM_WriteInt)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteString(benchmark::State& state) {
+    ScratchStore s;
+    timeEachWrite(state, s, [&](int i) {
+        s.store().setString(SaveKeys::kGameOver, i % 2 ? SaveKeys::kLevelComplete : SaveKeys::kLevelFailed);
+    });
+}
+BENCHMARK(BM_WriteString)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+/// A shop buy: cash and ownership in one commit.
+void BM_BuyStep(benchmark::State& state) {
+    ScratchStore s;
+    timeEachWrite(state, s, [&](int i) {
+        s.store().setInt(SaveKeys::kTotalEarning, 1000);
+        SaveKeys::buy(s.store(), SaveKeys::kiteOwned(i % SaveKeys::kKiteCount + 1), 400);
+    });
+}
+BENCHMARK(BM_BuyStep)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+/// Reads come from memory; the shops read ownership every frame.
+void BM_ReadInt(benchmark::State& state) {
+    ScratchStore s;
+    int i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(s.store().getInt(SaveKeys::kiteOwned(i++ % 25 + 1)));
+}
+BENCHMARK(BM_ReadInt);
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include "platform/backend/sdl/SdlWindow.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/Log.h"
+
+namespace sky {
+
+namespace {
+
+SdlWindow* gCurrent = nullptr;
+
+struct Listener {
+    int id;
+    SdlWindow::EventListener fn;
+};
+std::vector<Listener>& listeners() {
+    static std::vector<Listener> all;
+    return all;
+}
+int gNextListener = 1;
+
+std::string sdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
+
+}  // namespace
+
+int SdlWindow::addEventListener(EventListener listener) {
+    const int id = gNextListener++;
+    listeners().push_back({id, std::move(listener)});
+    return id;
+}
+
+void SdlWindow::removeEventListener(int id) {
+    std::erase_if(listeners(), [id](const Listener& l) { return l.id == id; });
+}
+
+SdlWindow* SdlWindow::current() { return gCurrent; }
+
+std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
+    if (gCurrent) {
+        error = "a window is already open";
+        return nullptr;
+    }
+    if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    // Without a Wayland session SDL's Wayland probe only prints noise before failing; skip it.
+    if (!options.offscreen && !SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = sdlError("SDL could not start a video driver");
+        return nullptr;
+    }
+    // Game pads are welcome but not needed.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) logInfo(sdlError("Game pads are not available"));
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (options.offscreen && (!driver || std::string_view(driver) != "offscreen")) {
+        error = std::string("the offscreen video driver could not be selected (running: ") + (driver ? driver : "none") +
+                ")";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+
+    // With no display SDL falls back to a driver that shows nothing; unless that was asked for, the
+    // player would be looking at nothing.
+    const std::string_view running = driver ? driver : "";
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (!options.offscreen && (running == "offscreen" || running == "dummy" || running.empty()) &&
+        !(requested && running == requested)) {
+        error = "SDL fell back to its \"" + std::string(running) + "\" video driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+
+    std::unique_ptr<SdlWindow> w(new SdlWindow());
+    // SDL_VIDEODRIVER=offscreen in the environment asks for the same thing as the option.
+    w->offscreen_ = options.offscreen || (driver && std::string_view(driver) == "offscreen");
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (w->offscreen_) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (options.fullscreen && !w->offscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+    // Try with multisampling first; some drivers refuse it, and the game still runs without.
+    for (int samples : {options.msaaSamples, 0}) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+#ifndef NDEBUG
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
+#endif
+        w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      options.width, options.height, flags);
+        if (!w->window_) {
+            error = sdlError("the window could not be opened");
+            continue;
+        }
+        w->context_ = SDL_GL_CreateContext(w->window_);
+        if (w->context_) break;
+        error = sdlError("no OpenGL 3.3 core context");
+        SDL_DestroyWindow(w->window_);
+        w->window_ = nullptr;
+        if (samples == 0) break;
+    }
+    if (!w->context_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    if (SDL_GL_MakeCurrent(w->window_, w->context_) != 0) {
+        error = sdlError("the OpenGL context could not be made current");
+        SDL_GL_DeleteContext(w->context_);
+        SDL_DestroyWindow(w->window_);
+        w->window_ = nullptr;
+        w->context_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    if (options.vsync && !w->offscreen_) {
+        // Adaptive vsync where there is one, else plain vsync; neither is fatal.
+        if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0)
+            logInfo("Vsync is not available: " + std::string(SDL_GetError()));
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+    gCurrent = w.get();
+    return w;
+}
+
+SdlWindow::~SdlWindow() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (gCurrent == this) gCurrent = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 SdlWindow::drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 SdlWindow::windowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {w, h};
+}
+
+void SdlWindow::handleOwnEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == SDL_GetWindowID(window_)) quit_ = true;
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F11 ||
+                (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0))
+                setFullscreen(!fullscreen());
+            break;
+        default: break;
+    }
+}
+
+bool SdlWindow::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        // A listener may add or remove listeners; walk a copy.
+        const std::vector<Listener> now = listeners();
+        for (const Listener& l : now) l.fn(e);
+        handleOwnEvent(e);
+    }
+    return !quit_;
+}
+
+void SdlWindow::present() {
+    if (!offscreen_) SDL_GL_SwapWindow(window_);
+}
+
+void SdlWindow::setFullscreen(bool on) {
+    if (offscreen_) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        logError("Fullscreen could not be switched: " + std::string(SDL_GetError()));
+}
+
+bool SdlWindow::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+double SdlWindow::seconds() const {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+std::string SdlWindow::glRenderer() const {
+    const GLubyte* r = glGetString(GL_RENDERER);
+    return r ? reinterpret_cast<const char*>(r) : "unknown";
+}
+
+}  // namespace sky

@@ -1,0 +1,67 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/render/Window.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace sky {
+
+/// How the desktop window is opened.
+struct WindowOptions {
+    std::string title = "Skycut";
+    int width = 1280;   ///< screen points (16:9 landscape by default)
+    int height = 720;
+    bool offscreen = false;  ///< use SDL's offscreen driver (an llvmpipe context, nothing on screen)
+    bool fullscreen = false;
+    bool vsync = true;
+    int msaaSamples = 4;     ///< 0 for none; falls back to none when the driver refuses
+};
+
+/// The desktop window on SDL2 with an OpenGL 3.3 core context that stays current on the main thread.
+/// F11 and Alt+Enter toggle fullscreen. Every SDL event it reads goes to the event listeners first,
+/// so that other backend code (the input bridge) sees all of them.
+class SdlWindow final : public Window {
+public:
+    /// Opens the window and its GL context; null with `error` filled when there is no display or
+    /// the driver cannot give an OpenGL 3.3 core context.
+    static std::unique_ptr<SdlWindow> open(const WindowOptions& options, std::string& error);
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    /// The open window, or null. There is one at a time.
+    static SdlWindow* current();
+
+    using EventListener = std::function<void(const SDL_Event&)>;
+    /// Calls `listener` with every SDL event read from now on, in the order listeners were added.
+    /// Returns an id for removeEventListener. Listeners may be added before the window opens.
+    static int addEventListener(EventListener listener);
+    static void removeEventListener(int id);
+
+    glm::ivec2 drawableSize() const override;
+    glm::ivec2 windowSize() const override;
+    bool pollEvents() override;
+    void present() override;
+    void setFullscreen(bool on) override;
+    bool fullscreen() const override;
+    double seconds() const override;
+    bool offscreen() const override { return offscreen_; }
+
+    SDL_Window* sdlWindow() const { return window_; }
+    /// The GL renderer string ("llvmpipe (LLVM 15.0.6, 256 bits)"...).
+    std::string glRenderer() const;
+
+private:
+    SdlWindow() = default;
+    void handleOwnEvent(const SDL_Event& e);
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool offscreen_ = false;
+    bool quit_ = false;
+};
+
+}  // namespace sky

@@ -1,0 +1,61 @@
+#include "platform/render/Bitmap.h"
+
+#include <atomic>
+
+// The library's own code is not held to our warning flags.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include "platform/engine/Log.h"
+
+namespace sky {
+
+std::uint64_t Bitmap::nextId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
+Bitmap::Bitmap(int width, int height, glm::u8vec4 fill)
+    : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4) {
+    for (std::size_t i = 0; i < pixels_.size(); i += 4) {
+        pixels_[i] = fill.r;
+        pixels_[i + 1] = fill.g;
+        pixels_[i + 2] = fill.b;
+        pixels_[i + 3] = fill.a;
+    }
+}
+
+glm::u8vec4 Bitmap::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
+    return {pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]};
+}
+
+void Bitmap::set(int x, int y, glm::u8vec4 c) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
+    pixels_[i] = c.r;
+    pixels_[i + 1] = c.g;
+    pixels_[i + 2] = c.b;
+    pixels_[i + 3] = c.a;
+}
+
+bool Bitmap::writePng(const std::string& path) const {
+    if (empty()) {
+        logError(path + ": nothing to write, the image is empty");
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4)) {
+        logError(path + ": the PNG could not be written (is the folder there and writable?)");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sky

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace sky {
+
+/// An RGBA8 image in memory, rows from the top: textures made in code and captured frames.
+class Bitmap {
+public:
+    Bitmap() = default;
+    Bitmap(int width, int height, glm::u8vec4 fill = {0, 0, 0, 255});
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return width_ <= 0 || height_ <= 0; }
+    std::vector<std::uint8_t>& pixels() { return pixels_; }
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+
+    /// The pixel at column x, row y counted from the top.
+    glm::u8vec4 at(int x, int y) const;
+    void set(int x, int y, glm::u8vec4 c);
+
+    /// Writes a PNG; false with an error line naming the file when it cannot be written.
+    bool writePng(const std::string& path) const;
+
+    /// Moves on whenever the pixels change, so that the GL copy follows (call touch() after editing).
+    std::uint64_t version() const { return version_; }
+    void touch() { ++version_; }
+    /// Unique for the life of the program (GL caches key on it, not on the address).
+    std::uint64_t id() const { return id_; }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+    std::uint64_t version_ = 1;
+    std::uint64_t id_ = nextId();
+    static std::uint64_t nextId();
+};
+
+}  // namespace sky

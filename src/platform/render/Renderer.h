@@ -1,0 +1,40 @@
+#pragma once
+#include <memory>
+
+#include "platform/engine/Engine.h"
+#include "platform/render/Bitmap.h"
+
+namespace sky {
+
+class Display;
+
+/// Draws the 3D scene through the main camera: sky, lit and unlit meshes, lines, distance fog. Installed by
+/// the backend as a service when there is a GL context (nothing here touches GL otherwise).
+///
+/// GL state between phases, which 2D drawing (RenderPhase::Ui, Gui, Overlay) can rely on: after Scene3D the
+/// depth test and face culling are off, blending is on with (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), the viewport
+/// covers the whole drawable and the default framebuffer is bound. A pass that changes them puts them back.
+class Renderer : public EngineSystem {
+public:
+    Renderer();
+    ~Renderer() override;
+
+    void render(Engine& engine, RenderPhase phase) override;
+
+    /// Reads the frame drawn last (the back buffer) into a bitmap, rows from the top.
+    Bitmap captureFrame(const Display& display) const;
+
+    /// Draw calls and triangles of the last 3D pass (for benchmarks and the driver).
+    struct Stats {
+        int drawCalls = 0;
+        int triangles = 0;
+    };
+    const Stats& stats() const { return stats_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Stats stats_;
+};
+
+}  // namespace sky

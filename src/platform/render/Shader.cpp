@@ -1,0 +1,84 @@
+#include "platform/render/Shader.h"
+
+#include <vector>
+
+#include "platform/engine/Log.h"
+
+namespace sky {
+
+namespace {
+
+GLuint compileStage(GLenum kind, std::string_view name, std::string_view source) {
+    const std::string full = Shader::versionHeader(false) + std::string(source);
+    GLuint s = glCreateShader(kind);
+    if (!s) {
+        logError(std::string(name) + ": the driver could not make a shader");
+        return 0;
+    }
+    const char* text = full.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(static_cast<std::size_t>(len > 1 ? len : 1));
+        glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        logError(std::string(name) + (kind == GL_VERTEX_SHADER ? " vertex" : " fragment") +
+                 " shader does not compile: " + log.data());
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string Shader::versionHeader(bool es) {
+    return es ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n" : "#version 330 core\n";
+}
+
+Shader::~Shader() {
+    if (program_) glDeleteProgram(program_);
+}
+
+Shader& Shader::operator=(Shader&& o) noexcept {
+    if (this != &o) {
+        if (program_) glDeleteProgram(program_);
+        program_ = o.program_;
+        o.program_ = 0;
+    }
+    return *this;
+}
+
+bool Shader::build(std::string_view name, std::string_view vertexSource, std::string_view fragmentSource) {
+    GLuint vs = compileStage(GL_VERTEX_SHADER, name, vertexSource);
+    GLuint fs = vs ? compileStage(GL_FRAGMENT_SHADER, name, fragmentSource) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        return false;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint len = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(static_cast<std::size_t>(len > 1 ? len : 1));
+        glGetProgramInfoLog(p, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        logError(std::string(name) + " shader does not link: " + log.data());
+        glDeleteProgram(p);
+        return false;
+    }
+    if (program_) glDeleteProgram(program_);
+    program_ = p;
+    return true;
+}
+
+}  // namespace sky

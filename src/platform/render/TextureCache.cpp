@@ -1,0 +1,67 @@
+#include "platform/render/TextureCache.h"
+
+#include "platform/engine/Log.h"
+
+namespace sky {
+
+TextureCache::~TextureCache() {
+    for (auto& [id, e] : entries_) glDeleteTextures(1, &e.name);
+}
+
+GLuint TextureCache::texture(const Bitmap& bitmap, TextureOptions options) {
+    if (bitmap.empty()) return 0;
+    Entry& e = entries_[bitmap.id()];
+    e.lastUsed = frame_;
+    const bool optionsChanged = e.options.smooth != options.smooth || e.options.repeat != options.repeat ||
+                                e.options.mipmaps != options.mipmaps;
+    if (e.name && e.version == bitmap.version() && !optionsChanged) return e.name;
+
+    if (!e.name) glGenTextures(1, &e.name);
+    glBindTexture(GL_TEXTURE_2D, e.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (e.width == bitmap.width() && e.height == bitmap.height() && e.version != 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bitmap.width(), bitmap.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        bitmap.pixels().data());
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bitmap.width(), bitmap.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     bitmap.pixels().data());
+    const GLint wrap = options.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, options.smooth ? GL_LINEAR : GL_NEAREST);
+    if (options.mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, options.smooth ? GL_LINEAR : GL_NEAREST);
+    }
+    e.version = bitmap.version();
+    e.width = bitmap.width();
+    e.height = bitmap.height();
+    e.options = options;
+    if (!gl::check("uploading a texture")) {
+        glDeleteTextures(1, &e.name);
+        entries_.erase(bitmap.id());
+        return 0;
+    }
+    return e.name;
+}
+
+void TextureCache::release(const Bitmap& bitmap) {
+    auto it = entries_.find(bitmap.id());
+    if (it == entries_.end()) return;
+    glDeleteTextures(1, &it->second.name);
+    entries_.erase(it);
+}
+
+void TextureCache::endFrame(Engine&) {
+    ++frame_;
+    if (frame_ % 60 != 0) return;
+    std::erase_if(entries_, [this](auto& kv) {
+        if (frame_ - kv.second.lastUsed <= kIdleFrames) return false;
+        glDeleteTextures(1, &kv.second.name);
+        return true;
+    });
+}
+
+}  // namespace sky

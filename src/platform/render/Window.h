@@ -1,0 +1,28 @@
+#pragma once
+#include <glm/glm.hpp>
+
+namespace sky {
+
+/// What the platform sees of the backend's window: a surface with a GL context that is current on the
+/// main thread, its events and its clock. The desktop backend implements it on SDL; a web or Android
+/// backend would sit beside it.
+class Window {
+public:
+    virtual ~Window() = default;
+    /// Size of the GL drawable in pixels.
+    virtual glm::ivec2 drawableSize() const = 0;
+    /// Size of the window in screen points (the unit of pointer coordinates).
+    virtual glm::ivec2 windowSize() const = 0;
+    /// Reads every pending event and hands each to the listeners; false once the player closed the window.
+    virtual bool pollEvents() = 0;
+    /// Shows the frame just drawn (waits for the display's refresh when vsync is on).
+    virtual void present() = 0;
+    virtual void setFullscreen(bool on) = 0;
+    virtual bool fullscreen() const = 0;
+    /// A monotonic clock, in seconds.
+    virtual double seconds() const = 0;
+    /// True for a window nobody sees (offscreen driver): nothing to present to.
+    virtual bool offscreen() const = 0;
+};
+
+}  // namespace sky
