@@ -8,6 +8,7 @@
 #include "app/Driver.h"
 #include "app/Scenes.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlDevice.h"
 #include "platform/backend/sdl/SdlFrameLoop.h"
 #include "platform/backend/sdl/SdlInput.h"
 #include "platform/backend/sdl/SdlWindow.h"
@@ -66,10 +67,12 @@ int runGame(const AppOptions& o) {
 
     // The engine goes before the window, so that GL objects are freed while the context is still there.
     Engine engine(o.seed);
+    engine.service<PreferenceStore>();  // opened now, so that a damaged or unwritable store is reported at start-up
     std::unique_ptr<SdlInput> input;
     int listener = 0;
     if (window) {
         installGraphics(engine, *window);
+        installSdlDevice(engine);
         input = std::make_unique<SdlInput>(engine.service<Input>());
         input->openPads();
         listener = SdlWindow::addEventListener([&input, &window](const SDL_Event& e) {

@@ -22,6 +22,7 @@
 #include "platform/data/DataError.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/ads/AdNetworks.h"
 #include "platform/backend/sdl/UserDataDir.h"
 #include "platform/input/Input.h"
 #include "platform/input/Keys.h"
@@ -226,6 +227,7 @@ Driver::Driver(Engine& engine, DriverOptions options) : engine_(engine), options
     commands_.emplace("key", bind(&Driver::cmdKey));
     commands_.emplace("prefs", bind(&Driver::cmdPrefs));
     commands_.emplace("prefs-set", bind(&Driver::cmdPrefsSet));
+    commands_.emplace("ads", bind(&Driver::cmdAds));
     commands_.emplace("screenshot", bind(&Driver::cmdScreenshot));
     commands_.emplace("quit", bind(&Driver::cmdQuit));
     // Commands whose part of the game this build does not have yet answer so, rather than pretend.
@@ -237,7 +239,6 @@ Driver::Driver(Engine& engine, DriverOptions options) : engine_(engine), options
     unavailable("press", "buttons are");
     unavailable("text", "text widgets are");
     unavailable("scene", "scenes by name are");
-    unavailable("ads", "the simulated ad networks are");
 }
 
 std::string Driver::handle(std::string_view line) {
@@ -545,6 +546,57 @@ Json Driver::cmdPrefsSet(const json& cmd) {
     const auto n = a.whole("value", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
     prefs.setInt(key, static_cast<int>(n));
     return {{"key", key}, {"value", prefs.getInt(key)}};
+}
+
+namespace {
+
+/// What the simulated networks show and how they are set up, as the "ads" command answers it.
+Json adsState(ads::AdNetworks& net) {
+    Json full = nullptr;
+    if (const auto f = net.fullScreenAd()) {
+        full = {{"network", f->network}, {"kind", f->kind}, {"location", f->location},
+                {"secondsShown", f->secondsShown}, {"closeButtonShown", f->closeButtonShown},
+                {"videoSecondsLeft", f->videoSecondsLeft}, {"rewardEarned", f->rewardEarned}};
+    }
+    Json banners = Json::array();
+    for (const auto& b : net.bannersOnScreen())
+        banners.push_back({{"kind", ads::kindName(b.kind)}, {"width", b.size.width}, {"height", b.size.height},
+                           {"position", ads::positionName(b.position)}});
+    return {{"fullScreen", full}, {"banners", banners}, {"pendingAnswers", net.pendingAnswers()},
+            {"settings", Json::parse(net.settings().toJson().dump())}};
+}
+
+}  // namespace
+
+Json Driver::cmdAds(const json& cmd) {
+    Args a(cmd, "ads");
+    ads::AdNetworks& net = engine_.service<ads::AdNetworks>();
+    const bool setting = a.has("kind") || a.has("field") || a.has("value") || a.has("preset");
+    if (setting && a.has("action")) a.fail("give a setting (\"kind\" with \"field\" and \"value\", or \"preset\") or an \"action\", not both");
+    if (setting) {
+        const std::string kind = a.text("kind");
+        std::optional<std::string> why;
+        if (a.has("preset")) {
+            if (a.has("field") || a.has("value")) a.fail("give \"preset\" or \"field\" with \"value\", not both");
+            why = net.set(kind, "preset", json(a.text("preset")).dump());
+        } else {
+            const std::string field = a.text("field");
+            why = net.set(kind, field, a.raw("value").dump());
+        }
+        if (why) a.fail(*why);
+    } else if (a.has("action")) {
+        const std::string action = a.text("action");
+        std::string why;
+        bool done = false;
+        if (action == "watch") done = net.watchToEnd(&why);
+        else if (action == "close") done = net.closeFullScreenAd(&why);
+        else if (action == "click") done = net.clickFullScreenAd(&why);
+        else if (action == "clickBanner") done = net.clickBanner(ads::AdKind::Banner, &why);
+        else if (action == "clickRectangle") done = net.clickBanner(ads::AdKind::Rectangle, &why);
+        else a.fail("unknown action \"" + action + "\" (watch, close, click, clickBanner, clickRectangle)");
+        if (!done) a.fail(action + ": " + why);
+    }
+    return adsState(net);
 }
 
 Json Driver::cmdScreenshot(const json& cmd) {

@@ -62,6 +62,7 @@ private:
     Json cmdKey(const nlohmann::json& cmd);
     Json cmdPrefs(const nlohmann::json& cmd);
     Json cmdPrefsSet(const nlohmann::json& cmd);
+    Json cmdAds(const nlohmann::json& cmd);
     Json cmdScreenshot(const nlohmann::json& cmd);
     Json cmdQuit(const nlohmann::json& cmd);
 

@@ -17,8 +17,12 @@ int addClamped(int a, std::int64_t b) {
 }
 }  // namespace
 
-std::string kiteOwned(int position) { return std::string(kKite) + std::to_string(position); }
-std::string reelOwned(int position) { return std::string(kReel) + std::to_string(position); }
+std::string kiteOwned(int position) {
+    return std::string(kKite) + std::to_string(position);
+}
+std::string reelOwned(int position) {
+    return std::string(kReel) + std::to_string(position);
+}
 
 int payout(PreferenceStore& prefs) {
     const int cash = addClamped(prefs.getInt(kTotalEarning), prefs.getInt(kEarning));

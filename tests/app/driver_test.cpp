@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/Driver.h"
+#include "platform/ads/AdNetworks.h"
+#include "platform/ads/PrimaryAds.h"
 #include "platform/data/Describe.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -201,6 +203,38 @@ TEST_F(DriverTest, PrefsListsAndSetsSavedValues) {
     EXPECT_EQ(engine().service<PreferenceStore>().getInt("TotalEarning"), 2500);
 }
 
+TEST_F(DriverTest, AdsSetsTheSimulatedNetworksAndActsOnTheAdOnTheScreen) {
+    json a = ask(R"({"cmd":"ads","kind":"rewarded","preset":"instant"})");
+    ASSERT_EQ(a["ok"], true) << a;
+    a = ask(R"({"cmd":"ads","kind":"rewarded","field":"videoLength","value":30})");
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(a["settings"]["primary"]["rewarded"]["videoLength"], 30.0);
+    EXPECT_TRUE(a["fullScreen"].is_null());
+
+    int rewards = 0;
+    ads::RewardedAd video("sim-app-pub-1234567890123456/2222222222");
+    video.onUserEarnedReward.join([&](const ads::AdSender&, const ads::Reward&) { ++rewards; });
+    video.loadAd(ads::AdRequest());
+    step();
+    ASSERT_TRUE(video.isLoaded());
+    video.show();
+    step();
+    a = ask(R"({"cmd":"ads"})");
+    ASSERT_EQ(a["fullScreen"]["kind"], "rewarded") << a;
+    EXPECT_EQ(a["fullScreen"]["rewardEarned"], false);
+
+    // The close button is not there yet; watching to the end earns the reward and lets the player close it.
+    a = ask(R"({"cmd":"ads","action":"close"})");
+    EXPECT_EQ(a["ok"], false);
+    EXPECT_EQ(a["error"].get<std::string>().rfind("ads: close: the close button appears", 0), 0u) << a;
+    EXPECT_EQ(ask(R"({"cmd":"ads","action":"watch"})")["fullScreen"]["rewardEarned"], true);
+    a = ask(R"({"cmd":"ads","action":"close"})");
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_TRUE(a["fullScreen"].is_null());
+    step();
+    EXPECT_EQ(rewards, 1);
+}
+
 TEST_F(DriverTest, LogAnswersLinesFromAnIndexWithErrorsMarked) {
     logInfo("first");
     logError("second");
@@ -260,6 +294,10 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         {R"({"cmd":"prefs-set","key":"Level","value":3000000000})", "prefs-set: \"value\" must be from"},
         {R"({"cmd":"prefs-set","key":"Level","value":1.5})", "prefs-set: \"value\" must be a whole number"},
         {R"({"cmd":"screenshot","file":"/tmp/x.png"})", "screenshot: only an --offscreen run"},
+        {R"({"cmd":"ads","kind":"popup","field":"fillRate","value":1})", "ads: unknown kind of ad \"popup\""},
+        {R"({"cmd":"ads","kind":"banner","field":"fillRate","value":"lots"})", "ads: ads setting: /banner"},
+        {R"({"cmd":"ads","action":"dance"})", "ads: unknown action \"dance\""},
+        {R"({"cmd":"ads","action":"watch"})", "ads: watch: no rewarded video is on the screen"},
     };
     for (const Case& c : cases) {
         json a = ask(c.line);

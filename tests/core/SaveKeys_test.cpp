@@ -64,10 +64,10 @@ struct UnlockCase {
 
 TEST(SaveKeysTest, WinningTheHighestOpenLevelOpensTheNextAndNothingElseDoes) {
     const UnlockCase cases[] = {
-        {5, 5, 6, true},     // the highest open level
-        {5, 3, 5, false},    // replaying an earlier level
-        {30, 30, 31, true},  // the last level: 31 means every level is open
-        {40, 30, 40, false}, // raised past 30 by the unlock button
+        {5, 5, 6, true},      // the highest open level
+        {5, 3, 5, false},     // replaying an earlier level
+        {30, 30, 31, true},   // the last level: 31 means every level is open
+        {40, 30, 40, false},  // raised past 30 by the unlock button
     };
     for (const UnlockCase& c : cases) {
         PreferenceStore prefs;
@@ -130,11 +130,8 @@ struct BuyCase {
 
 TEST(SaveKeysTest, ABuyTakesThePriceAndOwnsTheItemOnlyWhenTheCashCoversIt) {
     const BuyCase cases[] = {
-        {1000, 400, true, 600},
-        {400, 400, true, 0},  // exactly enough
-        {399, 400, false, 399},
-        {0, 1, false, 0},
-        {0, 0, true, 0},  // a free item
+        {1000, 400, true, 600}, {400, 400, true, 0},                   // exactly enough
+        {399, 400, false, 399}, {0, 1, false, 0},    {0, 0, true, 0},  // a free item
     };
     for (const BuyCase& c : cases) {
         PreferenceStore prefs;

@@ -193,6 +193,11 @@ std::optional<std::string> AdNetworks::set(std::string_view kind, std::string_vi
     return settings_.set(kind, field, value);
 }
 
+void AdNetworks::record(Request request) {
+    requests_.push_back(std::move(request));
+    if (requestObserver) requestObserver(requests_.back());
+}
+
 double AdNetworks::now() const {
     return engine_->time().realTime;
 }
@@ -288,7 +293,7 @@ void AdNetworks::load(const std::shared_ptr<Core>& core, const AdRequest& reques
     const bool fullScreen = core->kind == AdKind::Interstitial || core->kind == AdKind::Rewarded;
     if (core->destroyed() || core->state == State::Loading) return;  // one request at a time per ad object
     if (fullScreen && core->state != State::Idle) return;            // loaded, on screen or used up
-    requests_.push_back({"primary", std::string(kindName(core->kind)), core->adUnitId, request.testDevices(), false});
+    record({"primary", std::string(kindName(core->kind)), core->adUnitId, request.testDevices(), false});
 
     AdKindSettings& k = settingsFor(core->kind);
     const bool validUnit = primaryIdForm(core->adUnitId, '/');
@@ -559,7 +564,7 @@ void AdNetworks::finishSecondaryStart(bool success) {
 }
 
 void AdNetworks::secondaryCache(bool rewarded, const Location& location, bool automatic) {
-    requests_.push_back({"secondary", rewarded ? "rewarded" : "interstitial", location.name, {}, automatic});
+    record({"secondary", rewarded ? "rewarded" : "interstitial", location.name, {}, automatic});
     if (!secondaryStarted_) return;  // nothing is cached before start-up
     Cache& c = (rewarded ? secondaryRewarded_ : secondaryInterstitials_)[location.name];
     if (c.cached || c.loading) return;

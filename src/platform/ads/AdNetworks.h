@@ -92,6 +92,8 @@ public:
         bool automatic = false;  ///< secondary: asked by its own auto-caching, not by the game
     };
     const std::vector<Request>& requests() const { return requests_; }
+    /// Called as each request is sent (tests use it to see what came before what).
+    std::function<void(const Request&)> requestObserver;
     std::size_t requestCount(std::string_view network, std::string_view kind, bool includeAutomatic = true) const;
 
     // ---- the primary network's start-up ----
@@ -145,6 +147,7 @@ private:
     /// Schedules an answer `delay` real seconds from now (never, when the kind never answers).
     void answerAfter(double delay, std::function<void()> answer);
     bool rollFill(const AdKindSettings& k);
+    void record(Request request);
     std::string nextFailure(const AdKindSettings& k, std::size_t& turn);
     void pauseGame(bool primary);
     void resumeGame();

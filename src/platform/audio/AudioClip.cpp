@@ -1,5 +1,6 @@
 #include "platform/audio/AudioClip.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -10,8 +11,10 @@ namespace sky {
 AudioClip::AudioClip(std::string name, PcmData pcm) : name_(std::move(name)), pcm_(std::move(pcm)) {}
 
 std::shared_ptr<AudioClip> AudioClip::fromFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);  // a folder opens, then throws
+    if (!in.is_open()) {
         error = path + ": cannot be opened";
         return nullptr;
     }

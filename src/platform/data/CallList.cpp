@@ -18,8 +18,9 @@ const OpInfo& checkOp(const ComponentClass& cls, std::string_view operation, boo
 void CallList::add(Component& target, std::string_view operation, std::optional<std::string> argument) {
     ReadContext ctx("<code>");
     const ComponentClass* cls = ComponentRegistry::get().classOf(target);
-    if (!cls) ctx.fail("component class " + ComponentRegistry::get().nameOf(target.componentType().type) +
-                       " is not described");
+    if (!cls)
+        ctx.fail("component class " + ComponentRegistry::get().nameOf(target.componentType().type) +
+                 " is not described");
     const OpInfo& op = checkOp(*cls, operation, argument.has_value(), ctx);
     targets_.push_back({target.sceneObject().path(), cls->name, op.name, std::move(argument)});
     bound_.push_back({Ref<Component>(&target), &op});
@@ -100,8 +101,8 @@ nlohmann::json CallList::toJson() const {
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const CallTarget& t = targets_[i];
         Component* c = bound_[i].component.get();
-        nlohmann::json e = {{"object", c ? c->sceneObject().path() : t.object}, {"component", t.component},
-                            {"op", t.operation}};
+        nlohmann::json e = {
+            {"object", c ? c->sceneObject().path() : t.object}, {"component", t.component}, {"op", t.operation}};
         if (t.argument) e["arg"] = *t.argument;
         out.push_back(std::move(e));
     }

@@ -78,7 +78,8 @@ const ComponentClass& classFor(const ComponentRegistry& reg, const Component& c,
 }
 }  // namespace
 
-nlohmann::json ComponentRegistry::readField(const Component& c, std::string_view field, const std::string& source) const {
+nlohmann::json ComponentRegistry::readField(const Component& c, std::string_view field,
+                                            const std::string& source) const {
     ReadContext ctx(source);
     const ComponentClass& cls = classFor(*this, c, ctx);
     const FieldInfo* f = cls.field(field);

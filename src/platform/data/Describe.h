@@ -195,6 +195,6 @@ bool ComponentRegistry::add(std::string_view name) {
 #define SKY_DATA_CONCAT(a, b) SKY_DATA_CONCAT_INNER(a, b)
 
 /// Registers component class T under its name, with the fields and operations of T::describe.
-#define SKY_COMPONENT(T)                                                                        \
+#define SKY_COMPONENT(T)                                                                    \
     [[maybe_unused]] static const bool SKY_DATA_CONCAT(skyComponentRegistered_, __LINE__) = \
         ::sky::ComponentRegistry::get().add<T>(#T)

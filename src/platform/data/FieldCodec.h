@@ -184,7 +184,9 @@ void remapRefs(Ref<T>& r, const RefRemap& map) {
     auto it = map.find(r.get());
     if (it != map.end()) r = Ref<T>(dynamic_cast<T*>(it->second));
 }
-inline void remapRefs(CallList& v, const RefRemap& map) { v.remap(map); }
+inline void remapRefs(CallList& v, const RefRemap& map) {
+    v.remap(map);
+}
 template <class V>
 void remapRefs(std::vector<V>& v, const RefRemap& map) {
     for (auto& e : v) remapRefs(e, map);

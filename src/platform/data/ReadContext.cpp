@@ -24,7 +24,9 @@ std::string ReadContext::pointer() const {
     return out;
 }
 
-void ReadContext::fail(const std::string& problem) const { throw DataError(file_, pointer(), problem); }
+void ReadContext::fail(const std::string& problem) const {
+    throw DataError(file_, pointer(), problem);
+}
 
 void ReadContext::expected(std::string_view what, const nlohmann::json& got) const {
     fail("expected " + std::string(what) + ", got " + show(got));

@@ -19,8 +19,11 @@ class SceneObject;
 class ReadContext {
 public:
     using ObjectFinder = std::function<SceneObject*(std::string_view path)>;
+    /// One step of a JSON path: a member name or an array index.
+    using PathStep = std::variant<std::string, std::size_t>;
 
-    explicit ReadContext(std::string file, ObjectFinder finder = {}) : file_(std::move(file)), finder_(std::move(finder)) {}
+    explicit ReadContext(std::string file, ObjectFinder finder = {})
+        : file_(std::move(file)), finder_(std::move(finder)) {}
 
     const std::string& file() const { return file_; }
     /// The JSON pointer of the value being read, e.g. "/objects/12/components/0/moveSpeed".
@@ -40,6 +43,9 @@ public:
     };
     Step at(std::string_view key) { return Step(*this, key); }
     Step at(std::size_t index) { return Step(*this, index); }
+    /// The steps taken so far, to come back to the same place later (values applied after a tree is built).
+    const std::vector<PathStep>& steps() const { return path_; }
+    void setSteps(std::vector<PathStep> steps) { path_ = std::move(steps); }
 
     /// Throws a DataError naming the file, the current JSON path and the problem.
     [[noreturn]] void fail(const std::string& problem) const;
@@ -56,7 +62,7 @@ public:
 private:
     std::string file_;
     ObjectFinder finder_;
-    std::vector<std::variant<std::string, std::size_t>> path_;
+    std::vector<PathStep> path_;
 };
 
 }  // namespace sky

@@ -38,6 +38,8 @@ public:
     bool activeSelf() const { return activeSelf_; }
     /// Shown: its own flag and every ancestor's are on, and it is part of the running scene.
     bool shown() const { return shown_; }
+    /// Part of the running world; false while a loader or a copy is still building it (staged).
+    bool live() const { return live_; }
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <system_error>
@@ -108,7 +109,9 @@ int pragmaInt(sqlite3* db, const char* pragma) {
     return value;
 }
 
-std::string inQuotes(const fs::path& p) { return "\"" + p.string() + "\""; }
+std::string inQuotes(const fs::path& p) {
+    return "\"" + p.string() + "\"";
+}
 
 std::string utcStamp() {
     const std::time_t now = std::time(nullptr);
@@ -125,7 +128,8 @@ fs::path moveAside(const fs::path& file, std::string& why) {
     const std::string base = file.string() + ".unreadable-" + utcStamp();
     std::string target = base;
     std::error_code ec;
-    for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n) target = base + "-" + std::to_string(n);
+    for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n)
+        target = base + "-" + std::to_string(n);
     fs::rename(file, target, ec);
     if (ec) {
         why = ec.message();
@@ -170,8 +174,12 @@ fs::path& chosenDataDir() {
 }
 }  // namespace
 
-void PreferenceStore::useDataDir(fs::path dataDir) { chosenDataDir() = std::move(dataDir); }
-const fs::path& PreferenceStore::dataDirInUse() { return chosenDataDir(); }
+void PreferenceStore::useDataDir(fs::path dataDir) {
+    chosenDataDir() = std::move(dataDir);
+}
+const fs::path& PreferenceStore::dataDirInUse() {
+    return chosenDataDir();
+}
 
 PreferenceStore::PreferenceStore() {
     if (!chosenDataDir().empty()) open(chosenDataDir());
@@ -185,8 +193,12 @@ bool PreferenceStore::open(const fs::path& dataDir) {
     unsaved_.clear();
     forcedAside_.clear();
     failing_ = false;
-    dataDir_ = dataDir;
-    if (dataDir_.empty()) return false;
+    if (dataDir.empty()) return false;
+    // SQLite may read a relative name that starts with "file:" as a URI naming some other file; a full path
+    // never does, and it stays the same folder if the working folder changes.
+    std::error_code ec;
+    dataDir_ = fs::absolute(dataDir, ec);
+    if (ec) dataDir_ = dataDir;
     return connect();
 }
 
@@ -196,7 +208,9 @@ void PreferenceStore::close() {
     unsaved_.clear();
 }
 
-fs::path PreferenceStore::filePath() const { return dataDir_.empty() ? fs::path() : dataDir_ / kFileName; }
+fs::path PreferenceStore::filePath() const {
+    return dataDir_.empty() ? fs::path() : dataDir_ / kFileName;
+}
 
 int PreferenceStore::getInt(std::string_view key) const {
     auto it = values_.find(key);
@@ -216,8 +230,12 @@ std::vector<std::pair<std::string, PreferenceStore::Value>> PreferenceStore::all
     return {values_.begin(), values_.end()};
 }
 
-void PreferenceStore::setInt(std::string_view key, int value) { write(key, value); }
-void PreferenceStore::setString(std::string_view key, std::string_view value) { write(key, std::string(value)); }
+void PreferenceStore::setInt(std::string_view key, int value) {
+    write(key, value);
+}
+void PreferenceStore::setString(std::string_view key, std::string_view value) {
+    write(key, std::string(value));
+}
 
 void PreferenceStore::write(std::string_view key, Value value) {
     auto it = values_.find(key);
@@ -231,7 +249,9 @@ void PreferenceStore::write(std::string_view key, Value value) {
     if (batchDepth_ == 0) save();
 }
 
-PreferenceStore::Batch::Batch(PreferenceStore& store) : store_(store) { ++store_.batchDepth_; }
+PreferenceStore::Batch::Batch(PreferenceStore& store) : store_(store) {
+    ++store_.batchDepth_;
+}
 
 PreferenceStore::Batch::~Batch() {
     if (--store_.batchDepth_ == 0 && !store_.unsaved_.empty()) store_.save();
@@ -248,7 +268,8 @@ void PreferenceStore::save() {
         ok = connect() && commitUnsaved(why, damaged);
     }
     if (ok) {
-        if (failing_) logInfo("Preferences: saving to " + inQuotes(filePath()) + " works again; every change is saved.");
+        if (failing_)
+            logInfo("Preferences: saving to " + inQuotes(filePath()) + " works again; every change is saved.");
         failing_ = false;
         return;
     }
@@ -326,7 +347,8 @@ bool PreferenceStore::connect() {
         }
         forcedAside_.clear();
         logError("Preferences: " + inQuotes(file) + " cannot be read as saved progress (" + why +
-                 "). It was moved aside, untouched, to " + inQuotes(movedTo) + "; the game starts with fresh progress.");
+                 "). It was moved aside, untouched, to " + inQuotes(movedTo) +
+                 "; the game starts with fresh progress.");
         loaded.clear();
         why.clear();
         outcome = openFile(file, loaded, why);
@@ -350,6 +372,105 @@ bool PreferenceStore::connect() {
     return false;
 }
 
+/// Checks that the file is the game's own store (or an empty file) and reads its values into `loaded`. Ready when
+/// they are loaded (`fresh`: the file holds nothing yet), Damaged with `why` when the file is not saved progress
+/// the game can read. Nothing here writes to the file. Throws SqlFailure when SQLite cannot read it at all.
+PreferenceStore::Outcome PreferenceStore::readProgress(Connection& c, std::map<std::string, Value, std::less<>>& loaded,
+                                                       std::string& why, bool& fresh) {
+    sqlite3* db = c.db;
+    const int applicationId = pragmaInt(db, "PRAGMA application_id");
+    fresh = false;
+    if (applicationId == 0) {
+        if (pragmaInt(db, "SELECT count(*) FROM sqlite_schema") != 0) {
+            why = "it is a database of another program";
+            return Outcome::Damaged;
+        }
+        fresh = true;  // new, or made by a run that stopped before its first commit
+        return Outcome::Ready;
+    }
+    if (applicationId != kApplicationId) {
+        why = "it is a database of another program";
+        return Outcome::Damaged;
+    }
+    if (const int version = pragmaInt(db, "PRAGMA user_version"); version != kSchemaVersion) {
+        why = "it was written by another version of the game (layout " + std::to_string(version) + ")";
+        return Outcome::Damaged;
+    }
+    Statement check(db, "PRAGMA integrity_check(1)");
+    const std::string verdict = check.step() ? check.columnText(0) : "no answer";
+    check.reset();
+    if (verdict != "ok") {
+        why = "integrity check: " + verdict;
+        return Outcome::Damaged;
+    }
+    Statement rows(db, "SELECT key, value FROM prefs");
+    while (rows.step()) {
+        if (rows.columnType(0) != SQLITE_TEXT) {
+            why = "a key that is not text";
+            return Outcome::Damaged;
+        }
+        std::string key = rows.columnText(0);
+        const int type = rows.columnType(1);
+        if (type == SQLITE_INTEGER) {
+            const std::int64_t v = rows.columnInt(1);
+            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+                why = "the value of \"" + key + "\" is out of range";
+                return Outcome::Damaged;
+            }
+            loaded[std::move(key)] = static_cast<int>(v);
+        } else if (type == SQLITE_TEXT) {
+            loaded[std::move(key)] = rows.columnText(1);
+        } else {
+            why = "the value of \"" + key + "\" is neither a number nor a text";
+            return Outcome::Damaged;
+        }
+    }
+    rows.reset();
+    return Outcome::Ready;
+}
+
+/// A folder the game may not write keeps SQLite from making the files it reads a write-ahead-logged store
+/// with. When the store was closed cleanly (no log beside it) the file alone holds everything, so it is read
+/// as a file that nobody changes. Ready when that worked: the values are in `loaded`.
+PreferenceStore::Outcome PreferenceStore::readUnwritable(const fs::path& file,
+                                                         std::map<std::string, Value, std::less<>>& loaded,
+                                                         std::string& why) {
+    std::error_code ec;
+    if (fs::exists(file.string() + "-wal", ec)) return Outcome::Unavailable;
+    std::string uri = "file:";
+    for (const char ch : file.string()) {
+        if (ch == '?' || ch == '#' || ch == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(ch));
+            uri += escaped;
+        } else {
+            uri += ch;
+        }
+    }
+    uri += "?immutable=1";
+    Connection c;
+    c.file = file;
+    const int rc = sqlite3_open_v2(uri.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
+    try {
+        bool fresh = false;
+        std::string damage;
+        if (readProgress(c, loaded, damage, fresh) == Outcome::Damaged) {
+            loaded.clear();
+            why = damage;
+            return Outcome::Damaged;
+        }
+    } catch (const SqlFailure& f) {
+        loaded.clear();
+        if (isDamage(f.code)) {
+            why = f.message;
+            return Outcome::Damaged;
+        }
+        return Outcome::Unavailable;
+    }
+    return Outcome::Ready;
+}
+
 PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
                                                    std::map<std::string, Value, std::less<>>& loaded,
                                                    std::string& why) {
@@ -365,53 +486,26 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
     }
     try {
         if (sqlite3_busy_timeout(c->db, kBusyTimeoutMs) != SQLITE_OK) fail(c->db, SQLITE_ERROR, "busy timeout");
-        // Nothing below writes to the file until it has proved to be the game's own (or empty).
-        const int applicationId = pragmaInt(c->db, "PRAGMA application_id");
         bool fresh = false;
-        if (applicationId == 0) {
-            if (pragmaInt(c->db, "SELECT count(*) FROM sqlite_schema") != 0) {
-                why = "it is a database of another program";
-                return Outcome::Damaged;
-            }
-            fresh = true;  // new, or made by a run that stopped before its first commit
-        } else if (applicationId != kApplicationId) {
-            why = "it is a database of another program";
-            return Outcome::Damaged;
-        } else if (const int version = pragmaInt(c->db, "PRAGMA user_version"); version != kSchemaVersion) {
-            why = "it was written by another version of the game (layout " + std::to_string(version) + ")";
-            return Outcome::Damaged;
-        }
-        if (!fresh) {
-            Statement check(c->db, "PRAGMA integrity_check(1)");
-            const std::string verdict = check.step() ? check.columnText(0) : "no answer";
-            check.reset();
-            if (verdict != "ok") {
-                why = "integrity check: " + verdict;
-                return Outcome::Damaged;
-            }
-            Statement rows(c->db, "SELECT key, value FROM prefs");
-            while (rows.step()) {
-                if (rows.columnType(0) != SQLITE_TEXT) {
-                    why = "a key that is not text";
-                    return Outcome::Damaged;
+        try {
+            // Nothing writes to the file until it has proved to be the game's own (or empty).
+            if (readProgress(*c, loaded, why, fresh) == Outcome::Damaged) return Outcome::Damaged;
+        } catch (const SqlFailure& f) {
+            const int primary = f.code & 0xff;
+            if (existed && (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)) {
+                loaded.clear();
+                std::string damage;
+                const Outcome read = readUnwritable(file, loaded, damage);
+                if (read == Outcome::Ready) {
+                    why = "it or its folder is read-only";
+                    return Outcome::ReadOnly;
                 }
-                std::string key = rows.columnText(0);
-                const int type = rows.columnType(1);
-                if (type == SQLITE_INTEGER) {
-                    const std::int64_t v = rows.columnInt(1);
-                    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-                        why = "the value of \"" + key + "\" is out of range";
-                        return Outcome::Damaged;
-                    }
-                    loaded[std::move(key)] = static_cast<int>(v);
-                } else if (type == SQLITE_TEXT) {
-                    loaded[std::move(key)] = rows.columnText(1);
-                } else {
-                    why = "the value of \"" + key + "\" is neither a number nor a text";
+                if (read == Outcome::Damaged) {
+                    why = damage;
                     return Outcome::Damaged;
                 }
             }
-            rows.reset();
+            throw;
         }
         if (sqlite3_db_readonly(c->db, "main") == 1) {
             why = "the file is read-only";
@@ -420,9 +514,10 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
         // Write-ahead log with synchronous=NORMAL: a commit is a write() into the log and returns without an
         // fsync. Once write() returns the data is the kernel's, so a killed or crashed game loses nothing it
         // was told was saved, and the file is always consistent. A power cut or kernel crash can lose the
-        // commits since the last checkpoint (the log is synced before each checkpoint and the kernel usually
-        // writes it out within seconds) but never corrupts the file. FULL would fsync on every write, which
-        // costs milliseconds on phone storage and would drop frames.
+        // commits made since the log was last synced (at each checkpoint, about every thousand commits; the
+        // kernel itself writes dirty data out within about half a minute), rolling back to an earlier, whole
+        // state; it never corrupts the file. FULL would fsync on every write, which costs milliseconds on
+        // phone storage and would drop frames.
         {
             Statement mode(c->db, "PRAGMA journal_mode=WAL");
             const std::string journal = mode.step() ? mode.columnText(0) : "";
@@ -430,13 +525,21 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
             if (journal != "wal") fail(c->db, SQLITE_ERROR, "the file cannot use a write-ahead log (" + journal + ")");
         }
         execOrFail(c->db, "PRAGMA synchronous=NORMAL");
+        // The only writes that wait for the disk are the checkpoints, one every thousand or so commits. Starting
+        // each run with an empty log keeps them out of play for all but the longest sessions.
+        execOrFail(c->db, "PRAGMA wal_checkpoint(TRUNCATE)");
         if (fresh) {
             // One transaction: a run stopped half-way leaves a file that still counts as new.
             const std::string setup =
                 "BEGIN IMMEDIATE;"
-                "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value ANY NOT NULL) STRICT, WITHOUT ROWID;"
-                "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
-                "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";"
+                "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value ANY NOT NULL) STRICT, WITHOUT "
+                "ROWID;"
+                "PRAGMA application_id=" +
+                std::to_string(kApplicationId) +
+                ";"
+                "PRAGMA user_version=" +
+                std::to_string(kSchemaVersion) +
+                ";"
                 "COMMIT;";
             execOrFail(c->db, setup.c_str());
         }
@@ -444,7 +547,8 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
         c->commit = std::make_unique<Statement>(c->db, "COMMIT");
         c->rollback = std::make_unique<Statement>(c->db, "ROLLBACK");
         c->upsert = std::make_unique<Statement>(
-            c->db, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+            c->db,
+            "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     } catch (const SqlFailure& f) {
         why = f.message;  // closing the connection rolls back anything left open
         loaded.clear();

@@ -83,6 +83,10 @@ private:
     Outcome openFile(const std::filesystem::path& file, std::map<std::string, Value, std::less<>>& loaded,
                      std::string& why);
     bool commitUnsaved(std::string& why, bool& damaged);
+    static Outcome readProgress(Connection& c, std::map<std::string, Value, std::less<>>& loaded, std::string& why,
+                                bool& fresh);
+    static Outcome readUnwritable(const std::filesystem::path& file, std::map<std::string, Value, std::less<>>& loaded,
+                                  std::string& why);
 
     std::map<std::string, Value, std::less<>> values_;
     std::set<std::string, std::less<>> unsaved_;

@@ -1,10 +1,9 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <map>
 #include <random>
@@ -130,7 +129,8 @@ TEST(PreferenceStoreCrashTest, AKilledWriterLosesNoAcknowledgedWriteAndLeavesASo
         ASSERT_LE(committed, acknowledged + 1) << "kill " << kill;
         const auto held = store.all();
         const State onDisk(held.begin(), held.end());
-        ASSERT_EQ(onDisk, replay(committed)) << "kill " << kill << ": the file is not the state after step " << committed;
+        ASSERT_EQ(onDisk, replay(committed))
+            << "kill " << kill << ": the file is not the state after step " << committed;
         store.close();
 
         test::RawDb raw(file);

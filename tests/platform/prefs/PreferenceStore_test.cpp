@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
 #include <csignal>
@@ -149,6 +150,26 @@ TEST_F(PreferenceStoreTest, TheEngineServiceFollowsTheFolderTheAppChose) {
     PreferenceStore::useDataDir({});
 }
 
+TEST_F(PreferenceStoreTest, ARelativeFolderIsTheFolderOfThatNameEvenWhenItLooksLikeAUri) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_.path());
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{before};
+    const fs::path relative = "file:saves?mode=ro#x";
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(relative)) << Log::get().since(0).back().text;
+        s.setInt("Level", 8);
+        EXPECT_EQ(s.filePath(), dir_.path() / relative / PreferenceStore::kFileName);
+    }
+    fs::current_path(before);  // the store keeps to the folder it opened, wherever the game runs from
+    PreferenceStore again;
+    ASSERT_TRUE(again.open(dir_.path() / relative));
+    EXPECT_EQ(again.getInt("Level"), 8);
+}
+
 // ---- files that are not saved progress the game can read ----
 
 /// Our own file with enough keys to span several pages.
@@ -164,6 +185,10 @@ struct DamageCase {
     std::function<void(const fs::path& dir, const fs::path& file)> make;
     const char* reason;  ///< a piece of the log line
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DamagedFileTest : public PreferenceStoreTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -190,59 +215,62 @@ TEST_P(DamagedFileTest, IsMovedAsideUntouchedAndTheGameStartsFresh) {
     EXPECT_EQ(test::readBytes(aside[0]), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DamagedFileTest,
-    ::testing::Values(
-        DamageCase{"NotADatabase",
-                   [](const fs::path&, const fs::path& f) { test::writeBytes(f, "Level=12\nTotalEarning=5000\n"); },
-                   "not a database"},
-        DamageCase{"TruncatedToHalf",
-                   [](const fs::path& d, const fs::path& f) {
-                       makeStoreFile(d);
-                       fs::resize_file(f, fs::file_size(f) / 2);
-                   },
-                   "malformed"},
-        DamageCase{"TruncatedInsideTheHeaderPage",
-                   [](const fs::path& d, const fs::path& f) {
-                       makeStoreFile(d);
-                       fs::resize_file(f, 1000);
-                   },
-                   ""},
-        DamageCase{"ScrambledPage",
-                   [](const fs::path& d, const fs::path& f) {
-                       makeStoreFile(d);
-                       std::string bytes = test::readBytes(f);
-                       for (std::size_t i = 4096; i < 4096 + 12; ++i) bytes[i] = char(0xA5);  // a page header
-                       test::writeBytes(f, bytes);
-                   },
-                   ""},
-        DamageCase{"AnotherProgramsDatabase",
-                   [](const fs::path&, const fs::path& f) {
-                       RawDb db(f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-                       db.query("CREATE TABLE scores(name TEXT, points INT)");
-                       db.query("INSERT INTO scores VALUES('ana', 10)");
-                   },
-                   "another program"},
-        DamageCase{"AnotherProgramsId",
-                   [](const fs::path&, const fs::path& f) {
-                       RawDb db(f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-                       db.query("CREATE TABLE prefs(key TEXT PRIMARY KEY, value ANY)");
-                       db.query("PRAGMA application_id = 42");
-                   },
-                   "another program"},
-        DamageCase{"OtherLayoutVersion",
-                   [](const fs::path& d, const fs::path& f) {
-                       makeStoreFile(d);
-                       RawDb(f).query("PRAGMA user_version = 2");
-                   },
-                   "another version"},
-        DamageCase{"ValueOfAnotherKind",
-                   [](const fs::path& d, const fs::path& f) {
-                       makeStoreFile(d);
-                       RawDb(f).query("INSERT INTO prefs VALUES('TotalEarning', 2.5)");
-                   },
-                   "TotalEarning"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest,
+                         ::testing::Values(DamageCase{"NotADatabase",
+                                                      [](const fs::path&, const fs::path& f) {
+                                                          test::writeBytes(f, "Level=12\nTotalEarning=5000\n");
+                                                      },
+                                                      "not a database"},
+                                           DamageCase{"TruncatedToHalf",
+                                                      [](const fs::path& d, const fs::path& f) {
+                                                          makeStoreFile(d);
+                                                          fs::resize_file(f, fs::file_size(f) / 2);
+                                                      },
+                                                      "malformed"},
+                                           DamageCase{"TruncatedInsideTheHeaderPage",
+                                                      [](const fs::path& d, const fs::path& f) {
+                                                          makeStoreFile(d);
+                                                          fs::resize_file(f, 1000);
+                                                      },
+                                                      ""},
+                                           DamageCase{"ScrambledPage",
+                                                      [](const fs::path& d, const fs::path& f) {
+                                                          makeStoreFile(d);
+                                                          std::string bytes = test::readBytes(f);
+                                                          for (std::size_t i = 4096; i < 4096 + 12; ++i)
+                                                              bytes[i] = char(0xA5);  // a page header
+                                                          test::writeBytes(f, bytes);
+                                                      },
+                                                      ""},
+                                           DamageCase{"AnotherProgramsDatabase",
+                                                      [](const fs::path&, const fs::path& f) {
+                                                          RawDb db(f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                                                          db.query("CREATE TABLE scores(name TEXT, points INT)");
+                                                          db.query("INSERT INTO scores VALUES('ana', 10)");
+                                                      },
+                                                      "another program"},
+                                           DamageCase{"AnotherProgramsId",
+                                                      [](const fs::path&, const fs::path& f) {
+                                                          RawDb db(f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                                                          db.query(
+                                                              "CREATE TABLE prefs(key TEXT PRIMARY KEY, value ANY)");
+                                                          db.query("PRAGMA application_id = 42");
+                                                      },
+                                                      "another program"},
+                                           DamageCase{"OtherLayoutVersion",
+                                                      [](const fs::path& d, const fs::path& f) {
+                                                          makeStoreFile(d);
+                                                          RawDb(f).query("PRAGMA user_version = 2");
+                                                      },
+                                                      "another version"},
+                                           DamageCase{"ValueOfAnotherKind",
+                                                      [](const fs::path& d, const fs::path& f) {
+                                                          makeStoreFile(d);
+                                                          RawDb(f).query(
+                                                              "INSERT INTO prefs VALUES('TotalEarning', 2.5)");
+                                                      },
+                                                      "TotalEarning"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreferenceStoreTest, AnEmptyFileLeftByAStoppedFirstRunIsUsedAsNew) {
     test::writeBytes(file(), "");
@@ -275,9 +303,9 @@ TEST_F(PreferenceStoreTest, AFolderThatCannotBeMadeKeepsTheGameGoingInMemoryAndI
     const std::size_t mark = Log::get().size();
     s.setInt("Level", 2);
     EXPECT_TRUE(s.saved());
-    EXPECT_TRUE(Log::get().contains("Preferences: saving to \"" + (dataDir / "prefs.sqlite").string() +
-                                        "\" works again; every change is saved.",
-                                    mark));
+    EXPECT_TRUE(Log::get().contains(
+        "Preferences: saving to \"" + (dataDir / "prefs.sqlite").string() + "\" works again; every change is saved.",
+        mark));
     PreferenceStore again;
     ASSERT_TRUE(again.open(dataDir));
     EXPECT_EQ(again.getInt("TotalEarning"), 500);
@@ -306,6 +334,51 @@ TEST_F(PreferenceStoreTest, AWriteThatFailsIsHeldInMemoryAndSavedByTheNextWrite)
     EXPECT_EQ(again.getInt("TotalEarning"), 600);
     EXPECT_EQ(again.getInt("Kite2"), 1);
     EXPECT_EQ(again.getInt("Reel2"), 1);
+}
+
+// A folder the game may read but not write (a root-run test drops to another user, whom root's folder refuses).
+// The saved progress must still load, changes are held in memory, and all of them reach the file once it can
+// be written again. Runs in a child process so that the change of user touches nothing else.
+TEST_F(PreferenceStoreTest, AReadOnlyFolderLoadsTheSavedProgressHoldsChangesAndSavesThemWhenItCanAgain) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(dir_.path()));
+        s.setInt("UnlockedLevel", 6);
+        s.setString("GameOver", "LevelFailed");
+    }
+    ASSERT_FALSE(fs::exists(file().string() + "-wal"));
+    const fs::path dir = dir_.path();
+    const fs::path f = file();
+    EXPECT_EXIT(
+        {
+            Log::get().setEcho(true);
+            fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+            fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            const bool root = geteuid() == 0;
+            if (root && seteuid(65534) != 0) std::_Exit(10);
+            PreferenceStore s;
+            s.open(dir);
+            if (s.getInt("UnlockedLevel") != 6 || s.getString("GameOver") != "LevelFailed") std::_Exit(11);
+            s.setInt("UnlockedLevel", 7);
+            s.setInt("Kite2", 1);
+            if (s.saved() || s.getInt("UnlockedLevel") != 7 || s.unsavedCount() != 2) std::_Exit(12);
+            if (root && seteuid(0) != 0) std::_Exit(13);
+            fs::permissions(dir, fs::perms::owner_all);
+            fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+            s.setInt("TotalEarning", 500);
+            if (!s.saved()) std::_Exit(14);
+            PreferenceStore again;
+            if (!again.open(dir) || again.getInt("UnlockedLevel") != 7 || again.getInt("Kite2") != 1 ||
+                again.getInt("TotalEarning") != 500 || again.getString("GameOver") != "LevelFailed")
+                std::_Exit(15);
+            if (!movedAside(dir).empty()) std::_Exit(16);
+            std::fprintf(stderr, "read-only run done\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "prefs\\.sqlite\" can be read but not written \\(it or its folder is read-only\\)\\. Its progress is "
+        "loaded(.|\n)*works again(.|\n)*read-only run done");
 }
 
 // A full disk, for real: the process may not grow any file past a limit (root is held to it too). Runs in a

@@ -1,0 +1,588 @@
+#include "platform/data/SceneFile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/data/AssetPath.h"
+#include "platform/data/ComponentRegistry.h"
+#include "platform/data/FieldCodec.h"
+#include "platform/engine/Engine.h"
+
+namespace sky {
+
+using nlohmann::json;
+
+// ---------------------------------------------------------------- reading files
+
+namespace {
+
+/// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is what a designer needs.
+std::string plainMessage(const char* what) {
+    std::string s = what;
+    if (!s.empty() && s.front() == '[') {
+        const auto close = s.find("] ");
+        if (close != std::string::npos) s.erase(0, close + 2);
+    }
+    return s;
+}
+
+struct TooDeep {};
+
+}  // namespace
+
+JsonFile parseJson(std::string_view text, std::string name) {
+    JsonFile out{std::move(name), {}};
+    try {
+        // The callback sees every value's depth; a document nested too deep is refused before it is built.
+        out.doc = json::parse(text.begin(), text.end(), [](int depth, json::parse_event_t event, json&) {
+            if (depth > dataLimits::kMaxJsonDepth &&
+                (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start))
+                throw TooDeep{};
+            return true;
+        });
+    } catch (const TooDeep&) {
+        throw DataError(out.name, "/", "nested deeper than " + std::to_string(dataLimits::kMaxJsonDepth) + " levels");
+    } catch (const json::parse_error& e) {
+        throw DataError(out.name, "/", "malformed JSON: " + plainMessage(e.what()));
+    } catch (const json::exception& e) {
+        throw DataError(out.name, "/", "malformed JSON: " + plainMessage(e.what()));
+    }
+    return out;
+}
+
+JsonFile readJsonFile(const std::filesystem::path& file) {
+    const std::string name = displayPath(file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) throw DataError(name, "/", "no such file");
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) throw DataError(name, "/", "cannot be read: " + ec.message());
+    if (size > dataLimits::kMaxFileBytes)
+        throw DataError(name, "/", "larger than " + std::to_string(dataLimits::kMaxFileBytes >> 20) + " MiB");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw DataError(name, "/", "cannot be opened");
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!in && !in.eof()) throw DataError(name, "/", "cannot be read");
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return parseJson(text, name);
+}
+
+bool validResourcePath(std::string_view path) {
+    if (path.empty() || path.size() > 200) return false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        for (char c : part) {
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                            c == '_' || c == '-' || c == '.';
+            if (!ok) return false;
+        }
+        if (end == path.size()) return true;
+        start = end + 1;
+    }
+}
+
+std::filesystem::path resourceFile(std::string_view path) {
+    return assetPath("resources") / (std::string(path) + ".json");
+}
+
+PrefabSource cachedPrefabSource() {
+    auto cache = std::make_shared<std::unordered_map<std::string, std::shared_ptr<const JsonFile>>>();
+    return [cache](const std::string& path) {
+        auto it = cache->find(path);
+        if (it != cache->end()) return it->second;
+        auto file = std::make_shared<const JsonFile>(readJsonFile(resourceFile(path)));
+        cache->emplace(path, file);
+        return file;
+    };
+}
+
+std::vector<std::string> prefabsNamedIn(const json& doc) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    std::vector<const json*> stack{&doc};
+    while (!stack.empty()) {
+        const json* j = stack.back();
+        stack.pop_back();
+        if (j->is_object()) {
+            auto it = j->find("prefab");
+            if (it != j->end() && it->is_string() && validResourcePath(it->get_ref<const std::string&>()) &&
+                seen.insert(it->get<std::string>()).second)
+                out.push_back(it->get<std::string>());
+            for (const auto& [k, v] : j->items())
+                if (v.is_structured()) stack.push_back(&v);
+        } else if (j->is_array()) {
+            for (const auto& v : *j)
+                if (v.is_structured()) stack.push_back(&v);
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- building
+
+/// One file's worth of objects: references written in it are resolved from its root.
+struct SceneBuilder::Scope {
+    std::string file;
+    bool prefab = false;
+    std::vector<SceneObject*> roots;  ///< a scene's root objects, or the prefab's one root
+
+    SceneObject* find(std::string_view path) const {
+        if (prefab && path == ".") return roots.empty() ? nullptr : roots.front();
+        const SceneObject* at = nullptr;
+        std::size_t start = 0;
+        if (prefab) {
+            if (roots.empty()) return nullptr;
+            at = roots.front();
+        }
+        while (true) {
+            const std::size_t end = std::min(path.find('/', start), path.size());
+            const std::string_view part = path.substr(start, end - start);
+            if (part.empty()) return nullptr;
+            const SceneObject* next = nullptr;
+            if (!at) {
+                for (SceneObject* r : roots)
+                    if (r->name() == part) {
+                        next = r;
+                        break;
+                    }
+            } else {
+                for (Transform* c : at->transform().children())
+                    if (c->sceneObject().name() == part) {
+                        next = &c->sceneObject();
+                        break;
+                    }
+            }
+            if (!next) return nullptr;
+            at = next;
+            if (end == path.size()) return const_cast<SceneObject*>(at);
+            start = end + 1;
+        }
+    }
+};
+
+/// An object entry still to be made.
+struct SceneBuilder::Work {
+    const json* entry;
+    SceneObject* parent;  ///< nullptr: a root of its scope
+    Scope* scope;
+    std::vector<ReadContext::PathStep> path;
+    int depth;
+};
+
+/// A component's values, applied once every object exists.
+struct SceneBuilder::Pending {
+    Component* component;
+    const json* values;
+    Scope* scope;
+    std::vector<ReadContext::PathStep> path;
+};
+
+namespace {
+
+bool isNote(const std::string& key) {
+    return !key.empty() && key.front() == '_';
+}
+
+void checkKeys(const json& e, ReadContext& ctx, std::initializer_list<const char*> allowed, const char* what) {
+    for (const auto& [key, value] : e.items()) {
+        if (isNote(key)) continue;
+        bool ok = false;
+        for (const char* a : allowed) ok = ok || key == a;
+        if (!ok) {
+            std::string list;
+            for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+            auto step = ctx.at(key);
+            ctx.fail("unknown key \"" + key + "\" (" + what + " has " + list + ")");
+        }
+    }
+}
+
+const std::string& stringAt(const json& e, const char* key, ReadContext& ctx) {
+    auto step = ctx.at(key);
+    const json& v = e[key];
+    if (!v.is_string()) ctx.expected("a string", v);
+    return v.get_ref<const std::string&>();
+}
+
+std::size_t countEntries(const json& first, bool isList) {
+    // A rough count for the progress bar: object entries and their components, prefabs as one.
+    std::size_t n = 0;
+    std::vector<const json*> stack;
+    if (isList) {
+        stack.push_back(&first);
+    } else {
+        ++n;
+        if (!first.is_object()) return n;
+        if (auto c = first.find("components"); c != first.end() && c->is_array()) n += c->size();
+        if (auto c = first.find("children"); c != first.end()) stack.push_back(&*c);
+    }
+    while (!stack.empty()) {
+        const json* l = stack.back();
+        stack.pop_back();
+        if (!l->is_array()) continue;
+        for (const json& e : *l) {
+            ++n;
+            if (!e.is_object()) continue;
+            if (auto c = e.find("components"); c != e.end() && c->is_array()) n += c->size();
+            if (auto c = e.find("children"); c != e.end()) stack.push_back(&*c);
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+SceneBuilder::SceneBuilder(Engine& engine, PrefabSource prefabs) : engine_(engine), prefabs_(std::move(prefabs)) {}
+
+SceneBuilder::~SceneBuilder() {
+    for (const Ref<SceneObject>& r : roots_)
+        if (SceneObject* o = r.get()) engine_.destroyImmediate(*o);
+}
+
+std::unique_ptr<SceneBuilder> SceneBuilder::scene(Engine& engine, std::shared_ptr<const JsonFile> file,
+                                                  PrefabSource prefabs) {
+    std::unique_ptr<SceneBuilder> b(new SceneBuilder(engine, std::move(prefabs)));
+    b->files_.push_back(file);
+    auto scope = std::make_unique<Scope>();
+    scope->file = file->name;
+    ReadContext ctx(file->name);
+    const json& doc = file->doc;
+    if (!doc.is_object()) ctx.expected("a scene {\"objects\": [...]}", doc);
+    checkKeys(doc, ctx, {"objects"}, "a scene");
+    if (!doc.contains("objects")) ctx.fail("a scene needs \"objects\"");
+    const json& objects = doc["objects"];
+    {
+        auto step = ctx.at("objects");
+        if (!objects.is_array()) ctx.expected("an array of objects", objects);
+    }
+    for (std::size_t i = objects.size(); i-- > 0;)
+        b->stack_.push_back({&objects[i], nullptr, scope.get(), {std::string("objects"), i}, 0});
+    b->stepsExpected_ = std::max<std::size_t>(1, countEntries(objects, true));
+    b->scopes_.push_back(std::move(scope));
+    return b;
+}
+
+std::unique_ptr<SceneBuilder> SceneBuilder::prefab(Engine& engine, std::shared_ptr<const JsonFile> file,
+                                                   PrefabSource prefabs) {
+    std::unique_ptr<SceneBuilder> b(new SceneBuilder(engine, std::move(prefabs)));
+    b->files_.push_back(file);
+    auto scope = std::make_unique<Scope>();
+    scope->file = file->name;
+    scope->prefab = true;
+    b->stack_.push_back({&file->doc, nullptr, scope.get(), {}, 0});
+    b->stepsExpected_ = std::max<std::size_t>(1, countEntries(file->doc, false));
+    b->scopes_.push_back(std::move(scope));
+    return b;
+}
+
+ReadContext SceneBuilder::contextFor(Scope& scope) const {
+    return ReadContext(scope.file, [&scope](std::string_view path) { return scope.find(path); });
+}
+
+bool SceneBuilder::step(std::size_t budget) {
+    while (budget > 0 && !done_) {
+        if (!stack_.empty()) {
+            Work w = std::move(stack_.back());
+            stack_.pop_back();
+            process(w, stack_);
+        } else if (pendingDone_ < pending_.size()) {
+            applyValues(pending_[pendingDone_++]);
+        } else {
+            done_ = true;
+            break;
+        }
+        ++stepsDone_;
+        --budget;
+    }
+    if (!done_ && stack_.empty() && pendingDone_ == pending_.size()) done_ = true;
+    return done_;
+}
+
+void SceneBuilder::finish() {
+    while (!step(static_cast<std::size_t>(-1))) {
+    }
+}
+
+double SceneBuilder::progress() const {
+    if (done_) return 1.0;
+    const std::size_t expected = stepsDone_ + stepsLeft();
+    return std::min(0.99, static_cast<double>(stepsDone_) / static_cast<double>(std::max<std::size_t>(1, expected)));
+}
+
+std::size_t SceneBuilder::stepsLeft() const {
+    if (done_) return 0;
+    // Objects still to make are known only as far as the stack; the count made up front covers the rest.
+    const std::size_t known = stack_.size() + (pending_.size() - pendingDone_);
+    return std::max(known, stepsExpected_ > stepsDone_ ? stepsExpected_ - stepsDone_ : std::size_t{0});
+}
+
+std::vector<SceneObject*> SceneBuilder::release() {
+    std::vector<SceneObject*> out;
+    for (const Ref<SceneObject>& r : roots_)
+        if (SceneObject* o = r.get()) out.push_back(o);
+    roots_.clear();
+    return out;
+}
+
+void SceneBuilder::process(const Work& w, std::vector<Work>& stack) {
+    ReadContext ctx(w.scope->file);
+    ctx.setSteps(w.path);
+    const json& e = *w.entry;
+    if (!e.is_object()) ctx.expected("an object {\"name\", ...}", e);
+    if (w.depth > dataLimits::kMaxObjectDepth)
+        ctx.fail("objects nested deeper than " + std::to_string(dataLimits::kMaxObjectDepth) + " levels");
+    if (objects_ >= dataLimits::kMaxObjects)
+        ctx.fail("more than " + std::to_string(dataLimits::kMaxObjects) + " objects");
+    if (e.contains("prefab"))
+        prefabInstance(w, stack);
+    else
+        plainObject(w, stack);
+}
+
+SceneObject& SceneBuilder::makeObject(const Work& w, const std::string& name) {
+    SceneObject& o = engine_.createStagedObject(name, w.parent);
+    ++objects_;
+    if (!w.parent) {
+        o.setSurvivesSceneLoads(true);
+        roots_.emplace_back(o);
+    }
+    return o;
+}
+
+void SceneBuilder::objectProps(SceneObject& o, const json& e, ReadContext& ctx, bool withName) {
+    if (withName && e.contains("name")) {
+        const std::string& name = stringAt(e, "name", ctx);
+        auto step = ctx.at("name");
+        if (name.empty()) ctx.fail("an object needs a name");
+        if (name.find('/') != std::string::npos) ctx.fail("a name cannot hold '/' (it separates path steps)");
+        o.setName(name);
+    }
+    if (e.contains("tag")) o.setTag(stringAt(e, "tag", ctx));
+    if (e.contains("layer")) {
+        auto step = ctx.at("layer");
+        const json& l = e["layer"];
+        int layer = -1;
+        if (l.is_string())
+            layer = layers::fromName(l.get_ref<const std::string&>());
+        else if (l.is_number_integer() || l.is_number_unsigned())
+            layer = l.get<std::int64_t>() >= 0 && l.get<std::int64_t>() <= 31 ? static_cast<int>(l.get<std::int64_t>())
+                                                                              : -1;
+        if (layer < 0) ctx.expected("a layer name (\"Default\", \"Ignore Raycast\", \"UI\") or a number 0 to 31", l);
+        o.setLayer(layer);
+    }
+    if (e.contains("active")) {
+        auto step = ctx.at("active");
+        bool active = true;
+        readValue(e["active"], active, ctx);
+        o.setActive(active);
+    }
+    if (e.contains("transform")) {
+        auto step = ctx.at("transform");
+        const json& t = e["transform"];
+        if (!t.is_object()) ctx.expected("a transform {\"position\", \"rotation\", \"scale\"}", t);
+        checkKeys(t, ctx, {"position", "rotation", "scale"}, "a transform");
+        glm::vec3 v;
+        if (t.contains("position")) {
+            auto s = ctx.at("position");
+            readValue(t["position"], v, ctx);
+            o.transform().setLocalPosition(v);
+        }
+        if (t.contains("rotation")) {
+            auto s = ctx.at("rotation");
+            readValue(t["rotation"], v, ctx);
+            o.transform().setLocalEulerAngles(v);
+        }
+        if (t.contains("scale")) {
+            auto s = ctx.at("scale");
+            readValue(t["scale"], v, ctx);
+            o.transform().setLocalScale(v);
+        }
+    }
+}
+
+void SceneBuilder::addComponents(SceneObject& o, const json& list, ReadContext& ctx, Scope& scope) {
+    auto step = ctx.at("components");
+    if (!list.is_array()) ctx.expected("an array of components", list);
+    const ComponentRegistry& reg = ComponentRegistry::get();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto at = ctx.at(i);
+        const json& c = list[i];
+        if (!c.is_object()) ctx.expected("a component {\"class\", ...}", c);
+        if (!c.contains("class")) ctx.fail("a component needs \"class\"");
+        const std::string& name = stringAt(c, "class", ctx);
+        const ComponentClass* cls = reg.find(name);
+        if (!cls) {
+            auto s = ctx.at("class");
+            ctx.fail("unknown component class \"" + name + "\"");
+        }
+        Component& made = cls->addTo(o);
+        if (c.contains("enabled")) {
+            auto s = ctx.at("enabled");
+            bool on = true;
+            readValue(c["enabled"], on, ctx);
+            made.setEnabled(on);
+        }
+        pending_.push_back({&made, &c, &scope, ctx.steps()});
+    }
+}
+
+void SceneBuilder::pushChildren(const json& list, SceneObject& parent, Scope& scope, ReadContext& ctx, int depth,
+                                std::vector<Work>& stack) {
+    auto step = ctx.at("children");
+    if (!list.is_array()) ctx.expected("an array of objects", list);
+    std::vector<ReadContext::PathStep> base = ctx.steps();
+    for (std::size_t i = list.size(); i-- > 0;) {
+        std::vector<ReadContext::PathStep> path = base;
+        path.emplace_back(i);
+        stack.push_back({&list[i], &parent, &scope, std::move(path), depth + 1});
+    }
+}
+
+void SceneBuilder::plainObject(const Work& w, std::vector<Work>& stack) {
+    ReadContext ctx(w.scope->file);
+    ctx.setSteps(w.path);
+    const json& e = *w.entry;
+    checkKeys(e, ctx, {"name", "tag", "layer", "active", "transform", "components", "children"}, "an object");
+    if (!e.contains("name")) ctx.fail("an object needs a \"name\"");
+    SceneObject& o = makeObject(w, stringAt(e, "name", ctx));
+    if (!w.parent || (w.scope->prefab && w.scope->roots.empty())) w.scope->roots.push_back(&o);
+    objectProps(o, e, ctx, true);
+    if (e.contains("components")) addComponents(o, e["components"], ctx, *w.scope);
+    if (e.contains("children")) pushChildren(e["children"], o, *w.scope, ctx, w.depth, stack);
+}
+
+void SceneBuilder::prefabInstance(const Work& w, std::vector<Work>& stack) {
+    ReadContext ctx(w.scope->file);
+    ctx.setSteps(w.path);
+    const json& e = *w.entry;
+    checkKeys(e, ctx, {"prefab", "name", "tag", "layer", "active", "transform", "overrides", "components", "children"},
+              "a prefab instance");
+    const std::string& path = stringAt(e, "prefab", ctx);
+    std::shared_ptr<const JsonFile> file;
+    {
+        auto step = ctx.at("prefab");
+        if (!validResourcePath(path)) ctx.fail("\"" + path + "\" is not a resource path such as \"Prefab/Name\"");
+        if (std::find(prefabChain_.begin(), prefabChain_.end(), path) != prefabChain_.end()) {
+            std::string chain;
+            for (const std::string& p : prefabChain_) chain += p + " -> ";
+            ctx.fail("prefab \"" + path + "\" includes itself (" + chain + path + ")");
+        }
+        if (static_cast<int>(prefabChain_.size()) >= dataLimits::kMaxPrefabDepth)
+            ctx.fail("prefabs nested deeper than " + std::to_string(dataLimits::kMaxPrefabDepth) + " levels");
+        try {
+            file = prefabs_(path);
+        } catch (const DataError& err) {
+            // A missing prefab is the referring file's fault; a broken one is its own.
+            if (err.problem() != "no such file") throw;
+            ctx.fail("no resource \"" + path + "\" (" + err.file() + ")");
+        }
+        if (!file) ctx.fail("no resource \"" + path + "\"");
+    }
+    if (std::find(files_.begin(), files_.end(), file) == files_.end()) files_.push_back(file);
+
+    // The prefab's own objects, all at once: overrides need them.
+    auto owned = std::make_unique<Scope>();
+    Scope& inner = *owned;
+    scopes_.push_back(std::move(owned));
+    inner.file = file->name;
+    inner.prefab = true;
+    prefabChain_.push_back(path);
+    {
+        std::vector<Work> local{{&file->doc, w.parent, &inner, {}, w.depth}};
+        while (!local.empty()) {
+            Work next = std::move(local.back());
+            local.pop_back();
+            process(next, local);
+        }
+    }
+    prefabChain_.pop_back();
+    if (inner.roots.empty()) ctx.fail("prefab \"" + path + "\" made no object");
+    SceneObject& root = *inner.roots.front();
+    if (!w.parent && w.scope->prefab) {
+        if (w.scope->roots.empty()) w.scope->roots.push_back(&root);
+    } else if (!w.parent) {
+        w.scope->roots.push_back(&root);
+    } else if (w.scope->prefab && w.scope->roots.empty()) {
+        w.scope->roots.push_back(&root);
+    }
+    objectProps(root, e, ctx, true);
+
+    if (e.contains("overrides")) {
+        auto step = ctx.at("overrides");
+        const json& list = e["overrides"];
+        if (!list.is_array()) ctx.expected("an array of overrides", list);
+        const ComponentRegistry& reg = ComponentRegistry::get();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto at = ctx.at(i);
+            const json& o = list[i];
+            if (!o.is_object()) ctx.expected("an override {\"path\", ...}", o);
+            checkKeys(o, ctx, {"path", "name", "tag", "layer", "active", "transform", "components"}, "an override");
+            if (!o.contains("path")) ctx.fail("an override needs \"path\"");
+            const std::string& target = stringAt(o, "path", ctx);
+            SceneObject* obj = inner.find(target);
+            if (!obj) {
+                auto s = ctx.at("path");
+                ctx.fail("prefab \"" + path + "\" has no object at \"" + target + "\"");
+            }
+            objectProps(*obj, o, ctx, true);
+            if (!o.contains("components")) continue;
+            auto cs = ctx.at("components");
+            const json& comps = o["components"];
+            if (!comps.is_array()) ctx.expected("an array of components", comps);
+            for (std::size_t k = 0; k < comps.size(); ++k) {
+                auto ck = ctx.at(k);
+                const std::vector<ReadContext::PathStep> where = ctx.steps();
+                const json& c = comps[k];
+                if (!c.is_object()) ctx.expected("a component {\"class\", ...}", c);
+                if (!c.contains("class")) ctx.fail("a component needs \"class\"");
+                const std::string& name = stringAt(c, "class", ctx);
+                auto s = ctx.at("class");
+                const ComponentClass* cls = reg.find(name);
+                if (!cls) ctx.fail("unknown component class \"" + name + "\"");
+                Component* made = cls->findOn(*obj);
+                if (!made) ctx.fail("object \"" + target + "\" of prefab \"" + path + "\" has no " + name);
+                if (c.contains("enabled")) {
+                    auto en = ctx.at("enabled");
+                    bool on = true;
+                    readValue(c["enabled"], on, ctx);
+                    made->setEnabled(on);
+                }
+                // Values written here are the referring file's own: its paths resolve from its root.
+                pending_.push_back({made, &c, w.scope, where});
+            }
+        }
+    }
+    if (e.contains("components")) addComponents(root, e["components"], ctx, *w.scope);
+    if (e.contains("children")) pushChildren(e["children"], root, *w.scope, ctx, w.depth, stack);
+}
+
+void SceneBuilder::applyValues(const Pending& p) {
+    ReadContext ctx = contextFor(*p.scope);
+    ctx.setSteps(p.path);
+    if (!p.component->alive()) return;
+    const ComponentClass* cls = ComponentRegistry::get().classOf(*p.component);
+    if (!cls) ctx.fail("component class is not described");
+    for (const auto& [key, value] : p.values->items()) {
+        if (key == "class" || key == "enabled" || isNote(key)) continue;
+        auto step = ctx.at(key);
+        const FieldInfo* f = cls->field(key);
+        if (!f) ctx.fail(cls->name + " has no field \"" + key + "\"");
+        f->fromJson(*p.component, value, ctx);
+    }
+}
+
+std::vector<SceneObject*> buildSceneNow(Engine& engine, const std::shared_ptr<const JsonFile>& file,
+                                        PrefabSource prefabs) {
+    auto b = SceneBuilder::scene(engine, file, std::move(prefabs));
+    b->finish();
+    return b->release();
+}
+
+}  // namespace sky

@@ -1,0 +1,176 @@
+#include "platform/device/Device.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+
+namespace sky {
+
+Device::Device() : backend_(std::make_unique<DeviceBackend>()) {}
+
+Device::~Device() {
+    if (keepAwake_) backend_->keepScreenAwake(false);
+}
+
+void Device::setBackend(std::unique_ptr<DeviceBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_unique<DeviceBackend>();
+    if (keepAwake_) backend_->keepScreenAwake(true);
+}
+
+void Device::vibrate() {
+    ++vibrations_;
+    const bool rumbled = backend_->rumble(0.75f, 250);
+    shakeLeft_ = kShakeSeconds;
+    logInfo(rumbled ? "Vibration: game pad rumble and camera shake" : "Vibration: camera shake (no game pad rumbles)");
+}
+
+void Device::keepScreenAwake(bool on) {
+    if (on == keepAwake_) return;
+    keepAwake_ = on;
+    backend_->keepScreenAwake(on);
+    logInfo(on ? "Screen kept awake" : "Screen may sleep");
+}
+
+void Device::quit() {
+    if (quit_) return;
+    quit_ = true;
+    logInfo("Quit requested");
+    backend_->requestQuit();
+}
+
+bool isOpenableLink(const std::string& url, std::string& why) {
+    if (url.empty()) {
+        why = "the link is empty";
+        return false;
+    }
+    if (url.size() > 2048) {
+        why = "the link is longer than 2048 characters";
+        return false;
+    }
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f || c == '\\' || c == '"' || c == '<' || c == '>' || c == '`') {
+            why = "the link holds a space, a control character or a character links may not hold";
+            return false;
+        }
+    std::string lower = url;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::size_t rest = 0;
+    if (lower.rfind("https://", 0) == 0)
+        rest = 8;
+    else if (lower.rfind("http://", 0) == 0)
+        rest = 7;
+    else {
+        why = "only http and https links are opened";
+        return false;
+    }
+    const std::size_t end = url.find_first_of("/?#", rest);
+    const std::string authority = url.substr(rest, end == std::string::npos ? std::string::npos : end - rest);
+    if (authority.find('@') != std::string::npos) {
+        why = "the link carries a user name or password";
+        return false;
+    }
+    std::string host = authority;
+    if (auto colon = authority.find(':'); colon != std::string::npos) {
+        host = authority.substr(0, colon);
+        const std::string port = authority.substr(colon + 1);
+        if (port.empty() || port.size() > 5 ||
+            !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+            std::stoi(port) < 1 || std::stoi(port) > 65535) {
+            why = "the link's port is not a number from 1 to 65535";
+            return false;
+        }
+    }
+    const bool hostOk = !host.empty() && host.front() != '.' && host.front() != '-' && host.back() != '-' &&
+                        host.find("..") == std::string::npos &&
+                        std::all_of(host.begin(), host.end(),
+                                    [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
+    if (!hostOk) {
+        why = "the link has no proper host name";
+        return false;
+    }
+    return true;
+}
+
+bool Device::openUrl(const std::string& url) {
+    std::string why;
+    if (!isOpenableLink(url, why)) {
+        logInfo("Link not opened (" + why + "): " + url.substr(0, 200));
+        return false;
+    }
+    std::string error;
+    if (!backend_->openUrl(url, error)) {
+        logError("Link could not be opened (" + error + "): " + url);
+        return false;
+    }
+    opened_.push_back(url);
+    logInfo("Link opened: " + url);
+    return true;
+}
+
+void Device::showToast(const std::string& text) {
+    queue_.push_back(text);
+    if (!showing_) startNextToast(true);
+}
+
+void Device::startNextToast(bool midFrame) {
+    showing_ = !queue_.empty();
+    current_.clear();
+    toastAge_ = 0;
+    if (!showing_) return;
+    current_ = std::move(queue_.front());
+    queue_.pop_front();
+    toastNew_ = midFrame;
+    logInfo("Toast: " + current_);
+}
+
+SceneObject* Device::mainCamera(Engine& engine) const {
+    // The object tagged "MainCamera", the first shown one depth first.
+    std::vector<SceneObject*> stack(engine.roots().rbegin(), engine.roots().rend());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->shown()) continue;
+        if (o->compareTag("MainCamera")) return o;
+        const auto& kids = o->transform().children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->sceneObject());
+    }
+    return nullptr;
+}
+
+void Device::beginFrame(Engine&) {
+    // The game's own code never sees the shake: it is on the camera only while the frame is drawn.
+    if (shaken_) shaken_->transform().setLocalPosition(shaken_->transform().localPosition() - applied_);
+    shaken_ = nullptr;
+    applied_ = glm::vec3(0);
+}
+
+void Device::endFrame(Engine& engine) {
+    const double dt = engine.time().realDelta;
+    if (showing_) {
+        if (toastNew_)
+            toastNew_ = false;
+        else
+            toastAge_ += dt;
+        if (toastAge_ >= kLongToastSeconds - 1e-9) startNextToast(false);
+    }
+
+    shake_ = glm::vec3(0);
+    if (shakeLeft_ > 0) {
+        shakeClock_ += dt;
+        const float fade = static_cast<float>(shakeLeft_ / kShakeSeconds);
+        const double t = shakeClock_ * 60.0;
+        shake_ = kShakeAmplitude * fade * glm::vec3(std::sin(t * 1.3), std::sin(t * 1.7 + 1.0), 0);
+        shakeLeft_ = std::max(0.0, shakeLeft_ - dt);
+        if (SceneObject* cam = mainCamera(engine)) {
+            cam->transform().setLocalPosition(cam->transform().localPosition() + shake_);
+            shaken_ = cam;
+            applied_ = shake_;
+        }
+    }
+}
+
+}  // namespace sky
