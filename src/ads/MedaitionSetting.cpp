@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
 
 namespace sky {
@@ -17,8 +18,9 @@ struct Loaded {
 const Loaded& loaded() {
     static const Loaded once = [] {
         Loaded l;
-        const std::string path = std::string(SKYCUT_ASSET_DIR) + "/config/ads_mediation.json";
-        std::ifstream in(path);
+        const std::filesystem::path file = assetPath("config/ads_mediation.json");
+        const std::string path = displayPath(file);
+        std::ifstream in(file);
         if (!in) {
             l.problem = path + ": cannot be opened";
         } else {

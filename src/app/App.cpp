@@ -20,6 +20,7 @@
 #include "platform/render/Display.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Ui.h"
 
 namespace sky::app {
 
@@ -87,6 +88,9 @@ int runGame(const AppOptions& o) {
             if (id) SdlWindow::removeEventListener(id);
         }
     } guard{listener};
+
+    // The interface runs in every mode, so that canvases and immediate-mode controls are laid out and pressed.
+    engine.service<Ui>();
 
     const std::string scene = o.scene.empty() ? firstScene() : o.scene;
     std::string error;

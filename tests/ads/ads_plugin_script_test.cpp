@@ -7,6 +7,7 @@
 #include "ads/AdsPluginScript.h"
 #include "ads/MedaitionSetting.h"
 #include "platform/ads/AdNetworks.h"
+#include "platform/data/SceneManager.h"
 #include "support/EngineFixture.h"
 
 namespace sky {
@@ -293,6 +294,23 @@ TEST_F(AdsServiceTest, EveryLogTextThroughTheNetworks) {
     step();
     s.ShowRewardedAd();
     EXPECT_EQ(net->toasts(), std::vector<std::string>{"Sorry! no Video is available Right Now Try again Later"});
+}
+
+TEST_F(AdsServiceTest, ServiceFromSceneDataLivesOnWhenItsSceneIsLoadedAgain) {
+    SceneManager& scenes = engine().service<SceneManager>();
+    scenes.setSceneFolder(std::filesystem::path(SKYCUT_TEST_DIR) / "fixtures" / "scenes");
+    ASSERT_TRUE(scenes.open("AdsService"));
+    step();
+    AdsPluginScript* first = AdsPluginScript::Instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->sceneObject().survivesSceneLoads());
+    EXPECT_EQ(net->requestCount("primary", "rewarded"), 1u);
+    ASSERT_TRUE(scenes.loadScene("AdsService"));
+    step(3);
+    EXPECT_EQ(AdsPluginScript::Instance(), first);
+    EXPECT_EQ(engine().countActive<AdsPluginScript>(), 1u);
+    EXPECT_EQ(net->requestCount("primary", "rewarded"), 1u);  // the copy never started anything
+    EXPECT_EQ(secondaryHandlerCounts(), std::vector<std::size_t>(19, 1));
 }
 
 TEST_F(AdsServiceTest, SecondServiceRemovesItselfWhileTheFirstKeepsItsAdsAndListenersAcrossScenes) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
 
 namespace sky::ads {
@@ -15,8 +16,6 @@ namespace sky::ads {
 namespace {
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
-
-const char* kAssetDir = SKYCUT_ASSET_DIR;
 
 bool digits(std::string_view s, std::size_t n) {
     return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -36,22 +35,17 @@ bool primaryIdForm(std::string_view id, char separator) {
 }
 
 /// A square picture for a test creative: a diagonal two-colour field with a white kite-like diamond.
-std::shared_ptr<const AdImage> makePicture(int size, std::uint32_t a, std::uint32_t b) {
-    auto img = std::make_shared<AdImage>();
-    img->width = img->height = size;
-    img->rgba.resize(static_cast<std::size_t>(size) * size * 4);
+std::shared_ptr<const Bitmap> makePicture(int size, std::uint32_t a, std::uint32_t b) {
+    auto img = std::make_shared<Bitmap>(size, size);
     const float half = size / 2.0f;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const std::uint32_t c = (x + y < size) ? a : b;
             const float d = std::abs(x + 0.5f - half) / (half * 0.5f) + std::abs(y + 0.5f - half) / (half * 0.8f);
-            std::uint8_t* p = &img->rgba[(static_cast<std::size_t>(y) * size + x) * 4];
-            if (d < 1.0f) {
-                p[0] = p[1] = p[2] = 255;
-            } else {
-                p[0] = (c >> 16) & 0xff, p[1] = (c >> 8) & 0xff, p[2] = c & 0xff;
-            }
-            p[3] = 255;
+            if (d < 1.0f)
+                img->set(x, y, {255, 255, 255, 255});
+            else
+                img->set(x, y, {(c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff, 255});
         }
     return img;
 }
@@ -147,15 +141,16 @@ PixelRect bannerRect(AdSize size, AdPosition position, int screenWidth, int scre
 // ---------------------------------------------------------------- the service
 
 AdNetworks::AdNetworks() : engine_(&Engine::current()) {
-    const std::string settingsPath = std::string(kAssetDir) + "/config/ads_networks.json";
+    const std::string settingsPath = assetPath("config/ads_networks.json").string();
     if (std::filesystem::exists(settingsPath))
         if (auto err = settings_.loadFile(settingsPath)) logError("Simulated ad networks keep their defaults: " + *err);
     random_.seed(settings_.seed);
 
     // The secondary network starts itself at launch with the account's credentials.
-    const std::string credentialsPath = std::string(kAssetDir) + "/config/ads_secondary_network.json";
+    const std::filesystem::path credentialsFile = assetPath("config/ads_secondary_network.json");
+    const std::string credentialsPath = displayPath(credentialsFile);
     std::string problem;
-    std::ifstream in(credentialsPath);
+    std::ifstream in(credentialsFile);
     nlohmann::json j = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
     if (!in) {
         problem = credentialsPath + ": cannot be opened";

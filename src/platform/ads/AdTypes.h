@@ -74,11 +74,4 @@ struct Reward {
 /// "2.5", "1e+21").
 std::string amountText(double amount);
 
-/// Pixels of an ad's picture (icon, AdChoices logo), RGBA8, rows from the top.
-struct AdImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-};
-
 }  // namespace sky::ads

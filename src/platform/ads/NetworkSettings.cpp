@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ads/AdTypes.h"
+#include "platform/data/AssetPath.h"
 
 namespace sky::ads {
 
@@ -142,11 +143,12 @@ AdKindSettings* NetworkSettings::kind(std::string_view name) {
 }
 
 std::optional<std::string> NetworkSettings::loadFile(const std::string& path) {
+    const std::string shown = displayPath(path);
     std::ifstream in(path);
-    if (!in) return path + ": cannot be opened";
+    if (!in) return shown + ": cannot be opened";
     json j = json::parse(in, nullptr, false);
-    if (j.is_discarded()) return path + ": not valid JSON";
-    return loadJson(j, path);
+    if (j.is_discarded()) return shown + ": /: not valid JSON";
+    return loadJson(j, shown);
 }
 
 std::optional<std::string> NetworkSettings::loadJson(const json& j, const std::string& source) {

@@ -165,7 +165,7 @@ void RewardedAd::show() {
 // ---------------------------------------------------------------- native
 
 NativeAd::NativeAd(std::string headline, std::string advertiser, std::string store, std::string body,
-                   std::shared_ptr<const AdImage> icon, std::shared_ptr<const AdImage> adChoicesLogo)
+                   std::shared_ptr<const Bitmap> icon, std::shared_ptr<const Bitmap> adChoicesLogo)
     : headline_(std::move(headline)),
       advertiser_(std::move(advertiser)),
       store_(std::move(store)),

@@ -6,6 +6,7 @@
 #include "platform/ads/AdTypes.h"
 #include "platform/ads/Event.h"
 #include "platform/engine/Ref.h"
+#include "platform/render/Bitmap.h"
 
 namespace sky {
 class SceneObject;
@@ -144,14 +145,14 @@ public:
 class NativeAd {
 public:
     NativeAd(std::string headline, std::string advertiser, std::string store, std::string body,
-             std::shared_ptr<const AdImage> icon, std::shared_ptr<const AdImage> adChoicesLogo);
+             std::shared_ptr<const Bitmap> icon, std::shared_ptr<const Bitmap> adChoicesLogo);
 
     const std::string& headlineText() const { return headline_; }
     const std::string& advertiserText() const { return advertiser_; }
     const std::string& storeText() const { return store_; }
     const std::string& bodyText() const { return body_; }
-    const std::shared_ptr<const AdImage>& iconTexture() const { return icon_; }
-    const std::shared_ptr<const AdImage>& adChoicesLogoTexture() const { return adChoices_; }
+    const std::shared_ptr<const Bitmap>& iconTexture() const { return icon_; }
+    const std::shared_ptr<const Bitmap>& adChoicesLogoTexture() const { return adChoices_; }
 
     /// From now on the network counts impressions of and clicks on that object as the ad's part. False when the
     /// object is already destroyed.
@@ -170,7 +171,7 @@ public:
 private:
     bool registerPart(const char* part, SceneObject& object);
     std::string headline_, advertiser_, store_, body_;
-    std::shared_ptr<const AdImage> icon_, adChoices_;
+    std::shared_ptr<const Bitmap> icon_, adChoices_;
     std::vector<Registration> registrations_;
 };
 

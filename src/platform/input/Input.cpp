@@ -22,6 +22,14 @@ int padKey(PadButton b) {
 
 }  // namespace
 
+PointerHandler::~PointerHandler() {
+    if (input_) input_->removePointerHandler(this);
+}
+
+Input::~Input() {
+    for (Handler& h : handlers_) h.handler->input_ = nullptr;
+}
+
 float Input::keyboardAxis(int plus1, int plus2, int minus1, int minus2) const {
     float v = 0;
     if (keyboard_.count(plus1) || keyboard_.count(plus2)) v += 1;
@@ -143,11 +151,13 @@ void Input::holdVirtualKey(const void* source, int code, bool held) {
 
 void Input::addPointerHandler(PointerHandler* handler, int priority) {
     removePointerHandler(handler);
+    handler->input_ = this;
     auto at = std::find_if(handlers_.begin(), handlers_.end(), [&](const Handler& h) { return h.priority < priority; });
     handlers_.insert(at, Handler{handler, priority});
 }
 
 void Input::removePointerHandler(PointerHandler* handler) {
+    if (handler->input_ == this) handler->input_ = nullptr;
     std::erase_if(handlers_, [&](const Handler& h) { return h.handler == handler; });
     std::erase_if(owners_, [&](const auto& kv) { return kv.second == handler; });
 }

@@ -20,6 +20,11 @@ namespace sky {
 /// the next frame.
 class Input : public EngineSystem {
 public:
+    Input() = default;
+    ~Input() override;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
     /// "Horizontal" or "Vertical" in [-1, 1]; 0 for any other name.
     float axis(std::string_view name) const;
     /// The key is held (keyboard, game pad, an on-screen button or an override).

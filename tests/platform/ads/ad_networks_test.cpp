@@ -267,6 +267,39 @@ TEST_F(AdNetworksTest, EventsFromAnotherThreadReachTheGameOnlyAtTheEventStep) {
     EXPECT_EQ(delivered, 103);
 }
 
+TEST_F(AdNetworksTest, NativeLoaderDeliversTestContentAndRecordsRegisteredParts) {
+    ASSERT_FALSE(net->set("native", "preset", "instant"));
+    auto loader = AdLoader::Builder(kUnit).forUnifiedNativeAd().build();
+    std::vector<std::shared_ptr<NativeAd>> ads;
+    loader->onUnifiedNativeAdLoaded.join(
+        [&](const AdSender&, const std::shared_ptr<NativeAd>& ad) { ads.push_back(ad); });
+    loader->loadAd(request());
+    loader->loadAd(request());
+    loader.reset();  // requests under way still answer
+    step();
+    ASSERT_EQ(ads.size(), 2u);
+    const NativeAd& ad = *ads[0];
+    EXPECT_EQ(ad.headlineText().rfind("Test Ad", 0), 0u);
+    EXPECT_FALSE(ad.advertiserText().empty());
+    EXPECT_FALSE(ad.storeText().empty());
+    EXPECT_FALSE(ad.bodyText().empty());
+    ASSERT_TRUE(ad.iconTexture() && ad.adChoicesLogoTexture());
+    EXPECT_GT(ad.iconTexture()->width(), 0);
+    EXPECT_NE(ads[0]->headlineText(), ads[1]->headlineText());
+
+    SceneObject& icon = engine().createObject("Icon");
+    EXPECT_TRUE(ads[0]->registerIconImageObject(icon));
+    ASSERT_EQ(ads[0]->registrations().size(), 1u);
+    EXPECT_EQ(ads[0]->registrations()[0].part, "icon");
+
+    auto plain = AdLoader::Builder(kUnit).build();
+    std::string message;
+    plain->onAdFailedToLoad.join([&](const AdSender&, const AdFailedToLoadArgs& a) { message = a.message; });
+    plain->loadAd(request());
+    step();
+    EXPECT_FALSE(message.empty());
+}
+
 TEST(AdSizes, BannersSitAtTheirAnchorsScaledForTheDisplay) {
     struct Case {
         AdSize size;

@@ -1,0 +1,151 @@
+#include "platform/ui/Font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "platform/engine/Log.h"
+
+// The library's own code is not held to our warning flags.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+#pragma GCC diagnostic pop
+
+namespace sky {
+
+namespace {
+constexpr int kAtlasSize = 1024;
+constexpr int kPadding = 8;
+const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+}  // namespace
+
+struct Font::Impl {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+};
+
+Font& Font::get(FontStyle style) {
+    static Font regular(std::string(kFontDir) + "DejaVuSans.ttf");
+    static Font bold(std::string(kFontDir) + "DejaVuSans-Bold.ttf");
+    return style == FontStyle::Bold ? bold : regular;
+}
+
+Font::Font(const std::string& file) : impl_(std::make_unique<Impl>()) {
+    atlas_ = Bitmap(kAtlasSize, kAtlasSize, {0, 0, 0, 0});
+    std::ifstream in(file, std::ios::binary);
+    impl_->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (impl_->data.empty() ||
+        !stbtt_InitFont(&impl_->info, impl_->data.data(), stbtt_GetFontOffsetForIndex(impl_->data.data(), 0))) {
+        logError("Font not loaded: " + file + ": missing or not a TrueType font (install fonts-dejavu-core)");
+        return;
+    }
+    ok_ = true;
+    scale_ = stbtt_ScaleForPixelHeight(&impl_->info, kBasePx);
+    int a = 0, d = 0, g = 0;
+    stbtt_GetFontVMetrics(&impl_->info, &a, &d, &g);
+    ascent_ = a * scale_;
+    descent_ = d * scale_;
+    lineGap_ = g * scale_;
+}
+
+Font::~Font() = default;
+
+const Glyph& Font::glyph(std::uint32_t cp) {
+    if (auto it = glyphs_.find(cp); it != glyphs_.end()) return it->second;
+    Glyph g;
+    if (!ok_) return glyphs_[cp] = g;
+    int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp));
+    if (index == 0 && cp != 0xFFFD && cp > 32) return glyphs_[cp] = glyph(0xFFFD);
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&impl_->info, index, &adv, &lsb);
+    g.advance = adv * scale_;
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, index, kPadding, static_cast<unsigned char>(kEdge * 255),
+                                           kPerPixel * 255, &w, &h, &xoff, &yoff);
+    if (sdf && w > 0 && h > 0) {
+        if (penX_ + w + 1 > kAtlasSize) {
+            penX_ = 1;
+            penY_ += rowH_ + 1;
+            rowH_ = 0;
+        }
+        if (penY_ + h + 1 <= kAtlasSize) {
+            auto& px = atlas_.pixels();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char v = sdf[y * w + x];
+                    const std::size_t at = (static_cast<std::size_t>(penY_ + y) * kAtlasSize + static_cast<std::size_t>(penX_ + x)) * 4;
+                    px[at] = px[at + 1] = px[at + 2] = px[at + 3] = v;
+                }
+            g.u0 = static_cast<float>(penX_) / kAtlasSize;
+            g.v0 = static_cast<float>(penY_) / kAtlasSize;
+            g.u1 = static_cast<float>(penX_ + w) / kAtlasSize;
+            g.v1 = static_cast<float>(penY_ + h) / kAtlasSize;
+            g.x0 = static_cast<float>(xoff);
+            g.x1 = static_cast<float>(xoff + w);
+            g.y1 = static_cast<float>(-yoff);
+            g.y0 = static_cast<float>(-yoff - h);
+            g.visible = true;
+            penX_ += w + 1;
+            rowH_ = std::max(rowH_, h);
+            atlas_.touch();
+        } else {
+            if (!fullReported_) logError("Font atlas is full; further glyphs are left out");
+            fullReported_ = true;
+        }
+    }
+    if (sdf) stbtt_FreeSDF(sdf, nullptr);
+    return glyphs_[cp] = g;
+}
+
+float Font::kerning(std::uint32_t a, std::uint32_t b) const {
+    if (!ok_) return 0;
+    return stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b)) * scale_;
+}
+
+float Font::lineWidth(std::string_view utf8, float sizePx) {
+    const float k = sizePx / kBasePx;
+    float w = 0;
+    std::uint32_t prev = 0;
+    for (std::uint32_t cp : decodeUtf8(utf8)) {
+        if (prev) w += kerning(prev, cp);
+        w += glyph(cp).advance;
+        prev = cp;
+    }
+    return w * k;
+}
+
+std::vector<std::uint32_t> decodeUtf8(std::string_view s) {
+    std::vector<std::uint32_t> out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (n < 0 || i + n >= s.size() + (n == 0 ? 1 : 0)) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = n == 0 ? c : c & (0x3F >> n);
+        bool bad = false;
+        for (int k = 1; k <= n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 2) bad = true;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (bad) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += n + 1;
+    }
+    return out;
+}
+
+}  // namespace sky

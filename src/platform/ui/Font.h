@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/Bitmap.h"
+
+namespace sky {
+
+enum class FontStyle { Regular, Bold };
+
+/// One glyph of a font's signed-distance atlas, in the font's base pixel size, y up from the baseline.
+struct Glyph {
+    float advance = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< quad corners relative to the pen
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  ///< atlas coordinates (v down)
+    bool visible = false;
+};
+
+/// DejaVu Sans (fonts-dejavu-core) rendered into a signed-distance atlas on demand, so one atlas serves
+/// every size and gives clean outlines and shadows.
+class Font {
+public:
+    /// Glyphs are made at this size; other sizes scale them.
+    static constexpr float kBasePx = 48;
+    /// The atlas value of a glyph's edge, and how much it falls per base pixel away from the edge.
+    static constexpr float kEdge = 160.0f / 255.0f;
+    static constexpr float kPerPixel = 20.0f / 255.0f;
+
+    /// The game's font in that style, loaded once. Never null; a font whose file is missing draws nothing.
+    static Font& get(FontStyle style);
+
+    explicit Font(const std::string& file);
+    ~Font();
+    bool ok() const { return ok_; }
+    const Glyph& glyph(std::uint32_t codepoint);
+    /// Extra advance between two codepoints, base pixels.
+    float kerning(std::uint32_t a, std::uint32_t b) const;
+    float ascent() const { return ascent_; }
+    float descent() const { return descent_; }  ///< negative
+    float lineHeight() const { return ascent_ - descent_ + lineGap_; }
+    /// The distance field in the red channel (every channel holds it), rows from the top.
+    const Bitmap& atlas() const { return atlas_; }
+
+    /// Width in pixels of one line of text at a size (no line breaks).
+    float lineWidth(std::string_view utf8, float sizePx);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool ok_ = false;
+    float ascent_ = 0, descent_ = 0, lineGap_ = 0, scale_ = 1;
+    Bitmap atlas_;
+    bool fullReported_ = false;
+    std::unordered_map<std::uint32_t, Glyph> glyphs_;
+    int penX_ = 1, penY_ = 1, rowH_ = 0;
+};
+
+/// Decodes UTF-8; bad bytes read as U+FFFD.
+std::vector<std::uint32_t> decodeUtf8(std::string_view s);
+
+}  // namespace sky

@@ -1,0 +1,160 @@
+#include "platform/ui/Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/engine/Log.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace sky {
+
+std::shared_ptr<const Bitmap> loadPicture(const std::string& path) {
+    static std::map<std::string, std::shared_ptr<const Bitmap>> cache;
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    std::shared_ptr<const Bitmap> result;
+    if (path.empty() || path.front() == '/' || path.find("..") != std::string::npos) {
+        logError("Picture \"" + path + "\": not a path under the assets folder");
+    } else {
+        const std::string file = std::string(SKYCUT_ASSET_DIR) + "/" + path;
+        int w = 0, h = 0, n = 0;
+        if (unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4)) {
+            auto b = std::make_shared<Bitmap>(w, h);
+            std::copy(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, b->pixels().begin());
+            stbi_image_free(data);
+            result = std::move(b);
+        } else {
+            logError(file + ": the picture cannot be read (" + stbi_failure_reason() + ")");
+        }
+    }
+    cache[path] = result;
+    return result;
+}
+
+namespace {
+
+float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+/// Draws a rounded body with an optional rim: the rim colour fills the shape and the body sits inside it.
+void body(Painter& p, const Rect& r, float radius, glm::vec4 top, glm::vec4 bottom, glm::vec4 rim, float rimWidth) {
+    if (rimWidth > 0 && rim.a > 0) {
+        p.roundedRect(r, radius, rim);
+        p.roundedRect(r.inflated(-rimWidth), std::max(0.0f, radius - rimWidth), top, bottom);
+    } else {
+        p.roundedRect(r, radius, top, bottom);
+    }
+}
+
+}  // namespace
+
+void Image::draw(Painter& p, const UiDrawState& st) {
+    const Rect& r = st.rect;
+    if (r.empty()) return;
+    glm::vec4 c = color * st.tint;
+    if (st.look == ButtonLook::Disabled) c = greyed(c);
+    const float s = st.scale;
+    const float radius = style == ImageStyle::Pill ? r.height * 0.5f : std::max(0.0f, finiteOr(cornerRadius, 0) * s);
+    const float rimWidth = std::max(0.0f, finiteOr(outlineWidth, 0) * s);
+    glm::vec4 rim = outlineColor * st.tint;
+
+    if (!sprite.empty()) {
+        if (loaded_ != sprite) {
+            loaded_ = sprite;
+            picture_ = loadPicture(sprite);
+        }
+        if (picture_ && !picture_->empty()) {
+            Rect box = r;
+            if (preserveAspect) {
+                const float k = std::min(r.width / static_cast<float>(picture_->width()),
+                                         r.height / static_cast<float>(picture_->height()));
+                const glm::vec2 size{picture_->width() * k, picture_->height() * k};
+                box = {r.center().x - size.x * 0.5f, r.center().y - size.y * 0.5f, size.x, size.y};
+            }
+            if (st.look == ButtonLook::Pressed) c = darken(c, 0.2f);
+            p.image(box, *picture_, c);
+            return;
+        }
+    }
+
+    switch (style) {
+        case ImageStyle::Flat:
+        case ImageStyle::Pill: body(p, r, radius, c, c, rim, rimWidth); break;
+        case ImageStyle::Panel: {
+            const glm::vec4 shadow{0, 0, 0, 0.35f * c.a};
+            p.roundedRect(r.offset({0, -6 * s}), radius, shadow, shadow, 18 * s);
+            body(p, r, radius, lighten(c, 0.10f), darken(c, 0.10f), rim, rimWidth);
+            // A soft sheen along the top edge makes the card read as lit from above.
+            const float inset = std::max(rimWidth, 2 * s);
+            const Rect sheen{r.x + inset, r.y + r.height * 0.55f, r.width - 2 * inset, r.height * 0.45f - inset};
+            p.roundedRect(sheen, std::max(0.0f, radius - inset), {1, 1, 1, 0.10f * c.a}, {1, 1, 1, 0});
+            break;
+        }
+        case ImageStyle::Button: {
+            const bool pressed = st.look == ButtonLook::Pressed;
+            const float lip = 8 * s;
+            const float sink = pressed ? lip * 0.75f : 0;
+            const glm::vec4 shadow{0, 0, 0, (pressed ? 0.18f : 0.32f) * c.a};
+            p.roundedRect(r.offset({0, -(pressed ? 2 : 5) * s}), radius, shadow, shadow, (pressed ? 6 : 12) * s);
+            // The darker lip under the face is the button's side; pressing sinks the face onto it.
+            p.roundedRect(r, radius, darken(c, 0.38f), darken(c, 0.45f));
+            const Rect face{r.x, r.y + lip - sink, r.width, r.height - lip};
+            const glm::vec4 top = pressed ? darken(c, 0.08f) : lighten(c, 0.22f);
+            const glm::vec4 bottom = pressed ? darken(c, 0.18f) : c;
+            body(p, face, radius, top, bottom, rim, rimWidth);
+            const float inset = std::max(rimWidth, 3 * s);
+            const Rect gloss{face.x + inset, face.y + face.height * 0.5f, face.width - 2 * inset,
+                             face.height * 0.5f - inset};
+            p.roundedRect(gloss, std::max(0.0f, radius - inset), {1, 1, 1, (pressed ? 0.08f : 0.28f) * c.a},
+                          {1, 1, 1, 0.02f * c.a});
+            break;
+        }
+    }
+}
+
+void Image::describe(Describe<Image>& d) {
+    d.inherit<Graphic>()
+        .field("sprite", &Image::sprite)
+        .enumField("style", &Image::style,
+                   {{"Flat", ImageStyle::Flat},
+                    {"Panel", ImageStyle::Panel},
+                    {"Button", ImageStyle::Button},
+                    {"Pill", ImageStyle::Pill}})
+        .field("cornerRadius", &Image::cornerRadius)
+        .field("outlineColor", &Image::outlineColor)
+        .field("outlineWidth", &Image::outlineWidth)
+        .field("preserveAspect", &Image::preserveAspect);
+}
+
+void RawImage::setTexture(std::shared_ptr<const Bitmap> bitmap) {
+    bitmap_ = std::move(bitmap);
+    loaded_ = texture;
+}
+
+const Bitmap* RawImage::currentTexture() {
+    if (loaded_ != texture) {
+        loaded_ = texture;
+        bitmap_ = texture.empty() ? nullptr : loadPicture(texture);
+    }
+    return bitmap_ && !bitmap_->empty() ? bitmap_.get() : nullptr;
+}
+
+void RawImage::draw(Painter& p, const UiDrawState& st) {
+    if (const Bitmap* b = currentTexture())
+        p.image(st.rect, *b, color * st.tint, {uvRect.x, uvRect.y, uvRect.z, uvRect.w});
+}
+
+void RawImage::describe(Describe<RawImage>& d) {
+    d.inherit<Graphic>().field("texture", &RawImage::texture).field("uvRect", &RawImage::uvRect);
+}
+
+SKY_COMPONENT(Image);
+SKY_COMPONENT(RawImage);
+
+}  // namespace sky

@@ -1,0 +1,130 @@
+#include "platform/ui/UiGl.h"
+
+#include <cstddef>
+
+#include "platform/engine/Log.h"
+#include "platform/render/TextureCache.h"
+#include "platform/ui/Painter.h"
+
+namespace sky {
+
+namespace {
+
+const char* kVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+layout(location = 4) in vec4 aParams;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShape;
+out vec4 vParams;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    vParams = aParams;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// params.x picks the kind: 0 a textured quad, 1 a distance-field glyph (y edge value, z softness),
+// 2 a rounded rectangle (y corner radius, z edge softness in pixels, w ring thickness or 0 for solid;
+// shape.xy is the pixel's offset from the centre, shape.zw the half size).
+const char* kFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShape;
+in vec4 vParams;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (vParams.x < 0.5) {
+        c *= texture(uTexture, vUv);
+    } else if (vParams.x < 1.5) {
+        float d = texture(uTexture, vUv).r;
+        float w = max(fwidth(d), 0.0001) * vParams.z * 0.75;
+        c.a *= smoothstep(vParams.y - w, vParams.y + w, d);
+    } else {
+        float r = vParams.y;
+        vec2 q = abs(vShape.xy) - vShape.zw + vec2(r);
+        float dist = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
+        float soft = max(vParams.z, 0.5);
+        float a = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, dist);
+        if (vParams.w > 0.0) a *= smoothstep(-vParams.w - 0.5, -vParams.w + 0.5, dist);
+        c.a *= a;
+    }
+    if (c.a <= 0.002) discard;
+    fragColor = c;
+}
+)";
+
+}  // namespace
+
+UiGl::UiGl() {
+    if (!shader_.build("interface", kVertex, kFragment)) {
+        broken_ = true;
+        return;
+    }
+    screenUniform_ = shader_.uniform("uScreen");
+    textureUniform_ = shader_.uniform("uTexture");
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex2D));
+    auto attrib = [&](GLuint index, GLint size, std::size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    };
+    attrib(0, 2, offsetof(Vertex2D, pos));
+    attrib(1, 2, offsetof(Vertex2D, uv));
+    attrib(2, 4, offsetof(Vertex2D, color));
+    attrib(3, 4, offsetof(Vertex2D, shape));
+    attrib(4, 4, offsetof(Vertex2D, params));
+    glBindVertexArray(0);
+    if (!gl::check("setting up interface drawing")) broken_ = true;
+}
+
+UiGl::~UiGl() {
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+void UiGl::draw(const Painter& painter, int width, int height, TextureCache& textures) {
+    if (broken_ || painter.indices().empty() || width <= 0 || height <= 0) return;
+    shader_.use();
+    glUniform2f(screenUniform_, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(textureUniform_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(painter.vertices().size() * sizeof(Vertex2D)),
+                 painter.vertices().data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(painter.indices().size() * sizeof(std::uint32_t)),
+                 painter.indices().data(), GL_STREAM_DRAW);
+    for (const DrawBatch& b : painter.batches()) {
+        glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)));
+    }
+    glBindVertexArray(0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (!gl::check("drawing the interface")) {
+        logError("Interface drawing is switched off after a GL error");
+        broken_ = true;
+    }
+}
+
+}  // namespace sky

@@ -1,0 +1,250 @@
+#include <cmath>
+#include <limits>
+
+#include "platform/data/Describe.h"
+#include "platform/render/Display.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiTestSupport.h"
+
+namespace sky {
+
+/// Counts the calls its button list makes.
+class PressCounter : public Component {
+public:
+    int count = 0;
+    void Count() { ++count; }
+    static void describe(Describe<PressCounter>& d) { d.op("Count", &PressCounter::Count); }
+};
+SKY_COMPONENT(PressCounter);
+
+namespace {
+
+using test::UiTest;
+
+TEST(SliderTest, ValueIsAlwaysLimitedToItsRange) {
+    Engine engine;
+    SceneObject& o = engine.createObject("Bar");
+    auto& s = o.addComponent<Slider>();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float min, max;
+        bool whole;
+        float set, expect, normalized;
+    };
+    for (Case c : {Case{0, 100, false, 50, 50, 0.5f}, Case{0, 100, false, 150, 100, 1}, Case{0, 100, false, -5, 0, 0},
+                   Case{0, 100, false, inf, 100, 1}, Case{0, 100, false, -inf, 0, 0}, Case{0, 1, false, 0.25f, 0.25f, 0.25f},
+                   Case{0, 10, true, 3.6f, 4, 0.4f}, Case{100, 0, false, 150, 100, 1},  // given backwards
+                   Case{5, 5, false, 9, 5, 0}}) {
+        s.minValue = c.min;
+        s.maxValue = c.max;
+        s.wholeNumbers = c.whole;
+        s.setValue(c.set);
+        EXPECT_FLOAT_EQ(s.value(), c.expect) << c.min << ".." << c.max << " set " << c.set;
+        EXPECT_FLOAT_EQ(s.normalizedValue(), c.normalized) << c.min << ".." << c.max << " set " << c.set;
+    }
+    // Not a number leaves the value as it was.
+    s.minValue = 0;
+    s.maxValue = 100;
+    s.wholeNumbers = false;
+    s.setValue(40);
+    s.setValue(nan);
+    EXPECT_FLOAT_EQ(s.value(), 40);
+    // Narrowing the range later pulls the value in with it.
+    s.maxValue = 30;
+    EXPECT_FLOAT_EQ(s.value(), 30);
+    int changes = 0;
+    s.addListener([&](float) { ++changes; });
+    s.setValue(30);
+    s.setValue(10);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(UiTest, CanvasScalesTheReferenceLayoutAndTransformsFollow) {
+    auto& img = panel("Corner", canvas(), {0, 0}, {200, 100});
+    auto& rt = *img.getComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = {1, 1};
+    rt.anchoredPosition = {-20, -20};
+    step();
+    // 1920×1080 on 1280×720: two screen pixels for three reference units.
+    const Rect r = rt.screenRect();
+    EXPECT_NEAR(r.x + r.width, 1280 - 20 * 2.0 / 3, 1e-3);
+    EXPECT_NEAR(r.y + r.height, 720 - 20 * 2.0 / 3, 1e-3);
+    EXPECT_NEAR(r.width, 200 * 2.0 / 3, 1e-3);
+    // Under the canvas, world positions are screen pixels: the pivot sits at the rectangle's top-right.
+    const glm::vec3 p = img.transform().position();
+    EXPECT_NEAR(p.x, r.x + r.width, 1e-3);
+    EXPECT_NEAR(p.y, r.y + r.height, 1e-3);
+    // Moving the object by its transform moves its anchored position with it.
+    img.transform().setPosition(p + glm::vec3(-100, 0, 0));
+    step();
+    EXPECT_NEAR(rt.anchoredPosition.x, -20 - 150, 1e-3);
+    // A stretched child fills its parent less the margins; the parent's scale (a pop-in) scales both.
+    auto& child = rect("Fill", img.sceneObject(), {0, 0}, {0, 0}).getComponent<RectTransform>()->stretch({10, 10, 10, 10});
+    img.transform().setLocalScale({0.5f, 0.5f, 1});
+    step();
+    EXPECT_NEAR(child.screenRect().width, (200 - 20) * 2.0 / 3 * 0.5, 1e-3);
+    EXPECT_NEAR(rt.screenRect().width, 200 * 2.0 / 3 * 0.5, 1e-3);
+}
+
+TEST_F(UiTest, APressReachesTheButtonUnderItAndAPanelOnTopTakesIt) {
+    int left = 0, right = 0;
+    button("Left", canvas(), {-300, 0}, left);
+    Button& r = button("Right", canvas(), {300, 0}, right);
+    tapAt(screenOf({-300, 0}));
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(right, 0);
+    tapAt(screenOf({300, 0}));
+    EXPECT_EQ(right, 1);
+    tapAt(screenOf({0, 300}));  // nothing there
+    EXPECT_EQ(left + right, 2);
+
+    // Down on one button and up on the other is no press of either.
+    in().push(input::PointerDown{1, screenOf({-300, 0})});
+    in().push(input::PointerUp{1, screenOf({300, 0})});
+    step();
+    EXPECT_EQ(left + right, 2);
+
+    // A dialog shown over the right button takes its presses, even where the dialog has no button.
+    Image& dialog = panel("Dialog", canvas(), {300, 0}, {600, 400});
+    tapAt(screenOf({300, 0}));
+    EXPECT_EQ(right, 1);
+    EXPECT_EQ(ui().pressRefusal(r), "Canvas/Right is covered by Canvas/Dialog");
+    dialog.sceneObject().setActive(false);
+    tapAt(screenOf({300, 0}));
+    EXPECT_EQ(right, 2);
+
+    // A canvas with a higher sorting order covers a lower one wherever it has graphics.
+    SceneObject& top = engine().createObject("Overlay");
+    top.addComponent<Canvas>().sortingOrder = 5;
+    panel("Shade", top, {300, 0}, {400, 400});
+    tapAt(screenOf({300, 0}));
+    EXPECT_EQ(right, 2);
+    // ...unless a canvas group there lets presses through.
+    top.addComponent<CanvasGroup>().blocksRaycasts = false;
+    tapAt(screenOf({300, 0}));
+    EXPECT_EQ(right, 3);
+}
+
+TEST_F(UiTest, PressingAsAPlayerIsRefusedWithTheReason) {
+    int clicks = 0;
+    SceneObject& menu = rect("Menu", canvas(), {0, 0}, {800, 600});
+    Button& play = button("Play", menu, {0, 0}, clicks);
+    auto& counter = engine().createObject("Counter").addComponent<PressCounter>();
+    play.onClick.add(counter, "Count");
+
+    EXPECT_TRUE(ui().pressButton("Canvas/Menu/Play"));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(counter.count, 1);  // the list of calls runs first, then the code listeners
+
+    struct Case {
+        const char* name;
+        std::function<void()> apply, undo;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"hidden parent", [&] { menu.setActive(false); }, [&] { menu.setActive(true); },
+         "Canvas/Menu/Play is hidden: Canvas/Menu is not active"},
+        {"not interactable", [&] { play.interactable = false; }, [&] { play.interactable = true; },
+         "Canvas/Menu/Play is not pressable: it is not interactable"},
+        {"group", [&] { menu.addComponent<CanvasGroup>().interactable = false; },
+         [&] { menu.getComponent<CanvasGroup>()->setEnabled(false); },
+         "Canvas/Menu/Play is not pressable: the canvas group on Canvas/Menu is not interactable"},
+        {"covered", [&] { panel("Popup", canvas(), {0, 0}, {1000, 800}); },
+         [&] { engine().findByPath("Canvas/Popup")->setActive(false); }, "Canvas/Menu/Play is covered by Canvas/Popup"},
+        {"overlay",
+         [&] {
+             Overlay o;
+             o.name = "interstitial";
+             o.takesInput = Rect{0, 0, 1280, 720};
+             ui().addOverlay(o);
+         },
+         [&] { ui().removeOverlay(1); }, "Canvas/Menu/Play is covered by the \"interstitial\" overlay"},
+        {"off screen", [&] { play.getComponent<RectTransform>()->anchoredPosition = {2000, 0}; },
+         [&] { play.getComponent<RectTransform>()->anchoredPosition = {0, 0}; }, "Canvas/Menu/Play is off screen"},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        step();
+        const PressResult res = ui().pressButton("Canvas/Menu/Play");
+        EXPECT_FALSE(res.pressed) << c.name;
+        EXPECT_EQ(res.reason, c.reason) << c.name;
+        tapAt(screenOf({0, 0}));  // a finger there does no better
+        EXPECT_EQ(clicks, 1) << c.name;
+        c.undo();
+        step();
+        EXPECT_TRUE(play.press()) << c.name << " undone";
+        EXPECT_EQ(clicks, 2) << c.name << " undone";
+        clicks = 1;
+    }
+    EXPECT_EQ(ui().pressButton("Canvas/Nowhere").reason, "no object at Canvas/Nowhere");
+    EXPECT_EQ(ui().pressButton("Counter").reason, "Counter has no Button");
+}
+
+TEST_F(UiTest, CanvasGroupsMultiplyTheOpacityOfTheirSubtree) {
+    SceneObject& outer = rect("Outer", canvas(), {0, 0}, {800, 600});
+    outer.addComponent<CanvasGroup>().alpha = 0.5f;
+    SceneObject& inner = rect("Inner", outer, {0, 0}, {400, 300});
+    inner.addComponent<CanvasGroup>().alpha = 0.5f;
+    auto& deep = inner.addComponent<Image>();
+    deep.color = {1, 0, 0, 0.8f};
+    auto& beside = rect("Beside", canvas(), {600, 0}, {100, 100}).addComponent<Image>();
+    beside.color = {0, 0, 1, 1};
+    step();
+    auto alphaOf = [&](glm::vec4 rgb) {
+        for (const Vertex2D& v : ui().drawn(RenderPhase::Ui).vertices())
+            if (glm::vec3(v.color) == glm::vec3(rgb)) return v.color.a;
+        return -1.0f;
+    };
+    EXPECT_FLOAT_EQ(alphaOf(deep.color), 0.8f * 0.25f);
+    EXPECT_FLOAT_EQ(alphaOf(beside.color), 1.0f);  // outside the groups
+    EXPECT_FLOAT_EQ(groupAlpha(inner), 0.25f);
+    // A fully faded group draws nothing, but still takes presses (it is still shown).
+    outer.getComponent<CanvasGroup>()->alpha = 0;
+    step();
+    EXPECT_FLOAT_EQ(alphaOf(deep.color), -1.0f);
+    EXPECT_EQ(ui().hitTest(screenOf({0, 0})).graphic, &deep);
+}
+
+TEST_F(UiTest, ASliderIsDraggedWithinItsRange) {
+    SceneObject& o = rect("Volume", canvas(), {0, 0}, {600, 60});
+    auto& s = o.addComponent<Slider>();
+    s.maxValue = 10;
+    step();
+    in().push(input::PointerDown{4, screenOf({0, 0})});
+    step();
+    EXPECT_NEAR(s.value(), 5, 1e-3);
+    in().push(input::PointerMove{4, screenOf({1000, 0})});  // far past its end
+    step();
+    EXPECT_FLOAT_EQ(s.value(), 10);
+    in().push(input::PointerUp{4, screenOf({1000, 0})});
+    s.showHandle = false;  // a progress bar is not dragged
+    step();
+    tapAt(screenOf({-300, 0}));
+    EXPECT_FLOAT_EQ(s.value(), 10);
+}
+
+TEST_F(UiTest, TextsAreLaidOutInTheirRectangles) {
+    auto& t = rect("Title", canvas(), {0, 300}, {900, 120}).addComponent<Text>();
+    t.text = "Level 3";
+    t.fontSize = 60;
+    step();
+    const auto& texts = ui().drawn(RenderPhase::Ui).texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "Level 3");
+    EXPECT_NEAR(texts[0].size, 40, 1e-3);  // 60 reference units at 2/3
+    EXPECT_TRUE(texts[0].box.contains(screenOf({0, 300})));
+    // Bad bytes and odd sizes are drawn as best they can, never a crash.
+    t.text = std::string("\xff\xfe broken \xe2\x82", 12);
+    t.fontSize = std::numeric_limits<float>::quiet_NaN();
+    step();
+    t.fontSize = 30;
+    step();
+    const glm::vec2 size = Painter::measure("Level 3", TextLook{});
+    EXPECT_GT(size.x, 0);
+}
+
+}  // namespace
+}  // namespace sky
