@@ -74,6 +74,8 @@ void timeEachWrite(benchmark::State& state, ScratchStore& s, Write write) {
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
     state.counters["max_us"] = micros.back();
+    state.counters["over_1ms"] =
+        static_cast<double>(micros.end() - std::upper_bound(micros.begin(), micros.end(), 1000.0));
 }
 
 void BM_WriteInt(benchmark::State& state) {

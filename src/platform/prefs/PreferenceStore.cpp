@@ -193,6 +193,7 @@ bool PreferenceStore::open(const fs::path& dataDir) {
     unsaved_.clear();
     forcedAside_.clear();
     failing_ = false;
+    memoryFromFile_ = false;
     if (dataDir.empty()) return false;
     // SQLite may read a relative name that starts with "file:" as a URI naming some other file; a full path
     // never does, and it stays the same folder if the working folder changes.
@@ -354,9 +355,18 @@ bool PreferenceStore::connect() {
         outcome = openFile(file, loaded, why);
     }
     if (outcome == Outcome::Ready || outcome == Outcome::ReadOnly) {
+        if (!memoryFromFile_ && !loaded.empty() && !unsaved_.empty()) {
+            // The file could not be read when the game started, so these changes were worked out from fresh
+            // progress (cash 0, level 1 open); laid over the saved progress they would undo it.
+            logError("Preferences: " + inQuotes(file) + " can be read again; its saved progress is restored and " +
+                     std::to_string(unsaved_.size()) +
+                     " change(s) made while it could not be read are dropped, as they were based on empty progress.");
+            unsaved_.clear();
+        }
         // Writes that have not reached the file yet are newer than what it holds.
         for (const std::string& key : unsaved_) loaded[key] = values_.find(key)->second;
         values_ = std::move(loaded);
+        memoryFromFile_ = true;
     }
     if (outcome == Outcome::Ready) {
         logInfo("Preferences: keeping progress in " + inQuotes(file) + ".");

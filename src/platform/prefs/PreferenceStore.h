@@ -95,6 +95,7 @@ private:
     std::string forcedAside_;  ///< why the file must be moved aside before it is used again
     int batchDepth_ = 0;
     bool failing_ = false;
+    bool memoryFromFile_ = false;  ///< memory started from what the file held (or the file held nothing)
 };
 
 }  // namespace sky

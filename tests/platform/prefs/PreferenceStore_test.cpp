@@ -336,6 +336,44 @@ TEST_F(PreferenceStoreTest, AWriteThatFailsIsHeldInMemoryAndSavedByTheNextWrite)
     EXPECT_EQ(again.getInt("Reel2"), 1);
 }
 
+// Another program holds the file locked for the whole start-up, so the game starts from nothing. What it writes
+// then was worked out from that nothing and must not be laid over the saved progress once the file is free.
+TEST_F(PreferenceStoreTest, ChangesMadeWhileTheSavedProgressCouldNotBeReadNeverOverwriteIt) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(dir_.path()));
+        s.setInt("TotalEarning", 12000);
+        s.setInt("UnlockedLevel", 15);
+    }
+    PreferenceStore s;
+    {
+        RawDb other(file());
+        other.query("PRAGMA locking_mode=EXCLUSIVE");
+        other.query("BEGIN EXCLUSIVE");
+        EXPECT_FALSE(s.open(dir_.path()));
+        EXPECT_TRUE(loggedError(0, {file().string(), "locked", "kept in memory"}));
+        EXPECT_EQ(s.getInt("TotalEarning"), 0);
+        s.setInt("TotalEarning", s.getInt("TotalEarning") + 500);
+        EXPECT_EQ(s.getInt("TotalEarning"), 500);  // the game goes on
+        other.query("ROLLBACK");
+    }
+    const std::size_t mark = Log::get().size();
+    s.setInt("Level", 2);
+    EXPECT_TRUE(s.saved());
+    EXPECT_TRUE(loggedError(mark, {file().string(), "saved progress is restored", "2 change(s)", "dropped"}));
+    EXPECT_EQ(s.getInt("TotalEarning"), 12000);
+    EXPECT_EQ(s.getInt("UnlockedLevel"), 15);
+    PreferenceStore again;
+    ASSERT_TRUE(again.open(dir_.path()));
+    EXPECT_EQ(again.getInt("TotalEarning"), 12000);
+    EXPECT_EQ(again.getInt("UnlockedLevel"), 15);
+
+    s.setInt("Level", 3);  // from here on the game works from the saved progress, and writes count again
+    PreferenceStore later;
+    ASSERT_TRUE(later.open(dir_.path()));
+    EXPECT_EQ(later.getInt("Level"), 3);
+}
+
 // A folder the game may read but not write (a root-run test drops to another user, whom root's folder refuses).
 // The saved progress must still load, changes are held in memory, and all of them reach the file once it can
 // be written again. Runs in a child process so that the change of user touches nothing else.
