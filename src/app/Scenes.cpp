@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/DemoScene.h"
+#include "app/InterfaceDemo.h"
 #include "platform/engine/Engine.h"
 
 namespace sky::app {
@@ -18,6 +19,7 @@ struct CodeScene {
 const std::vector<CodeScene>& table() {
     static const std::vector<CodeScene> scenes{
         {"RooftopDemo", &buildRooftopDemo},
+        {"InterfaceDemo", &buildInterfaceDemo},
         {"Empty", [](Engine&) {}},
     };
     return scenes;
