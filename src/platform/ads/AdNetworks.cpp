@@ -10,6 +10,8 @@
 
 #include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
+#include "platform/input/Input.h"
+#include "platform/render/Display.h"
 
 namespace sky::ads {
 
@@ -107,35 +109,6 @@ std::string amountText(double amount) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, amount);
     return std::string(buf, r.ptr);
-}
-
-PixelRect bannerRect(AdSize size, AdPosition position, int screenWidth, int screenHeight) {
-    const float scale = std::min(screenWidth, screenHeight) / 360.0f;
-    PixelRect r{0, 0, size.width * scale, size.height * scale};
-    const float right = screenWidth - r.w, bottom = screenHeight - r.h;
-    switch (position) {
-        case AdPosition::Top:
-            r.x = right / 2;
-            break;
-        case AdPosition::Bottom:
-            r.x = right / 2, r.y = bottom;
-            break;
-        case AdPosition::TopLeft:
-            break;
-        case AdPosition::TopRight:
-            r.x = right;
-            break;
-        case AdPosition::BottomLeft:
-            r.y = bottom;
-            break;
-        case AdPosition::BottomRight:
-            r.x = right, r.y = bottom;
-            break;
-        case AdPosition::Center:
-            r.x = right / 2, r.y = bottom / 2;
-            break;
-    }
-    return r;
 }
 
 // ---------------------------------------------------------------- the service
@@ -236,6 +209,27 @@ AdKindSettings& AdNetworks::settingsFor(AdKind kind) {
             return settings_.native;
     }
     return settings_.banner;
+}
+
+void AdNetworks::beginFrame(Engine& engine) {
+    if (const Display* d = engine.findService<Display>()) setScreenSize(d->width, d->height);
+    if (Input* input = engine.findService<Input>(); input && !pointer_) {
+        pointer_ = std::make_unique<AdPointerHandler>(*this);
+        input->addPointerHandler(pointer_.get(), AdPointerHandler::kPriority);
+    }
+    holdKeys(engine, full_.has_value());
+}
+
+void AdNetworks::holdKeys(Engine& engine, bool hold) {
+    if (hold == holdingKeys_) return;
+    Input* input = engine.findService<Input>();
+    if (!input) return;
+    holdingKeys_ = hold;
+    // The game's keys and stick read as let go while the ad covers the game; the devices drive them again after.
+    for (int code : {keys::E, keys::Q, keys::Escape})
+        input->setKeyOverride(code, hold ? std::optional<bool>(false) : std::nullopt);
+    for (const char* axis : {"Horizontal", "Vertical"})
+        input->setAxisOverride(axis, hold ? std::optional<float>(0.0f) : std::nullopt);
 }
 
 void AdNetworks::deliverEvents(Engine&) {

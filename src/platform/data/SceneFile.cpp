@@ -30,24 +30,40 @@ std::string plainMessage(const char* what) {
     return s;
 }
 
-struct TooDeep {};
+/// The deepest nesting of arrays and objects in the text, counting brackets outside strings; stops
+/// counting once past the limit. Malformed text is left for the parser to name.
+int nestingDepth(std::string_view text, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 }  // namespace
 
 JsonFile parseJson(std::string_view text, std::string name) {
     JsonFile out{std::move(name), {}};
-    try {
-        // The callback sees every value's depth; a document nested too deep is refused before it is built.
-        out.doc = json::parse(text.begin(), text.end(), [](int depth, json::parse_event_t event, json&) {
-            if (depth > dataLimits::kMaxJsonDepth &&
-                (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start))
-                throw TooDeep{};
-            return true;
-        });
-    } catch (const TooDeep&) {
+    // A document nested too deep is refused before it is built: its parse and its teardown would run deep.
+    if (nestingDepth(text, dataLimits::kMaxJsonDepth) > dataLimits::kMaxJsonDepth)
         throw DataError(out.name, "/", "nested deeper than " + std::to_string(dataLimits::kMaxJsonDepth) + " levels");
-    } catch (const json::parse_error& e) {
-        throw DataError(out.name, "/", "malformed JSON: " + plainMessage(e.what()));
+    try {
+        out.doc = json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {
         throw DataError(out.name, "/", "malformed JSON: " + plainMessage(e.what()));
     }
