@@ -16,6 +16,10 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
 
+namespace sky {
+class Ui;
+}
+
 namespace sky::ads {
 
 /// Both simulated ad networks of the running engine: the answers they give after their delays, the ads on the
@@ -201,7 +205,13 @@ private:
     std::vector<Request> requests_;
     std::vector<std::string> toasts_;
     int screenW_ = 1280, screenH_ = 720;
-    std::unique_ptr<AdPointerHandler> pointer_;
+    std::unique_ptr<AdPointerHandler> pointer_;  ///< without an interface service, pointers come straight from input
+    /// With an interface service the creatives are its overlays: one that draws them all and takes every press
+    /// while a full-screen ad shows, and one for each kind of banner view to take taps on it.
+    Ui* ui_ = nullptr;
+    int fullOverlay_ = 0, bannerOverlay_ = 0, rectangleOverlay_ = 0;
+    void attachUi(Ui& ui);
+    void syncOverlays();
     bool holdingKeys_ = false;
     void holdKeys(Engine& engine, bool hold);
 };

@@ -6,6 +6,7 @@
 #include "platform/ads/AdOverlay.h"
 #include "platform/ads/PrimaryAds.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
 
 namespace sky::ads {
@@ -117,6 +118,32 @@ TEST_F(AdOverlayTest, FullScreenAdTakesEveryPointerAndKeyAndClosesFromItsButtonO
     EXPECT_EQ(rewards, 1);
     EXPECT_TRUE(input->key(keys::E));  // given back
     EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(AdOverlayTest, WithTheInterfaceTheAdsAreItsTopOverlayAndCoverEveryPress) {
+    Ui& ui = engine().service<Ui>();
+    InterstitialAd ad(kUnit);
+    ad.loadAd(request());
+    step();
+    ad.show();
+    step();
+    ASSERT_NE(ui.overlayAt({640, 360}), nullptr);
+    EXPECT_EQ(ui.overlayAt({640, 360})->name, "interstitial");
+    std::vector<std::string> drawn;
+    for (const auto& t : ui.drawn(RenderPhase::Overlay).texts()) drawn.push_back(t.text);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Test Ad"), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Test interstitial"), drawn.end());
+
+    const PixelRect c = closeButtonRect(1280, 720);
+    const glm::vec2 close{c.x + c.w / 2, 720 - (c.y + c.h / 2)};
+    ui.tap(close);
+    EXPECT_TRUE(net->fullScreenAd());  // the button has not appeared yet
+    stepSeconds(2.1);
+    ui.tap(close);
+    step();
+    EXPECT_FALSE(net->fullScreenAd());
+    EXPECT_EQ(ui.overlayAt({640, 360}), nullptr);
+    EXPECT_EQ(behind.downs, 0);
 }
 
 }  // namespace
