@@ -103,6 +103,7 @@ int runGame(const AppOptions& o) {
         DriverOptions d;
         d.dt = o.fixedDt();
         d.canScreenshot = window != nullptr;
+        d.scene = scene;
         return runDriveOnStdio(engine, d);
     }
 

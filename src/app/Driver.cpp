@@ -20,13 +20,19 @@
 
 #include "platform/data/ComponentRegistry.h"
 #include "platform/data/DataError.h"
+#include "platform/data/SceneManager.h"
+#include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/ads/AdNetworks.h"
-#include "platform/backend/sdl/UserDataDir.h"
 #include "platform/input/Input.h"
 #include "platform/input/Keys.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Display.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Ui.h"
 
 namespace sky::app {
 
@@ -227,18 +233,12 @@ Driver::Driver(Engine& engine, DriverOptions options) : engine_(engine), options
     commands_.emplace("key", bind(&Driver::cmdKey));
     commands_.emplace("prefs", bind(&Driver::cmdPrefs));
     commands_.emplace("prefs-set", bind(&Driver::cmdPrefsSet));
+    commands_.emplace("press", bind(&Driver::cmdPress));
+    commands_.emplace("text", bind(&Driver::cmdText));
     commands_.emplace("ads", bind(&Driver::cmdAds));
+    commands_.emplace("scene", bind(&Driver::cmdScene));
     commands_.emplace("screenshot", bind(&Driver::cmdScreenshot));
     commands_.emplace("quit", bind(&Driver::cmdQuit));
-    // Commands whose part of the game this build does not have yet answer so, rather than pretend.
-    auto unavailable = [this](const char* name, const char* what) {
-        commands_.emplace(name, [name, what](const json&) -> Json {
-            throw DriverError(std::string(name) + ": " + what + " not available in this build");
-        });
-    };
-    unavailable("press", "buttons are");
-    unavailable("text", "text widgets are");
-    unavailable("scene", "scenes by name are");
 }
 
 std::string Driver::handle(std::string_view line) {
@@ -261,6 +261,11 @@ std::string Driver::handle(std::string_view line) {
         out["error"] = e.what();
     }
     if (cmd.is_object() && cmd.contains("id")) out["id"] = cmd["id"];
+    // The game asked to close (its exit button): this answer is the last one.
+    if (gameQuit() && !quit_) {
+        quit_ = true;
+        out["gameQuit"] = true;
+    }
     return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -289,14 +294,23 @@ void Driver::run(std::istream& in, std::ostream& out) {
     }
 }
 
-void Driver::step(long long n) {
-    for (long long i = 0; i < n; ++i) engine_.frame(options_.dt);
+long long Driver::step(long long n) {
+    long long ran = 0;
+    while (ran < n && !gameQuit()) {
+        engine_.frame(options_.dt);
+        ++ran;
+    }
+    return ran;
+}
+
+bool Driver::gameQuit() const {
+    const Device* device = engine_.findService<Device>();
+    return device && device->quitRequested();
 }
 
 Json Driver::cmdFrames(const json& cmd) {
     Args a(cmd, "frames");
-    const long long n = a.whole("n", 0, kMaxFrames);
-    step(n);
+    const long long n = step(a.whole("n", 0, kMaxFrames));
     return {{"frames", n}, {"frame", engine_.time().frameCount}};
 }
 
@@ -307,8 +321,7 @@ Json Driver::cmdSeconds(const json& cmd) {
     // Whole frames of the fixed frame time that cover s seconds of real time.
     const double frames = std::ceil(s / options_.dt - 1e-6);
     if (frames > static_cast<double>(kMaxFrames)) a.fail("\"s\" asks for more than " + std::to_string(kMaxFrames) + " frames");
-    const long long n = static_cast<long long>(frames);
-    step(n);
+    const long long n = step(static_cast<long long>(frames));
     return {{"frames", n}, {"frame", engine_.time().frameCount}};
 }
 
@@ -367,11 +380,13 @@ Json Driver::cmdUntil(const json& cmd) {
     long long n = 0;
     for (;;) {
         if (test(seen)) return {{"frames", n}, {"frame", engine_.time().frameCount}, {"value", seen}};
-        if (n >= limit) break;
+        if (n >= limit || gameQuit()) break;
         step(1);
         ++n;
     }
     std::string last = seen.is_null() ? "" : "; last seen: " + seen.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (gameQuit())
+        throw DriverError("until: the game quit after " + std::to_string(n) + " frames before " + what + last);
     throw DriverError("until: not met within " + std::to_string(limit) + " frames: " + what + last);
 }
 
@@ -497,6 +512,30 @@ Json Driver::cmdCall(const json& cmd) {
     return {{"path", path}, {"component", cls}, {"shown", shown}};
 }
 
+Json Driver::cmdPress(const json& cmd) {
+    Args a(cmd, "press");
+    const std::string path = a.text("path");
+    SceneObject* o = engine_.findByPath(path);
+    if (!o) a.fail("no object at \"" + path + "\"");
+    Button* button = o->getComponent<Button>();
+    if (!button) a.fail("\"" + path + "\" has no Button");
+    // A pointer down and up at the button's centre, routed as a finger's: whatever would stop a player stops this.
+    const PressResult r = engine_.service<Ui>().pressButton(*button);
+    if (!r) a.fail(r.reason);
+    return {{"path", path}, {"pressed", true}};
+}
+
+Json Driver::cmdText(const json& cmd) {
+    Args a(cmd, "text");
+    const std::string path = a.text("path");
+    SceneObject* o = engine_.findByPath(path);
+    if (!o) a.fail("no object at \"" + path + "\"");
+    // A button's label usually sits on a child: the object's own Text, else the first one below it.
+    const Text* t = o->getComponentInChildren<Text>(true);
+    if (!t) a.fail("\"" + path + "\" has no Text on it or below it");
+    return {{"text", t->text}, {"path", t->sceneObject().path()}, {"shown", t->isShown()}};
+}
+
 Json Driver::cmdAxis(const json& cmd) {
     Args a(cmd, "axis");
     if (!a.has("h") && !a.has("v")) a.fail("give \"h\" and/or \"v\", each from -1 to 1");
@@ -599,11 +638,44 @@ Json Driver::cmdAds(const json& cmd) {
     return adsState(net);
 }
 
+Json Driver::cmdScene(const json& cmd) {
+    Args a(cmd, "scene");
+    SceneManager* scenes = engine_.findService<SceneManager>();
+    if (a.has("load")) {
+        const std::string name = a.text("load");
+        if (!scenes) scenes = &engine_.service<SceneManager>();
+        const std::size_t before = Log::get().size();
+        if (!scenes->open(name)) {
+            std::string why = "scene \"" + name + "\" could not be opened";
+            for (const LogLine& l : Log::get().since(before))
+                if (l.error) why = l.text;
+            a.fail(why);
+        }
+    }
+    // A scene the app built in code is known by the name it was started as.
+    std::string name = scenes && !scenes->activeScene().empty() ? scenes->activeScene() : options_.scene;
+    return {{"scene", name}, {"loading", scenes && scenes->loading()}};
+}
+
 Json Driver::cmdScreenshot(const json& cmd) {
     Args a(cmd, "screenshot");
     const std::string file = a.text("file");
-    if (!options_.canScreenshot) a.fail("only an --offscreen run draws frames to take a picture of");
-    a.fail("pictures of frames are not available in this build");
+    const std::string ext = file.size() >= 4 ? file.substr(file.size() - 4) : "";
+    if (!sameLetters(ext, ".png")) a.fail("\"file\" must name a .png file, got \"" + file + "\"");
+    const Display* display = engine_.findService<Display>();
+    Renderer* renderer = engine_.findService<Renderer>();
+    if (!options_.canScreenshot || !display || !display->hasGl || !renderer)
+        a.fail("only an --offscreen run draws frames to take a picture of");
+    // Draw the scene as it stands now (time does not move), then read it back.
+    engine_.render();
+    const std::size_t before = Log::get().size();
+    if (!renderer->captureFrame(*display).writePng(file)) {
+        std::string why = "cannot write \"" + file + "\"";
+        for (const LogLine& l : Log::get().since(before))
+            if (l.error) why = l.text;
+        a.fail(why);
+    }
+    return {{"file", file}, {"width", display->width}, {"height", display->height}};
 }
 
 Json Driver::cmdQuit(const json&) {
@@ -640,97 +712,6 @@ int runDriveOnStdio(Engine& engine, DriverOptions options) {
     }
     std::fclose(answers);
     return code;
-}
-
-namespace {
-
-/// The driver's part of the command line, checked before anything starts.
-struct DriveSettings {
-    DriverOptions options;
-    bool offscreen = false;
-    std::uint64_t seed = 12345;
-    std::string dataDir;
-    std::string scene;
-};
-
-bool parseDriveSettings(int argc, char** argv, DriveSettings& s, std::string& problem) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                problem = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (arg == "--drive" || arg == "--headless") continue;
-        if (arg == "--offscreen") {
-            s.offscreen = true;
-        } else if (arg == "--seed") {
-            const char* v = value("--seed");
-            if (!v) return false;
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long n = std::strtoull(v, &end, 10);
-            if (*v == '\0' || *v == '-' || *end != '\0' || errno == ERANGE) {
-                problem = std::string("--seed must be a whole number from 0, got \"") + v + "\"";
-                return false;
-            }
-            s.seed = n;
-        } else if (arg == "--dt") {
-            const char* v = value("--dt");
-            if (!v) return false;
-            char* end = nullptr;
-            const double dt = std::strtod(v, &end);
-            // The engine caps a frame at a third of a second; a longer fixed frame would not be what it says.
-            if (*v == '\0' || *end != '\0' || !(dt > 0) || dt > 1.0 / 3.0) {
-                problem = std::string("--dt must be a number of seconds above 0 and at most 0.333, got \"") + v + "\"";
-                return false;
-            }
-            s.options.dt = dt;
-        } else if (arg == "--data-dir") {
-            const char* v = value("--data-dir");
-            if (!v) return false;
-            if (*v == '\0') {
-                problem = "--data-dir needs a folder";
-                return false;
-            }
-            s.dataDir = v;
-        } else if (arg == "--scene") {
-            const char* v = value("--scene");
-            if (!v) return false;
-            s.scene = v;
-        } else {
-            problem = "unknown option \"" + std::string(arg) + "\" for drive mode";
-            return false;
-        }
-    }
-    if (s.offscreen) {
-        problem = "--offscreen: drawing to an offscreen window is not available in this build (use --headless)";
-        return false;
-    }
-    if (!s.scene.empty()) {
-        problem = "--scene: loading scenes by name is not available in this build";
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-int runDriveMode(int argc, char** argv) {
-    DriveSettings s;
-    std::string problem;
-    if (!parseDriveSettings(argc, argv, s, problem)) {
-        std::fprintf(stderr, "skycut: %s\nusage: skycut --headless|--offscreen --drive [--data-dir DIR] [--seed N] "
-                             "[--dt SECONDS] [--scene NAME]\n",
-                     problem.c_str());
-        return 2;
-    }
-    // Saved progress lives in the per-user data folder unless --data-dir names another one, as in play.
-    PreferenceStore::useDataDir(s.dataDir.empty() ? sdl::userDataDir() : std::filesystem::path(s.dataDir));
-    Engine engine(s.seed);
-    return runDriveOnStdio(engine, s.options);
 }
 
 }  // namespace sky::app

@@ -19,6 +19,7 @@ namespace sky::app {
 struct DriverOptions {
     double dt = 1.0 / 60.0;     ///< the fixed real time of one frame, seconds
     bool canScreenshot = false; ///< true when a GL context draws the frames (offscreen mode)
+    std::string scene;          ///< the scene the app started, for a scene built in code
 };
 
 /// Plays the game from a script: one JSON command in, one JSON answer out. QA scripts, end-to-end tests
@@ -34,7 +35,7 @@ public:
     /// command gets {"ok": false, "error": "..."} and the driver goes on.
     std::string handle(std::string_view line);
 
-    /// True once a "quit" command was answered.
+    /// True once a "quit" command was answered, or the game itself asked to close.
     bool quitRequested() const { return quit_; }
 
     /// Reads commands from `in` until "quit" or the end of input and writes each answer as a line to
@@ -47,8 +48,10 @@ private:
     using Handler = std::function<Json(const nlohmann::json& cmd)>;
 
     Json answer(const nlohmann::json& cmd);
-    /// Runs n frames of the fixed frame time.
-    void step(long long n);
+    /// Runs up to n frames of the fixed frame time, fewer when the game quits; returns how many ran.
+    long long step(long long n);
+    /// The game asked the device to close (its exit button).
+    bool gameQuit() const;
 
     Json cmdFrames(const nlohmann::json& cmd);
     Json cmdSeconds(const nlohmann::json& cmd);
@@ -58,11 +61,14 @@ private:
     Json cmdTree(const nlohmann::json& cmd);
     Json cmdGet(const nlohmann::json& cmd);
     Json cmdCall(const nlohmann::json& cmd);
+    Json cmdPress(const nlohmann::json& cmd);
+    Json cmdText(const nlohmann::json& cmd);
     Json cmdAxis(const nlohmann::json& cmd);
     Json cmdKey(const nlohmann::json& cmd);
     Json cmdPrefs(const nlohmann::json& cmd);
     Json cmdPrefsSet(const nlohmann::json& cmd);
     Json cmdAds(const nlohmann::json& cmd);
+    Json cmdScene(const nlohmann::json& cmd);
     Json cmdScreenshot(const nlohmann::json& cmd);
     Json cmdQuit(const nlohmann::json& cmd);
 
@@ -77,11 +83,6 @@ private:
     std::map<std::string, Handler, std::less<>> commands_;
     bool quit_ = false;
 };
-
-/// `skycut --headless --drive` / `--offscreen --drive`: reads the driver's options (--data-dir DIR, --seed N,
-/// --dt SECONDS, --scene NAME), sets the game up and answers commands on standard input and output until "quit"
-/// or the end of input. Returns the process exit code (2 for a bad command line).
-int runDriveMode(int argc, char** argv);
 
 /// Runs drive mode on the process's standard input and output: answers go to the real standard output
 /// and everything else that would print there (stray printf, library chatter) is sent to standard error,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/DemoScene.h"
+#include "platform/anim/PopInTween.h"
 #include "platform/data/Describe.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -188,6 +189,7 @@ void buildInterfaceDemo(Engine& e) {
     boxImg.cornerRadius = 44;
     boxImg.outlineColor = {1.0f, 0.62f, 0.15f, 1};
     boxImg.outlineWidth = 8;
+    box.addComponent<PopInTween>();  // grows in each time the dialog opens
     auto& dTitle = label(e, "Title", box, {0, 170}, {760, 90}, "Not enough cash", 60, true);
     dTitle.color = {0.85f, 0.30f, 0.10f, 1};
     dTitle.effect = TextEffect::None;

@@ -103,6 +103,29 @@ TEST(DriveBinary, AnswersOneJsonLinePerCommandOnStandardOutput) {
     EXPECT_EQ(json::parse(again.out[0])["prefs"]["TotalEarning"], 700);
 }
 
+TEST(DriveBinary, OffscreenRunTakesAPictureOfTheScene) {
+    TempDir data;
+    const std::string shot = (data.path / "shot.png").string();
+    const std::string script = "{\"cmd\":\"frames\",\"n\":3}\n"
+                               "{\"cmd\":\"screenshot\",\"file\":\"" + shot + "\"}\n"
+                               "{\"cmd\":\"scene\"}\n"
+                               "{\"cmd\":\"quit\"}\n";
+    const SkycutRun r = runSkycut(
+        {"--offscreen", "--drive", "--scene", "RooftopDemo", "--size", "320x180", "--data-dir", data.path.string()}, script);
+    if (r.exitCode == 3) GTEST_SKIP() << "no offscreen GL context here: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 4u) << r.err;
+    const json a = json::parse(r.out[1]);
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(a["width"], 320);
+    EXPECT_EQ(a["height"], 180);
+    EXPECT_EQ(json::parse(r.out[2])["scene"], "RooftopDemo");
+    std::ifstream png(shot, std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG") << "a PNG file was written";
+}
+
 TEST(DriveBinary, RejectsABadCommandLineBeforeStarting) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--headless", "--drive", "--dt", "-1"},
                                                  std::vector<std::string>{"--headless", "--drive", "--seed", "x"},

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "app/Driver.h"
 #include "platform/ads/AdNetworks.h"
 #include "platform/ads/PrimaryAds.h"
 #include "platform/data/Describe.h"
+#include "platform/data/SceneManager.h"
+#include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "support/EngineFixture.h"
@@ -19,7 +23,9 @@ using nlohmann::json;
 /// A lamp that lights after a number of game seconds and says so in the log.
 class TimedLamp : public Component {
 public:
-    double delaySeconds = 0.5;
+    float delaySeconds = 1;
+
+    static void describe(Describe<TimedLamp>& d) { d.field("delaySeconds", &TimedLamp::delaySeconds); }
 
 protected:
     void firstRun() override {
@@ -30,7 +36,7 @@ protected:
     }
 };
 
-/// A beacon a script can flash and rename through its described operations.
+/// A beacon a script can flash and rename through its described operations; "Leave" is an exit button.
 class DriveBeacon : public Component {
 public:
     int flashes = 0;
@@ -38,18 +44,21 @@ public:
 
     void Flash() { ++flashes; }
     void Rename(const std::string& to) { label = to; }
+    void Leave() { engine().service<Device>().quit(); }
 
     static void describe(Describe<DriveBeacon>& d) {
         d.field("flashes", &DriveBeacon::flashes)
             .field("label", &DriveBeacon::label)
             .op("Flash", &DriveBeacon::Flash)
-            .op("Rename", &DriveBeacon::Rename);
+            .op("Rename", &DriveBeacon::Rename)
+            .op("Leave", &DriveBeacon::Leave);
     }
 };
 
 }  // namespace
 }  // namespace sky::test
 
+SKY_COMPONENT(sky::test::TimedLamp);
 SKY_COMPONENT(sky::test::DriveBeacon);
 
 namespace sky::test {
@@ -60,16 +69,11 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         Log::get().setEcho(false);
-        // A small sky: a root with a shown child and a hidden one, and a lamp object.
-        SceneObject& sky = engine().createObject("Sky");
-        SceneObject& cloud = engine().createObject("Cloud", &sky);
-        cloud.transform().setLocalPosition({1, 2, 3});
-        // The moon's beacon is made first but hidden: lookups by class skip it for the cloud's.
-        SceneObject& moon = engine().createObject("Moon", &sky);
-        moon.addComponent<DriveBeacon>().label = "moon";
-        moon.setActive(false);
-        cloud.addComponent<DriveBeacon>();
-        engine().createObject("Lamp").addComponent<TimedLamp>();
+        // The moon's beacon comes first in the file but is hidden: lookups by class skip it for the cloud's.
+        SceneManager& scenes = engine().service<SceneManager>();
+        scenes.setSceneFolder(std::filesystem::path(SKYCUT_TEST_DIR) / "app" / "fixtures");
+        ASSERT_TRUE(scenes.open("DriveSky"));
+        Log::get().clear();
         driver_ = std::make_unique<app::Driver>(engine());
     }
     void TearDown() override {
@@ -137,7 +141,7 @@ TEST_F(DriverTest, UntilWaitsForALogLineOrAFieldWithinItsLimit) {
 TEST_F(DriverTest, TreeListsShownObjectsAndGetReadsTheirState) {
     json a = ask(R"({"cmd":"tree"})");
     ASSERT_EQ(a["ok"], true);
-    ASSERT_EQ(a["tree"].size(), 2u);
+    ASSERT_EQ(a["tree"].size(), 3u);
     EXPECT_EQ(a["tree"][0]["name"], "Sky");
     ASSERT_EQ(a["tree"][0]["children"].size(), 1u) << "the hidden moon is left out";
     EXPECT_EQ(a["tree"][0]["children"][0]["name"], "Cloud");
@@ -145,7 +149,8 @@ TEST_F(DriverTest, TreeListsShownObjectsAndGetReadsTheirState) {
 
     a = ask(R"({"cmd":"tree","path":"Sky","hidden":true})");
     ASSERT_EQ(a["tree"][0]["children"].size(), 2u);
-    EXPECT_EQ(a["tree"][0]["children"][1]["shown"], false);
+    EXPECT_EQ(a["tree"][0]["children"][0]["name"], "Moon");
+    EXPECT_EQ(a["tree"][0]["children"][0]["shown"], false);
 
     EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Cloud","field":"position"})")["value"], json::array({1.0, 2.0, 3.0}));
     EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Moon","field":"shown"})")["value"], false);
@@ -167,6 +172,25 @@ TEST_F(DriverTest, CallRunsAnOperationByPathOrOnTheFirstShownOfAClass) {
     EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Cloud","component":"DriveBeacon","field":"enabled"})")["value"], true);
     a = ask(R"({"cmd":"until","class":"DriveBeacon","field":"flashes","above":0,"limit":0})");
     EXPECT_EQ(a["ok"], true) << a;
+
+    engine().findByPath("Sky")->setActive(false);
+    a = ask(R"({"cmd":"call","class":"DriveBeacon","op":"Flash"})");
+    EXPECT_EQ(a["error"], "call: no shown DriveBeacon");
+}
+
+TEST_F(DriverTest, PressReachesAButtonOnlyAsAPlayerCouldAndTextReadsItsLabel) {
+    json a = ask(R"({"cmd":"press","path":"Canvas/Flash"})");
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Cloud","component":"DriveBeacon","field":"flashes"})")["value"], 1);
+    a = ask(R"({"cmd":"text","path":"Canvas/Flash"})");
+    EXPECT_EQ(a["text"], "Flash!");
+    EXPECT_EQ(a["path"], "Canvas/Flash/Label");
+
+    engine().findByPath("Canvas")->setActive(false);
+    a = ask(R"({"cmd":"press","path":"Canvas/Flash"})");
+    EXPECT_EQ(a["error"], "press: Canvas/Flash is hidden: Canvas is not active");
+    EXPECT_EQ(ask(R"({"cmd":"text","path":"Canvas/Flash"})")["shown"], false) << "a hidden label can still be read";
+    EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Cloud","component":"DriveBeacon","field":"flashes"})")["value"], 1);
 }
 
 TEST_F(DriverTest, AxisAndKeyHoldTheControlsAPlayerWould) {
@@ -235,6 +259,31 @@ TEST_F(DriverTest, AdsSetsTheSimulatedNetworksAndActsOnTheAdOnTheScreen) {
     EXPECT_EQ(rewards, 1);
 }
 
+TEST_F(DriverTest, SceneNamesTheOpenSceneAndOpensAnother) {
+    json a = ask(R"({"cmd":"scene"})");
+    EXPECT_EQ(a["scene"], "DriveSky");
+    EXPECT_EQ(a["loading"], false);
+    ask(R"({"cmd":"call","class":"DriveBeacon","op":"Flash"})");
+    a = ask(R"({"cmd":"scene","load":"DriveSky"})");
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(ask(R"({"cmd":"get","class":"DriveBeacon","field":"flashes"})")["value"], 0) << "a fresh copy of the scene";
+    a = ask(R"({"cmd":"scene","load":"NoSuchSky"})");
+    EXPECT_EQ(a["ok"], false);
+    EXPECT_NE(a["error"].get<std::string>().find("NoSuchSky"), std::string::npos) << a;
+    EXPECT_EQ(ask(R"({"cmd":"scene"})")["scene"], "DriveSky") << "a failed load keeps the scene";
+}
+
+TEST_F(DriverTest, TheGamesOwnExitEndsTheRunAfterItsAnswer) {
+    std::istringstream in("{\"cmd\":\"call\",\"class\":\"DriveBeacon\",\"op\":\"Leave\"}\n{\"cmd\":\"frames\",\"n\":5}\n");
+    std::ostringstream out;
+    driver_->run(in, out);
+    const json a = json::parse(out.str());
+    EXPECT_EQ(a["ok"], true);
+    EXPECT_EQ(a["gameQuit"], true);
+    EXPECT_TRUE(driver_->quitRequested());
+    EXPECT_EQ(engine().time().frameCount, 0u);
+}
+
 TEST_F(DriverTest, LogAnswersLinesFromAnIndexWithErrorsMarked) {
     logInfo("first");
     logError("second");
@@ -276,7 +325,6 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         {R"({"cmd":"tree","path":"Sky/Moon"})", "tree: \"Sky/Moon\" is not shown"},
         {R"({"cmd":"log","since":"start"})", "log: \"since\" must be a whole number"},
         {R"({"cmd":"call","class":"Kite","op":"Fly"})", "call: unknown component class \"Kite\""},
-        {R"({"cmd":"call","class":"TimedLamp","op":"Fly"})", "call: unknown component class"},
         {R"({"cmd":"call","path":"Sky","component":"DriveBeacon","op":"Flash"})", "call: \"Sky\" has no DriveBeacon"},
         {R"({"cmd":"call","path":"Sky/Cloud","op":"Flash"})", "call: missing \"component\""},
         {R"({"cmd":"call","path":"Sky/Cloud","class":"DriveBeacon","op":"Flash"})", "call: give \"path\""},
@@ -285,6 +333,11 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         {R"({"cmd":"call","class":"DriveBeacon","op":"Flash","arg":"x"})", "call: DriveBeacon.Flash takes no argument"},
         {R"({"cmd":"call","class":"DriveBeacon","op":"Rename","arg":7})", "call: \"arg\" must be a text, got 7"},
         {R"({"cmd":"get","class":"DriveBeacon","field":"colour"})", "get: DriveBeacon has no field \"colour\""},
+        {R"({"cmd":"press","path":"Canvas/Covered"})", "press: Canvas/Covered is covered by Canvas/Cover"},
+        {R"({"cmd":"press","path":"Canvas/Off"})", "press: Canvas/Off is not pressable: it is not interactable"},
+        {R"({"cmd":"press","path":"Sky"})", "press: \"Sky\" has no Button"},
+        {R"({"cmd":"press","path":"Canvas/Gone"})", "press: no object at \"Canvas/Gone\""},
+        {R"({"cmd":"text","path":"Sky"})", "text: \"Sky\" has no Text"},
         {R"({"cmd":"axis"})", "axis: give \"h\" and/or \"v\""},
         {R"({"cmd":"axis","h":1.5})", "axis: \"h\" must be from -1 to 1, got 1.5"},
         {R"({"cmd":"key","key":"F13","state":"down"})", "key: unknown key \"F13\""},
@@ -294,6 +347,8 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         {R"({"cmd":"prefs-set","key":"Level","value":3000000000})", "prefs-set: \"value\" must be from"},
         {R"({"cmd":"prefs-set","key":"Level","value":1.5})", "prefs-set: \"value\" must be a whole number"},
         {R"({"cmd":"screenshot","file":"/tmp/x.png"})", "screenshot: only an --offscreen run"},
+        {R"({"cmd":"screenshot","file":"/tmp/x.txt"})", "screenshot: \"file\" must name a .png file"},
+        {R"({"cmd":"scene","load":"../etc"})", "scene: "},
         {R"({"cmd":"ads","kind":"popup","field":"fillRate","value":1})", "ads: unknown kind of ad \"popup\""},
         {R"({"cmd":"ads","kind":"banner","field":"fillRate","value":"lots"})", "ads: ads setting: /banner"},
         {R"({"cmd":"ads","action":"dance"})", "ads: unknown action \"dance\""},

@@ -35,7 +35,9 @@ TEST_F(InterfaceDemoTest, TheDialogOpensOverTheMenuAndTakesItsPresses) {
 
     EXPECT_TRUE(ui.pressButton("Canvas/Menu/Shop"));
     EXPECT_TRUE(dialog->activeSelf());
-    step();
+    // While the box pops in, the shade behind it already takes the presses.
+    EXPECT_EQ(ui.pressButton("Canvas/Menu/Shop").reason, "Canvas/Menu/Shop is covered by Canvas/Dialog");
+    stepSeconds(0.5);
     EXPECT_EQ(ui.pressButton("Canvas/Menu/Shop").reason, "Canvas/Menu/Shop is covered by Canvas/Dialog/Box");
     EXPECT_TRUE(ui.pressButton("Canvas/Dialog/Box/Ok"));
     EXPECT_FALSE(dialog->activeSelf());
@@ -89,6 +91,9 @@ TEST_F(InterfaceDemoTest, DrawsTheMenuThePressedKeyAndTheDialog) {
         in.push(input::PointerUp{1, screenOf(eCentre)});
 
         ASSERT_TRUE(engine.service<Ui>().pressButton("Canvas/Menu/Shop"));
+        const Bitmap opening = shot("interface_demo_opening");
+        EXPECT_LT(at(opening, onCard).r, 200) << "the dialog pops in from nothing";
+        for (int i = 0; i < 24; ++i) engine.frame(1.0 / 60);  // the pop-in takes about 0.3 s
         const Bitmap dialog = shot("interface_demo_dialog");
         const glm::u8vec4 box = at(dialog, onCard);
         EXPECT_GT(box.r, 200) << "the dialog's cream card covers the menu";

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/data/AssetPath.h"
 #include "soundgen/Synth.h"
 
 namespace sky {
@@ -22,7 +23,7 @@ TEST(SoundGen, CommittedClipsMatchTheGenerator) {
     ASSERT_EQ(all.size(), 7u);
     for (const auto& s : all) {
         SCOPED_TRACE(s.file);
-        EXPECT_EQ(readFile(assetDirectory() + "/sounds/" + s.file), encodeWav(s.pcm));
+        EXPECT_EQ(readFile(assetPath("sounds/" + s.file).string()), encodeWav(s.pcm));
         std::string error;
         auto clip = AudioClip::fromAsset("sounds/" + s.file, error);
         ASSERT_TRUE(clip) << error;

@@ -10,6 +10,9 @@
 
 #include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
+#include "platform/input/Input.h"
+#include "platform/render/Display.h"
+#include "platform/ui/Ui.h"
 
 namespace sky::ads {
 
@@ -109,35 +112,6 @@ std::string amountText(double amount) {
     return std::string(buf, r.ptr);
 }
 
-PixelRect bannerRect(AdSize size, AdPosition position, int screenWidth, int screenHeight) {
-    const float scale = std::min(screenWidth, screenHeight) / 360.0f;
-    PixelRect r{0, 0, size.width * scale, size.height * scale};
-    const float right = screenWidth - r.w, bottom = screenHeight - r.h;
-    switch (position) {
-        case AdPosition::Top:
-            r.x = right / 2;
-            break;
-        case AdPosition::Bottom:
-            r.x = right / 2, r.y = bottom;
-            break;
-        case AdPosition::TopLeft:
-            break;
-        case AdPosition::TopRight:
-            r.x = right;
-            break;
-        case AdPosition::BottomLeft:
-            r.y = bottom;
-            break;
-        case AdPosition::BottomRight:
-            r.x = right, r.y = bottom;
-            break;
-        case AdPosition::Center:
-            r.x = right / 2, r.y = bottom / 2;
-            break;
-    }
-    return r;
-}
-
 // ---------------------------------------------------------------- the service
 
 AdNetworks::AdNetworks() : engine_(&Engine::current()) {
@@ -171,6 +145,9 @@ AdNetworks::AdNetworks() : engine_(&Engine::current()) {
 }
 
 AdNetworks::~AdNetworks() {
+    // The interface may outlive this service: its overlays must not call back into it.
+    if (ui_ && engine_->findService<Ui>() == ui_)
+        for (int id : {fullOverlay_, bannerOverlay_, rectangleOverlay_}) ui_->removeOverlay(id);
     // Events still queued hold ad objects; they go without being raised.
     std::lock_guard lock(queueMutex_);
     queue_.clear();
@@ -236,6 +213,95 @@ AdKindSettings& AdNetworks::settingsFor(AdKind kind) {
             return settings_.native;
     }
     return settings_.banner;
+}
+
+void AdNetworks::beginFrame(Engine& engine) {
+    if (const Display* d = engine.findService<Display>()) setScreenSize(d->width, d->height);
+    if (Ui* ui = engine.findService<Ui>()) {
+        if (!ui_) attachUi(*ui);
+    } else if (Input* input = engine.findService<Input>(); input && !pointer_) {
+        pointer_ = std::make_unique<AdPointerHandler>(*this);
+        input->addPointerHandler(pointer_.get(), AdPointerHandler::kPriority);
+    }
+    syncOverlays();
+    holdKeys(engine, full_.has_value());
+}
+
+void AdNetworks::attachUi(Ui& ui) {
+    ui_ = &ui;
+    pointer_.reset();  // the interface routes presses from now on
+    Overlay full;
+    full.name = "ad";
+    full.phase = RenderPhase::Overlay;
+    full.order = 1000;
+    full.draw = [this](Painter& p, glm::vec2 screen) {
+        const int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
+        for (const OverlayItem& item : layoutAds(*this, w, h)) {
+            const Rect r{item.rect.x, h - item.rect.y - item.rect.h, item.rect.w, item.rect.h};  // from the bottom
+            switch (item.kind) {
+                case OverlayItem::Kind::Box:
+                    p.fillRect(r, item.color);
+                    break;
+                case OverlayItem::Kind::Image:
+                    if (item.image) p.image(r, *item.image, item.color);
+                    break;
+                case OverlayItem::Kind::Text: {
+                    TextLook look;
+                    look.size = item.textSize;
+                    look.color = item.color;
+                    look.style = FontStyle::Bold;
+                    p.text(item.text, r, look);
+                    break;
+                }
+            }
+        }
+    };
+    full.onPress = [this](glm::vec2 at) {
+        const PixelRect close = closeButtonRect(screenW_, screenH_);
+        if (close.contains(at.x, screenH_ - at.y))
+            closeFullScreenAd();  // refused until the button shows
+        else
+            clickFullScreenAd();
+    };
+    fullOverlay_ = ui.addOverlay(std::move(full));
+    for (AdKind kind : {AdKind::Banner, AdKind::Rectangle}) {
+        Overlay o;
+        o.name = kind == AdKind::Banner ? "banner" : "medium rectangle";
+        o.order = 999;
+        o.onPress = [this, kind](glm::vec2) { clickBanner(kind); };
+        (kind == AdKind::Banner ? bannerOverlay_ : rectangleOverlay_) = ui.addOverlay(std::move(o));
+    }
+    syncOverlays();
+}
+
+void AdNetworks::syncOverlays() {
+    if (!ui_) return;
+    if (Overlay* o = ui_->overlay(fullOverlay_)) {
+        o->name = full_ ? (full_->rewarded ? "rewarded video" : "interstitial") : "ad";
+        o->takesInput = full_ ? std::optional<Rect>(Rect{0, 0, float(screenW_), float(screenH_)}) : std::nullopt;
+    }
+    for (AdKind kind : {AdKind::Banner, AdKind::Rectangle}) {
+        Overlay* o = ui_->overlay(kind == AdKind::Banner ? bannerOverlay_ : rectangleOverlay_);
+        if (!o) continue;
+        o->takesInput.reset();
+        for (const auto& b : bannersOnScreen())
+            if (b.kind == kind) {
+                const PixelRect r = bannerRect(b.size, b.position, screenW_, screenH_);
+                o->takesInput = Rect{r.x, screenH_ - r.y - r.h, r.w, r.h};
+            }
+    }
+}
+
+void AdNetworks::holdKeys(Engine& engine, bool hold) {
+    if (hold == holdingKeys_) return;
+    Input* input = engine.findService<Input>();
+    if (!input) return;
+    holdingKeys_ = hold;
+    // The game's keys and stick read as let go while the ad covers the game; the devices drive them again after.
+    for (int code : {keys::E, keys::Q, keys::Escape})
+        input->setKeyOverride(code, hold ? std::optional<bool>(false) : std::nullopt);
+    for (const char* axis : {"Horizontal", "Vertical"})
+        input->setAxisOverride(axis, hold ? std::optional<float>(0.0f) : std::nullopt);
 }
 
 void AdNetworks::deliverEvents(Engine&) {
@@ -357,6 +423,7 @@ void AdNetworks::showPrimary(const std::shared_ptr<Core>& core) {
     f.videoLength = k.videoLength;
     f.reward = {k.rewardType, k.rewardAmount};
     full_ = std::move(f);
+    syncOverlays();
     pauseGame(true);
     post([core] {
         if (!core->destroyed()) core->opening.raise(core->sender(), AdEventArgs{});
@@ -369,6 +436,7 @@ void AdNetworks::destroyPrimary(const std::shared_ptr<Core>& core) {
     core->hasAd = false;
     if (full_ && full_->primary && full_->core == core) {
         full_.reset();
+        syncOverlays();
         resumeGame();
     }
 }
@@ -424,6 +492,7 @@ bool AdNetworks::closeFullScreenAd(std::string* why) {
     }
     Full f = std::move(*full_);
     full_.reset();
+    syncOverlays();
     resumeGame();
     if (f.primary) {
         f.core->state = Core::State::Used;
@@ -466,6 +535,7 @@ bool AdNetworks::clickFullScreenAd(std::string* why) {
     // The secondary network's ad goes away when tapped.
     Full f = std::move(*full_);
     full_.reset();
+    syncOverlays();
     resumeGame();
     const Location loc = f.location;
     const bool rewarded = f.rewarded;
@@ -630,6 +700,7 @@ void AdNetworks::secondaryDisplay(bool rewarded, const Location& location) {
     f.videoLength = k.videoLength;
     f.reward = {k.rewardType, k.rewardAmount};
     full_ = std::move(f);
+    syncOverlays();
     pauseGame(false);
     if (rewarded) {
         e.willDisplayVideo.raise(location);

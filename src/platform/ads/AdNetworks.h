@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/AdOverlay.h"
 #include "platform/ads/AdTypes.h"
 #include "platform/ads/NetworkSettings.h"
 #include "platform/ads/PrimaryAds.h"
@@ -15,15 +16,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
 
-namespace sky::ads {
+namespace sky {
+class Ui;
+}
 
-/// A rectangle in screen pixels, measured from the top-left corner.
-struct PixelRect {
-    float x = 0, y = 0, w = 0, h = 0;
-};
-/// Where a banner view of that size sits at that anchor on a screen of w × h pixels, scaled for the display
-/// (one density-independent pixel is min(w, h) / 360 screen pixels).
-PixelRect bannerRect(AdSize size, AdPosition position, int screenWidth, int screenHeight);
+namespace sky::ads {
 
 /// Both simulated ad networks of the running engine: the answers they give after their delays, the ads on the
 /// screen, and the one queue through which every event of theirs reaches the game, drained on the main thread at
@@ -61,6 +58,8 @@ public:
     std::optional<FullScreenAd> fullScreenAd() const;
     /// A full-screen ad takes every press and key while it shows.
     bool takesInput() const { return full_.has_value(); }
+    /// How long after opening the full-screen ad on the screen shows its close button (0 with none).
+    double fullScreenCloseDelay() const { return full_ ? full_->closeAfter : 0; }
     /// Player's actions on the full-screen ad. Each returns false (and why) when it cannot be done now.
     bool watchToEnd(std::string* why = nullptr);
     bool closeFullScreenAd(std::string* why = nullptr);
@@ -80,8 +79,10 @@ public:
     /// Banner views that exist (made and neither destroyed nor dropped), shown or not.
     std::size_t bannerViewCount(AdKind kind) const;
 
-    /// The screen the creatives are laid out on, in pixels (the renderer keeps it up to date).
+    /// The screen the creatives are laid out on, in drawable pixels (taken from the display every frame).
     void setScreenSize(int width, int height) { screenW_ = width, screenH_ = height; }
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
 
     // ---- what the game asked for (tests read it) ----
     struct Request {
@@ -112,6 +113,8 @@ public:
     const std::vector<std::string>& toasts() const { return toasts_; }
 
     // ---- frame steps ----
+    /// Follows the display's size, takes the ads' pointers and, while a full-screen ad shows, every key.
+    void beginFrame(Engine& engine) override;
     void deliverEvents(Engine& engine) override;
 
     /// The service of the running engine (made on first use).
@@ -202,6 +205,15 @@ private:
     std::vector<Request> requests_;
     std::vector<std::string> toasts_;
     int screenW_ = 1280, screenH_ = 720;
+    std::unique_ptr<AdPointerHandler> pointer_;  ///< without an interface service, pointers come straight from input
+    /// With an interface service the creatives are its overlays: one that draws them all and takes every press
+    /// while a full-screen ad shows, and one for each kind of banner view to take taps on it.
+    Ui* ui_ = nullptr;
+    int fullOverlay_ = 0, bannerOverlay_ = 0, rectangleOverlay_ = 0;
+    void attachUi(Ui& ui);
+    void syncOverlays();
+    bool holdingKeys_ = false;
+    void holdKeys(Engine& engine, bool hold);
 };
 
 }  // namespace sky::ads

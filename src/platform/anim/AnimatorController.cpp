@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/data/AssetPath.h"
 
 namespace sky {
 
@@ -231,10 +232,11 @@ std::shared_ptr<AnimatorController> AnimatorController::fromAsset(const std::str
     }
     static std::mutex mutex;
     static std::map<std::string, std::weak_ptr<AnimatorController>> cache;
+    const std::filesystem::path file = sky::assetPath(relativePath);
+    const std::string path = displayPath(file);
     std::lock_guard lock(mutex);
-    if (auto hit = cache[relativePath].lock()) return hit;
-    const std::string path = assetDirectory() + "/" + relativePath;
-    std::ifstream in(path);
+    if (auto hit = cache[file.string()].lock()) return hit;
+    std::ifstream in(file);
     if (!in) {
         error = path + ": cannot be opened";
         return nullptr;
@@ -247,7 +249,7 @@ std::shared_ptr<AnimatorController> AnimatorController::fromAsset(const std::str
         if (root.is_discarded()) ctx.fail("not valid JSON");
         auto c = fromJson(root, ctx);
         c->assetPath_ = relativePath;
-        cache[relativePath] = c;
+        cache[file.string()] = c;
         return c;
     } catch (const DataError& e) {
         error = e.what();

@@ -1,5 +1,7 @@
 #include "platform/audio/AudioClip.h"
 
+#include "platform/data/AssetPath.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,14 +37,6 @@ std::shared_ptr<AudioClip> AudioClip::fromFile(const std::string& path, std::str
     return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
 }
 
-std::string assetDirectory() {
-#ifdef SKYCUT_ASSET_DIR
-    return SKYCUT_ASSET_DIR;
-#else
-    return "assets";
-#endif
-}
-
 bool isSafeAssetPath(const std::string& p) {
     if (p.empty() || p.front() == '/') return false;
     for (char c : p)
@@ -65,12 +59,18 @@ std::shared_ptr<AudioClip> AudioClip::fromAsset(const std::string& relativePath,
     }
     static std::mutex mutex;
     static std::map<std::string, std::weak_ptr<AudioClip>> cache;
+    const std::filesystem::path file = sky::assetPath(relativePath);
     std::lock_guard lock(mutex);
-    if (auto hit = cache[relativePath].lock()) return hit;
-    auto clip = fromFile(assetDirectory() + "/" + relativePath, error);
-    if (!clip) return nullptr;
+    if (auto hit = cache[file.string()].lock()) return hit;
+    auto clip = fromFile(file.string(), error);
+    if (!clip) {
+        // Messages name the file as the project does ("assets/sounds/click.wav").
+        const std::string full = file.string();
+        if (error.rfind(full, 0) == 0) error = displayPath(file) + error.substr(full.size());
+        return nullptr;
+    }
     clip->assetPath_ = relativePath;
-    cache[relativePath] = clip;
+    cache[file.string()] = clip;
     return clip;
 }
 

@@ -32,8 +32,6 @@ private:
     PcmData pcm_;
 };
 
-/// The assets folder the game reads its data from (the build's SKYCUT_ASSET_DIR).
-std::string assetDirectory();
 /// True when `relativePath` names a file inside the assets folder: not empty, not absolute, no ".." part,
 /// no backslash and no control characters.
 bool isSafeAssetPath(const std::string& relativePath);

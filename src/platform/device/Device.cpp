@@ -7,6 +7,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/Ui.h"
 
 namespace sky {
 
@@ -141,6 +143,48 @@ SceneObject* Device::mainCamera(Engine& engine) const {
     return nullptr;
 }
 
+void Device::layoutToast(const std::string& text, glm::vec2 screen, float& textSize, float& boxX, float& boxY,
+                         float& boxW, float& boxH) {
+    // Sized to the screen's short side, like a phone's own toast: readable on a small and a large window.
+    const float unit = std::min(screen.x, screen.y);
+    textSize = std::max(12.0f, unit * 0.035f);
+    const float padX = textSize * 1.1f, padY = textSize * 0.6f;
+    TextLook look;
+    look.size = textSize;
+    const glm::vec2 size = Painter::measure(text, look, screen.x * 0.8f - 2 * padX);
+    boxW = size.x + 2 * padX;
+    boxH = size.y + 2 * padY;
+    boxX = (screen.x - boxW) * 0.5f;
+    boxY = screen.y * 0.1f;
+}
+
+void Device::registerToastOverlay(Engine& engine) {
+    Overlay o;
+    o.name = "toast";
+    o.phase = RenderPhase::Overlay;
+    o.order = 1000;  // over ads and everything else, as the system's own toast is
+    o.draw = [view = std::weak_ptr<ToastView>(view_)](Painter& p, glm::vec2 screen) {
+        auto v = view.lock();
+        if (!v || !v->showing) return;
+        // A short fade in and out at the ends of its time.
+        const double fade = 0.2;
+        const double a = std::clamp(std::min(v->age / fade, (kLongToastSeconds - v->age) / fade), 0.0, 1.0);
+        float size, x, y, w, h;
+        layoutToast(v->text, screen, size, x, y, w, h);
+        p.opacity = static_cast<float>(a);
+        p.roundedRect({x, y - size * 0.15f, w, h}, h * 0.5f, {0, 0, 0, 0.25f}, {0, 0, 0, 0.25f}, size * 0.5f);
+        p.roundedRect({x, y, w, h}, std::min(h * 0.5f, size * 1.2f), {0.22f, 0.22f, 0.24f, 0.92f},
+                      {0.14f, 0.14f, 0.16f, 0.92f});
+        TextLook look;
+        look.size = size;
+        look.color = {1, 1, 1, 1};
+        look.align = TextAlign::MiddleCenter;
+        p.text(v->text, {x, y, w, h}, look);
+        p.opacity = 1;
+    };
+    toastOverlay_ = engine.service<Ui>().addOverlay(std::move(o));
+}
+
 void Device::beginFrame(Engine&) {
     // The game's own code never sees the shake: it is on the camera only while the frame is drawn.
     if (shaken_) shaken_->transform().setLocalPosition(shaken_->transform().localPosition() - applied_);
@@ -157,6 +201,10 @@ void Device::endFrame(Engine& engine) {
             toastAge_ += dt;
         if (toastAge_ >= kLongToastSeconds - 1e-9) startNextToast(false);
     }
+    view_->text = current_;
+    view_->showing = showing_;
+    view_->age = toastAge_;
+    if (showing_ && !toastOverlay_) registerToastOverlay(engine);
 
     shake_ = glm::vec3(0);
     if (shakeLeft_ > 0) {

@@ -59,12 +59,26 @@ public:
     void beginFrame(Engine& engine) override;
     void endFrame(Engine& engine) override;
 
+    /// The toast's box on a screen of that size (pixels, origin bottom-left): centred near the bottom.
+    static void layoutToast(const std::string& text, glm::vec2 screen, float& textSize, float& boxX, float& boxY,
+                            float& boxW, float& boxH);
+
 private:
     /// midFrame: asked for during the game's update, so this frame's end does not age it yet.
     void startNextToast(bool midFrame);
     SceneObject* mainCamera(Engine& engine) const;
 
+    /// What the toast overlay draws; the overlay holds it weakly, so it outlives neither side.
+    struct ToastView {
+        std::string text;
+        bool showing = false;
+        double age = 0;
+    };
+    void registerToastOverlay(Engine& engine);
+
     std::unique_ptr<DeviceBackend> backend_;
+    std::shared_ptr<ToastView> view_ = std::make_shared<ToastView>();
+    int toastOverlay_ = 0;
     int vibrations_ = 0;
     bool keepAwake_ = false;
     bool quit_ = false;

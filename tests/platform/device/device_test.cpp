@@ -2,6 +2,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/engine/Transform.h"
+#include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
 
 namespace sky {
@@ -70,6 +71,20 @@ TEST_F(DeviceTest, ToastsQueueAndEachStaysUpForItsLongTimeInRealSeconds) {
     EXPECT_EQ(device().currentToast(), "again");
     stepSeconds(3.45);
     EXPECT_EQ(device().currentToast(), "again");
+}
+
+TEST_F(DeviceTest, TheToastIsDrawnNearTheBottomCentreOverEverything) {
+    device().showToast("Sorry! no Video is available Right Now Try again Later");
+    step();
+    const auto& texts = engine().service<Ui>().drawn(RenderPhase::Overlay).texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "Sorry! no Video is available Right Now Try again Later");
+    const glm::vec2 screen = engine().service<Ui>().screenSize();
+    EXPECT_NEAR(texts[0].box.center().x, screen.x / 2, 1);
+    EXPECT_LT(texts[0].box.center().y, screen.y * 0.25f) << "origin bottom-left: low on the screen";
+    EXPECT_LE(texts[0].box.width, screen.x * 0.8f + 1);
+    stepSeconds(3.6);
+    EXPECT_TRUE(engine().service<Ui>().drawn(RenderPhase::Overlay).texts().empty());
 }
 
 TEST_F(DeviceTest, LinksAreCheckedBeforeTheyAreOpened) {
