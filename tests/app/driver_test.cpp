@@ -359,6 +359,10 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         EXPECT_EQ(a["ok"], false) << c.line;
         EXPECT_EQ(a["error"].get<std::string>().rfind(c.error, 0), 0u) << c.line << " -> " << a["error"];
     }
+    // A line nested far deeper than any command is refused before it is read; brackets inside texts do not count.
+    const std::string deep = R"({"cmd":"time","id":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_EQ(ask(deep)["error"], "not a command: nested deeper than 64 levels");
+    EXPECT_EQ(ask(R"({"cmd":"time","id":")" + std::string(100, '[') + "\"}")["ok"], true);
     EXPECT_EQ(engine().time().frameCount, 0u) << "no bad command moved time";
     EXPECT_EQ(ask(R"({"cmd":"frames","n":1})")["ok"], true);
     EXPECT_FALSE(driver_->quitRequested());
