@@ -8,7 +8,6 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/anim/ParticleEffect.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
@@ -106,12 +105,6 @@ struct Renderer::Impl {
     std::uint64_t frame = 0;
     std::vector<DrawItem> opaque, blended;
     std::vector<Vertex> lineVertices;
-    /// Each shown particle effect's mesh, rebuilt every frame (keyed by the component's creation order).
-    struct ParticleMesh {
-        std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>();
-        std::uint64_t seen = 0;
-    };
-    std::unordered_map<std::uint64_t, ParticleMesh> particleMeshes;
 
     ~Impl() {
         for (auto& [id, g] : meshes) freeMesh(g);
@@ -401,27 +394,6 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
             ++stats_.drawCalls;
             stats_.triangles += 2;
         }
-        // Particles: sparks add light, flakes are plain see-through pieces.
-        Material sparks = Material::unlit({1, 1, 1, 1});
-        sparks.transparent = sparks.doubleSided = true;
-        Material flakes = sparks;
-        flakes.lit = true;
-        for (ParticleEffect* fx : engine.findAllActive<ParticleEffect>()) {
-            if (fx->particles().empty()) continue;
-            Impl::ParticleMesh& pm = r.particleMeshes[fx->creationOrder()];
-            pm.seen = r.frame;
-            fx->buildMesh(*pm.mesh);
-            const GpuMesh* g = r.upload(pm.mesh);
-            if (!g) continue;
-            const bool spark = fx->look == ParticleEffect::Look::Sparks;
-            glBlendFunc(GL_SRC_ALPHA, spark ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-            const DrawItem it{nullptr, g, {0, static_cast<std::uint32_t>(pm.mesh->indices.size())}, spark ? &sparks : &flakes,
-                              fx->transform().localToWorld(), 0};
-            draw(it);
-        }
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        std::erase_if(r.particleMeshes, [&r](const auto& kv) { return kv.second.seen != r.frame; });
-
         glBindVertexArray(0);
         r.dropIdleMeshes();
         gl::check("drawing the 3D scene");
