@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/DemoScene.h"
+#include "platform/data/SceneManager.h"
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
@@ -31,7 +31,7 @@ protected:
         if (!window_) GTEST_SKIP() << "no GL context offscreen, rendering is not tested here: " << error;
         engine_ = std::make_unique<Engine>(99);
         installGraphics(*engine_, *window_);
-        app::buildRooftopDemo(*engine_);
+        ASSERT_TRUE(engine_->service<SceneManager>().open("RooftopDemo"));
         for (int i = 0; i < 3; ++i) engine_->frame(1.0 / 60.0);
         const Display& d = engine_->service<Display>();
         frame_ = engine_->service<Renderer>().captureFrame(d);
