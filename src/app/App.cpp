@@ -92,7 +92,7 @@ int runGame(const AppOptions& o) {
     // The interface runs in every mode, so that canvases and immediate-mode controls are laid out and pressed.
     engine.service<Ui>();
 
-    const std::string scene = o.scene.empty() ? firstScene() : o.scene;
+    const std::string scene = o.scene.empty() ? firstScene(engine) : o.scene;
     std::string error;
     if (!startScene(engine, scene, error)) {
         std::fprintf(stderr, "skycut: %s\n", error.c_str());

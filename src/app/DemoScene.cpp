@@ -1,9 +1,10 @@
 #include "app/DemoScene.h"
 
+#include "platform/data/SceneManager.h"
 #include "platform/engine/Engine.h"
 
 namespace sky::app {
 
-void buildRooftopDemo(Engine& engine) { engine.createObject("Main Camera"); }
+bool buildRooftopDemo(Engine& engine) { return engine.service<SceneManager>().open("RooftopDemo"); }
 
 }  // namespace sky::app

@@ -6,7 +6,8 @@ class Engine;
 
 namespace sky::app {
 
-/// The rooftop city at late afternoon: the player's kite on its string, four rivals drifting over it.
-void buildRooftopDemo(Engine& engine);
+/// Opens the rooftop demo sky (assets/scenes/RooftopDemo.json) at once, e.g. as the backdrop of a scene
+/// built in code on top of it. False when the file cannot be read (the log says why).
+bool buildRooftopDemo(Engine& engine);
 
 }  // namespace sky::app

@@ -30,6 +30,9 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Display.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Ui.h"
 
 namespace sky::app {
 
@@ -230,23 +233,49 @@ Driver::Driver(Engine& engine, DriverOptions options) : engine_(engine), options
     commands_.emplace("key", bind(&Driver::cmdKey));
     commands_.emplace("prefs", bind(&Driver::cmdPrefs));
     commands_.emplace("prefs-set", bind(&Driver::cmdPrefsSet));
+    commands_.emplace("press", bind(&Driver::cmdPress));
+    commands_.emplace("text", bind(&Driver::cmdText));
     commands_.emplace("ads", bind(&Driver::cmdAds));
     commands_.emplace("scene", bind(&Driver::cmdScene));
     commands_.emplace("screenshot", bind(&Driver::cmdScreenshot));
     commands_.emplace("quit", bind(&Driver::cmdQuit));
-    // Commands whose part of the game this build does not have yet answer so, rather than pretend.
-    auto unavailable = [this](const char* name, const char* what) {
-        commands_.emplace(name, [name, what](const json&) -> Json {
-            throw DriverError(std::string(name) + ": " + what + " not available in this build");
-        });
-    };
-    unavailable("press", "buttons are");
-    unavailable("text", "text widgets are");
 }
+
+namespace {
+
+/// Commands are flat; a line nested deeper than this is refused before parsing, so that a hostile line cannot
+/// exhaust the stack of the recursive steps that copy, compare and print JSON values.
+constexpr int kMaxNesting = 64;
+
+bool nestedTooDeep(std::string_view line) {
+    int depth = 0;
+    bool inText = false, escaped = false;
+    for (char ch : line) {
+        if (inText) {
+            if (escaped) escaped = false;
+            else if (ch == '\\') escaped = true;
+            else if (ch == '"') inText = false;
+        } else if (ch == '"') {
+            inText = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > kMaxNesting) return true;
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 std::string Driver::handle(std::string_view line) {
     Json out;
     json cmd;
+    if (nestedTooDeep(line)) {
+        out["ok"] = false;
+        out["error"] = "not a command: nested deeper than " + std::to_string(kMaxNesting) + " levels";
+        return out.dump();
+    }
     try {
         cmd = json::parse(line);
     } catch (const json::exception& e) {
@@ -513,6 +542,30 @@ Json Driver::cmdCall(const json& cmd) {
         a.fail(problemOf(e));
     }
     return {{"path", path}, {"component", cls}, {"shown", shown}};
+}
+
+Json Driver::cmdPress(const json& cmd) {
+    Args a(cmd, "press");
+    const std::string path = a.text("path");
+    SceneObject* o = engine_.findByPath(path);
+    if (!o) a.fail("no object at \"" + path + "\"");
+    Button* button = o->getComponent<Button>();
+    if (!button) a.fail("\"" + path + "\" has no Button");
+    // A pointer down and up at the button's centre, routed as a finger's: whatever would stop a player stops this.
+    const PressResult r = engine_.service<Ui>().pressButton(*button);
+    if (!r) a.fail(r.reason);
+    return {{"path", path}, {"pressed", true}};
+}
+
+Json Driver::cmdText(const json& cmd) {
+    Args a(cmd, "text");
+    const std::string path = a.text("path");
+    SceneObject* o = engine_.findByPath(path);
+    if (!o) a.fail("no object at \"" + path + "\"");
+    // A button's label usually sits on a child: the object's own Text, else the first one below it.
+    const Text* t = o->getComponentInChildren<Text>(true);
+    if (!t) a.fail("\"" + path + "\" has no Text on it or below it");
+    return {{"text", t->text}, {"path", t->sceneObject().path()}, {"shown", t->isShown()}};
 }
 
 Json Driver::cmdAxis(const json& cmd) {

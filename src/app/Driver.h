@@ -61,6 +61,8 @@ private:
     Json cmdTree(const nlohmann::json& cmd);
     Json cmdGet(const nlohmann::json& cmd);
     Json cmdCall(const nlohmann::json& cmd);
+    Json cmdPress(const nlohmann::json& cmd);
+    Json cmdText(const nlohmann::json& cmd);
     Json cmdAxis(const nlohmann::json& cmd);
     Json cmdKey(const nlohmann::json& cmd);
     Json cmdPrefs(const nlohmann::json& cmd);

@@ -1,49 +1,61 @@
 #include "app/Scenes.h"
 
-#include <functional>
-#include <utility>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
-#include "app/DemoScene.h"
 #include "app/InterfaceDemo.h"
+#include "platform/data/SceneManager.h"
 #include "platform/engine/Engine.h"
 
 namespace sky::app {
 
 namespace {
 
+constexpr const char* kDemoScene = "RooftopDemo";
+
+/// Scenes built in code, for show-cases that do not have a file.
 struct CodeScene {
     const char* name;
     void (*build)(Engine&);
 };
 
-const std::vector<CodeScene>& table() {
+const std::vector<CodeScene>& codeScenes() {
     static const std::vector<CodeScene> scenes{
-        {"RooftopDemo", &buildRooftopDemo},
         {"InterfaceDemo", &buildInterfaceDemo},
-        {"Empty", [](Engine&) {}},
     };
     return scenes;
 }
 
-}  // namespace
-
-std::vector<std::string> codeScenes() {
-    std::vector<std::string> out;
-    for (const CodeScene& s : table()) out.emplace_back(s.name);
-    return out;
+bool plainName(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name.front() != '.';
 }
 
-std::string firstScene() { return table().front().name; }
+}  // namespace
+
+std::string firstScene(Engine& engine) {
+    SceneManager& scenes = engine.service<SceneManager>();
+    const auto& list = scenes.buildList();
+    std::error_code ec;
+    if (!list.empty() && plainName(list.front()) && std::filesystem::exists(scenes.sceneFile(list.front()), ec))
+        return list.front();
+    return kDemoScene;
+}
 
 bool startScene(Engine& engine, const std::string& name, std::string& error) {
-    for (const CodeScene& s : table())
+    SceneManager& scenes = engine.service<SceneManager>();
+    std::error_code ec;
+    if (plainName(name) && std::filesystem::exists(scenes.sceneFile(name), ec)) {
+        if (scenes.open(name)) return true;
+        error = "the scene \"" + name + "\" could not be opened (the log above says why)";
+        return false;
+    }
+    for (const CodeScene& s : codeScenes())
         if (name == s.name) {
             s.build(engine);
             return true;
         }
-    std::string known;
-    for (const CodeScene& s : table()) known += (known.empty() ? "\"" : ", \"") + std::string(s.name) + "\"";
-    error = "no scene named \"" + name + "\" (scenes: " + known + ")";
+    error = "no scene named \"" + name + "\" (scene files live in assets/scenes/)";
     return false;
 }
 

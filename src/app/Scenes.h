@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <vector>
 
 namespace sky {
 class Engine;
@@ -8,12 +7,11 @@ class Engine;
 
 namespace sky::app {
 
-/// Starts the named scene in the engine. Scenes built in code are found first; a scene file of that name
-/// follows once scene files are loaded. False with `error` saying which scenes there are.
+/// Opens the named scene file (assets/scenes/NAME.json) in the engine at once. False with `error` when
+/// there is no such scene or its data is bad (the log has the file, JSON path and problem).
 bool startScene(Engine& engine, const std::string& name, std::string& error);
-/// The scene the game starts from when none is named.
-std::string firstScene();
-/// Names of the scenes built in code.
-std::vector<std::string> codeScenes();
+/// The scene the game starts from when none is named: the first of the build list, or the rooftop demo
+/// sky while the build list's first scene has no file yet.
+std::string firstScene(Engine& engine);
 
 }  // namespace sky::app

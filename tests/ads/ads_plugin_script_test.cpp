@@ -8,6 +8,8 @@
 #include "ads/MedaitionSetting.h"
 #include "platform/ads/AdNetworks.h"
 #include "platform/data/SceneManager.h"
+#include "platform/device/Device.h"
+#include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
 
 namespace sky {
@@ -294,6 +296,34 @@ TEST_F(AdsServiceTest, EveryLogTextThroughTheNetworks) {
     step();
     s.ShowRewardedAd();
     EXPECT_EQ(net->toasts(), std::vector<std::string>{"Sorry! no Video is available Right Now Try again Later"});
+    step();
+    EXPECT_EQ(engine().service<Device>().currentToast(), "Sorry! no Video is available Right Now Try again Later");
+}
+
+TEST_F(AdsServiceTest, FixtureButtonsDriveTheServiceAndAFullScreenAdCoversThem) {
+    SceneManager& scenes = engine().service<SceneManager>();
+    scenes.setSceneFolder(std::filesystem::path(SKYCUT_TEST_DIR) / "fixtures" / "scenes");
+    ASSERT_TRUE(scenes.open("AdsButtons"));
+    Ui& ui = engine().service<Ui>();
+    stepSeconds(1.1);
+    EXPECT_TRUE(ui.pressButton("Canvas/Banner"));
+    EXPECT_TRUE(ui.pressButton("Canvas/Interstitial"));
+    EXPECT_TRUE(ui.pressButton("Canvas/Chartboost"));
+    step(2);
+    EXPECT_TRUE(logged("**************Baner Loaded*************"));
+    EXPECT_TRUE(logged("HandleInterstitialLoaded event received"));
+    EXPECT_TRUE(logged("didCacheInterstitial: Default"));
+    ASSERT_EQ(net->bannersOnScreen().size(), 1u);
+    EXPECT_EQ(net->bannersOnScreen()[0].position, AdPosition::TopRight);
+
+    EXPECT_TRUE(ui.pressButton("Canvas/ShowInterstitial"));
+    step();
+    ASSERT_TRUE(net->fullScreenAd());
+    EXPECT_EQ(ui.pressButton("Canvas/Video").reason, "Canvas/Video is covered by the \"interstitial\" overlay");
+    closeAd();
+    EXPECT_TRUE(ui.pressButton("Canvas/Video"));
+    step();
+    EXPECT_EQ(net->fullScreenAd()->kind, "rewarded");
 }
 
 TEST_F(AdsServiceTest, ServiceFromSceneDataLivesOnWhenItsSceneIsLoadedAgain) {

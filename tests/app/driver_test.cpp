@@ -141,7 +141,7 @@ TEST_F(DriverTest, UntilWaitsForALogLineOrAFieldWithinItsLimit) {
 TEST_F(DriverTest, TreeListsShownObjectsAndGetReadsTheirState) {
     json a = ask(R"({"cmd":"tree"})");
     ASSERT_EQ(a["ok"], true);
-    ASSERT_EQ(a["tree"].size(), 2u);
+    ASSERT_EQ(a["tree"].size(), 3u);
     EXPECT_EQ(a["tree"][0]["name"], "Sky");
     ASSERT_EQ(a["tree"][0]["children"].size(), 1u) << "the hidden moon is left out";
     EXPECT_EQ(a["tree"][0]["children"][0]["name"], "Cloud");
@@ -176,6 +176,21 @@ TEST_F(DriverTest, CallRunsAnOperationByPathOrOnTheFirstShownOfAClass) {
     engine().findByPath("Sky")->setActive(false);
     a = ask(R"({"cmd":"call","class":"DriveBeacon","op":"Flash"})");
     EXPECT_EQ(a["error"], "call: no shown DriveBeacon");
+}
+
+TEST_F(DriverTest, PressReachesAButtonOnlyAsAPlayerCouldAndTextReadsItsLabel) {
+    json a = ask(R"({"cmd":"press","path":"Canvas/Flash"})");
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Cloud","component":"DriveBeacon","field":"flashes"})")["value"], 1);
+    a = ask(R"({"cmd":"text","path":"Canvas/Flash"})");
+    EXPECT_EQ(a["text"], "Flash!");
+    EXPECT_EQ(a["path"], "Canvas/Flash/Label");
+
+    engine().findByPath("Canvas")->setActive(false);
+    a = ask(R"({"cmd":"press","path":"Canvas/Flash"})");
+    EXPECT_EQ(a["error"], "press: Canvas/Flash is hidden: Canvas is not active");
+    EXPECT_EQ(ask(R"({"cmd":"text","path":"Canvas/Flash"})")["shown"], false) << "a hidden label can still be read";
+    EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Cloud","component":"DriveBeacon","field":"flashes"})")["value"], 1);
 }
 
 TEST_F(DriverTest, AxisAndKeyHoldTheControlsAPlayerWould) {
@@ -318,6 +333,11 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         {R"({"cmd":"call","class":"DriveBeacon","op":"Flash","arg":"x"})", "call: DriveBeacon.Flash takes no argument"},
         {R"({"cmd":"call","class":"DriveBeacon","op":"Rename","arg":7})", "call: \"arg\" must be a text, got 7"},
         {R"({"cmd":"get","class":"DriveBeacon","field":"colour"})", "get: DriveBeacon has no field \"colour\""},
+        {R"({"cmd":"press","path":"Canvas/Covered"})", "press: Canvas/Covered is covered by Canvas/Cover"},
+        {R"({"cmd":"press","path":"Canvas/Off"})", "press: Canvas/Off is not pressable: it is not interactable"},
+        {R"({"cmd":"press","path":"Sky"})", "press: \"Sky\" has no Button"},
+        {R"({"cmd":"press","path":"Canvas/Gone"})", "press: no object at \"Canvas/Gone\""},
+        {R"({"cmd":"text","path":"Sky"})", "text: \"Sky\" has no Text"},
         {R"({"cmd":"axis"})", "axis: give \"h\" and/or \"v\""},
         {R"({"cmd":"axis","h":1.5})", "axis: \"h\" must be from -1 to 1, got 1.5"},
         {R"({"cmd":"key","key":"F13","state":"down"})", "key: unknown key \"F13\""},
@@ -339,6 +359,10 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         EXPECT_EQ(a["ok"], false) << c.line;
         EXPECT_EQ(a["error"].get<std::string>().rfind(c.error, 0), 0u) << c.line << " -> " << a["error"];
     }
+    // A line nested far deeper than any command is refused before it is read; brackets inside texts do not count.
+    const std::string deep = R"({"cmd":"time","id":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_EQ(ask(deep)["error"], "not a command: nested deeper than 64 levels");
+    EXPECT_EQ(ask(R"({"cmd":"time","id":")" + std::string(100, '[') + "\"}")["ok"], true);
     EXPECT_EQ(engine().time().frameCount, 0u) << "no bad command moved time";
     EXPECT_EQ(ask(R"({"cmd":"frames","n":1})")["ok"], true);
     EXPECT_FALSE(driver_->quitRequested());

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/data/AssetPath.h"
+#include "platform/device/Device.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/Display.h"
@@ -618,6 +619,7 @@ void AdNetworks::resumeGame() {
 
 void AdNetworks::showLongToast(const std::string& text) {
     toasts_.push_back(text);
+    engine_->service<Device>().showToast(text);
 }
 
 // ---------------------------------------------------------------- the secondary network

@@ -39,7 +39,6 @@ std::uint32_t Mesh::vertex(const Vertex& v) {
 void Mesh::append(const Mesh& other, const glm::mat4& transform, glm::u8vec4 tint) {
     const auto base = static_cast<std::uint32_t>(vertices.size());
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(transform)));
-    vertices.reserve(vertices.size() + other.vertices.size());
     for (Vertex v : other.vertices) {
         v.position = glm::vec3(transform * glm::vec4(v.position, 1));
         const glm::vec3 n = normalMatrix * v.normal;

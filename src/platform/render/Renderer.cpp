@@ -1,31 +1,379 @@
 #include "platform/render/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/engine/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Display.h"
 #include "platform/render/Gl.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Shader.h"
+#include "platform/render/Shaders.h"
+#include "platform/render/Sky.h"
+#include "platform/render/TextureCache.h"
 
 namespace sky {
 
-struct Renderer::Impl {};
+namespace {
+
+/// The sky's settings when the scene has no Sky: a plain pale-blue day.
+const Sky& defaultSky() {
+    static Sky s;
+    static const bool once = [] {
+        s.topColor = {0.42f, 0.6f, 0.86f, 1};
+        s.horizonColor = {0.78f, 0.85f, 0.92f, 1};
+        s.cloudCover = 0;
+        s.fogDensity = 0;
+        return true;
+    }();
+    (void)once;
+    return s;
+}
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::uint64_t version = 0;
+    std::uint64_t lastUsed = 0;
+    std::weak_ptr<const Mesh> source;
+};
+
+struct MeshUniforms {
+    GLint model, normalMatrix, viewProj, color, texture, useTexture, lit, fog, twoSided, emission, cameraPos,
+        lightColor, ambientSky, ambientGround, fogDensity;
+};
+
+struct SkyUniforms {
+    GLint invViewProj, cloudColor, cloudCover, cloudScale, cloudOffset, sunCos;
+};
+
+struct CommonUniforms {
+    GLint top, horizon, ground, sunDir, sunColor, sunGlow;
+};
+
+CommonUniforms commonOf(const Shader& s) {
+    return {s.uniform("uSkyTop"), s.uniform("uSkyHorizon"), s.uniform("uSkyGround"),
+            s.uniform("uSunDir"), s.uniform("uSunColor"),   s.uniform("uSunGlow")};
+}
+
+struct DrawItem {
+    const MeshRenderer* renderer;
+    const GpuMesh* gpu;
+    Mesh::Submesh submesh;
+    const Material* material;
+    glm::mat4 model;
+    float distance;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    bool ready = false;
+    bool failed = false;
+    Shader mesh, skyShader;
+    MeshUniforms mu{};
+    SkyUniforms su{};
+    CommonUniforms meshCommon{}, skyCommon{};
+    GLuint skyVao = 0, skyVbo = 0;
+    GLuint lineVao = 0, lineVbo = 0;
+    std::unordered_map<std::uint64_t, GpuMesh> meshes;
+    std::uint64_t frame = 0;
+    std::vector<DrawItem> opaque, blended;
+    std::vector<Vertex> lineVertices;
+
+    ~Impl() {
+        for (auto& [id, g] : meshes) freeMesh(g);
+        if (skyVao) glDeleteVertexArrays(1, &skyVao);
+        if (skyVbo) glDeleteBuffers(1, &skyVbo);
+        if (lineVao) glDeleteVertexArrays(1, &lineVao);
+        if (lineVbo) glDeleteBuffers(1, &lineVbo);
+    }
+
+    static void freeMesh(GpuMesh& g) {
+        if (g.vao) glDeleteVertexArrays(1, &g.vao);
+        if (g.vbo) glDeleteBuffers(1, &g.vbo);
+        if (g.ibo) glDeleteBuffers(1, &g.ibo);
+        g = {};
+    }
+
+    static void vertexLayout() {
+        const GLsizei stride = sizeof(Vertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+    }
+
+    bool setUp() {
+        if (ready) return true;
+        if (failed) return false;
+        const std::string meshFs = std::string(shaders::kSkyCommon) + shaders::kMeshFragment;
+        const std::string skyFs = std::string(shaders::kSkyCommon) + shaders::kSkyFragment;
+        if (!mesh.build("mesh", shaders::kMeshVertex, meshFs) || !skyShader.build("sky", shaders::kSkyVertex, skyFs)) {
+            failed = true;
+            logError("The 3D renderer is off: its shaders did not build");
+            return false;
+        }
+        mu = {mesh.uniform("uModel"),       mesh.uniform("uNormalMatrix"), mesh.uniform("uViewProj"),
+              mesh.uniform("uColor"),       mesh.uniform("uTexture"),      mesh.uniform("uUseTexture"),
+              mesh.uniform("uLit"),         mesh.uniform("uFog"),          mesh.uniform("uTwoSided"),
+              mesh.uniform("uEmission"),    mesh.uniform("uCameraPos"),    mesh.uniform("uLightColor"),
+              mesh.uniform("uAmbientSky"),  mesh.uniform("uAmbientGround"), mesh.uniform("uFogDensity")};
+        su = {skyShader.uniform("uInvViewProj"), skyShader.uniform("uCloudColor"), skyShader.uniform("uCloudCover"),
+              skyShader.uniform("uCloudScale"),  skyShader.uniform("uCloudOffset"), skyShader.uniform("uSunCos")};
+        meshCommon = commonOf(mesh);
+        skyCommon = commonOf(skyShader);
+
+        const float corners[] = {-1, -1, 3, -1, -1, 3};  // one triangle over the whole screen
+        glGenVertexArrays(1, &skyVao);
+        glGenBuffers(1, &skyVbo);
+        glBindVertexArray(skyVao);
+        glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+
+        glGenVertexArrays(1, &lineVao);
+        glGenBuffers(1, &lineVbo);
+        glBindVertexArray(lineVao);
+        glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+        vertexLayout();
+        glBindVertexArray(0);
+        ready = gl::check("setting up the 3D renderer");
+        failed = !ready;
+        return ready;
+    }
+
+    const GpuMesh* upload(const MeshPtr& m) {
+        if (!m || m->indices.empty()) return nullptr;
+        GpuMesh& g = meshes[m->id()];
+        g.lastUsed = frame;
+        if (g.vao && g.version == m->version()) return &g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(Vertex)), m->vertices.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(std::uint32_t)),
+                     m->indices.data(), GL_STATIC_DRAW);
+        vertexLayout();
+        glBindVertexArray(0);
+        g.version = m->version();
+        g.source = m;
+        return &g;
+    }
+
+    void dropIdleMeshes() {
+        if (frame % 120 != 0) return;
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.source.expired() || frame - it->second.lastUsed >= 600) {
+                freeMesh(it->second);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
 void Renderer::render(Engine& engine, RenderPhase phase) {
     const Display* display = engine.findService<Display>();
-    if (!display || !display->hasGl) return;
-    if (phase != RenderPhase::Scene3D) return;
+    if (!display || !display->hasGl || phase != RenderPhase::Scene3D) return;
+    Impl& r = *impl_;
+    ++r.frame;
+    stats_ = {};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, display->width, display->height);
     glDepthMask(GL_TRUE);
-    glClearColor(0.55f, 0.7f, 0.9f, 1.0f);
+    glDisable(GL_BLEND);
+
+    const Sky* skyComp = Sky::main(engine);
+    const Sky& sky = skyComp ? *skyComp : defaultSky();
+    const Light* light = Light::main(engine);
+    Camera* camera = Camera::main(engine);
+
+    glClearColor(sky.horizonColor.r, sky.horizonColor.g, sky.horizonColor.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    stats_ = {};
+    if (camera && r.setUp()) {
+        const float aspect = static_cast<float>(display->width) / static_cast<float>(std::max(display->height, 1));
+        const glm::mat4 view = camera->viewMatrix();
+        const glm::mat4 proj = camera->projectionMatrix(aspect);
+        const glm::mat4 viewProj = proj * view;
+        const glm::vec3 camPos = camera->transform().position();
+        const glm::vec3 camFwd = camera->transform().forward();
+        const glm::vec3 sunDir = light ? -light->direction() : glm::normalize(glm::vec3(-0.4f, 0.6f, 0.7f));
+        const glm::vec3 lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.9f);
+
+        auto setCommon = [&](const CommonUniforms& u) {
+            glUniform3fv(u.top, 1, glm::value_ptr(glm::vec3(sky.topColor)));
+            glUniform3fv(u.horizon, 1, glm::value_ptr(glm::vec3(sky.horizonColor)));
+            glUniform3fv(u.ground, 1, glm::value_ptr(glm::vec3(sky.groundColor)));
+            glUniform3fv(u.sunDir, 1, glm::value_ptr(sunDir));
+            glUniform3fv(u.sunColor, 1, glm::value_ptr(glm::vec3(sky.sunColor)));
+            glUniform1f(u.sunGlow, sky.sunGlow);
+        };
+
+        // Gather what to draw: opaque front to back (cheaper for software rasterisers), blended back to front.
+        r.opaque.clear();
+        r.blended.clear();
+        for (MeshRenderer* mr : engine.findAllActive<MeshRenderer>()) {
+            const GpuMesh* g = r.upload(mr->mesh);
+            if (!g) continue;
+            const glm::mat4 model = mr->transform().localToWorld();
+            const float dist = glm::dot(glm::vec3(model[3]) - camPos, camFwd);
+            for (std::size_t s = 0; s < mr->mesh->submeshCount(); ++s) {
+                const Mesh::Submesh sm = mr->mesh->submesh(s);
+                if (sm.indexCount == 0) continue;
+                const Material& mat = mr->material(s);
+                (mat.transparent ? r.blended : r.opaque).push_back({mr, g, sm, &mat, model, dist});
+            }
+        }
+        std::sort(r.opaque.begin(), r.opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+        std::sort(r.blended.begin(), r.blended.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+
+        r.mesh.use();
+        setCommon(r.meshCommon);
+        glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(r.mu.cameraPos, 1, glm::value_ptr(camPos));
+        glUniform3fv(r.mu.lightColor, 1, glm::value_ptr(lightColor));
+        glUniform3fv(r.mu.ambientSky, 1, glm::value_ptr(glm::vec3(sky.ambientSkyColor)));
+        glUniform3fv(r.mu.ambientGround, 1, glm::value_ptr(glm::vec3(sky.ambientGroundColor)));
+        glUniform1f(r.mu.fogDensity, std::max(sky.fogDensity, 0.0f));
+        glUniform1i(r.mu.texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+
+        TextureCache* textures = engine.findService<TextureCache>();
+        auto setMaterial = [&](const Material& m) {
+            glUniform4fv(r.mu.color, 1, glm::value_ptr(m.color));
+            GLuint tex = 0;
+            if (m.texture && textures) tex = textures->texture(*m.texture, {true, true, true});
+            glUniform1i(r.mu.useTexture, tex ? 1 : 0);
+            if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+            glUniform1i(r.mu.lit, m.lit ? 1 : 0);
+            glUniform1i(r.mu.fog, m.fog ? 1 : 0);
+            glUniform1i(r.mu.twoSided, m.doubleSided ? 1 : 0);
+            glUniform1f(r.mu.emission, std::clamp(m.emission, 0.0f, 1.0f));
+            if (m.doubleSided)
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
+        };
+        auto draw = [&](const DrawItem& it) {
+            glUniformMatrix4fv(r.mu.model, 1, GL_FALSE, glm::value_ptr(it.model));
+            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
+            glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
+            setMaterial(*it.material);
+            glBindVertexArray(it.gpu->vao);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * sizeof(std::uint32_t)));
+            ++stats_.drawCalls;
+            stats_.triangles += static_cast<int>(it.submesh.indexCount / 3);
+        };
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        for (const DrawItem& it : r.opaque) draw(it);
+
+        // The sky, behind everything drawn so far.
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        r.skyShader.use();
+        setCommon(r.skyCommon);
+        glUniformMatrix4fv(r.su.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(proj * glm::mat4(glm::mat3(view)))));
+        glUniform3fv(r.su.cloudColor, 1, glm::value_ptr(glm::vec3(sky.cloudColor)));
+        glUniform1f(r.su.cloudCover, std::clamp(sky.cloudCover, 0.0f, 1.0f));
+        glUniform1f(r.su.cloudScale, sky.cloudScale);
+        const float drift = static_cast<float>(engine.time().time) * sky.cloudSpeed;
+        glUniform2f(r.su.cloudOffset, drift, drift * 0.37f);
+        glUniform1f(r.su.sunCos, std::cos(glm::radians(std::clamp(sky.sunSize, 0.05f, 30.0f))));
+        glBindVertexArray(r.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+
+        // Blended surfaces and the strings.
+        r.mesh.use();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (const DrawItem& it : r.blended) draw(it);
+
+        const float pixelsPerUnitAtOne =
+            static_cast<float>(display->height) / (2 * std::tan(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)) * 0.5f));
+        const glm::mat4 identity(1);
+        const glm::mat3 identity3(1);
+        glUniformMatrix4fv(r.mu.model, 1, GL_FALSE, glm::value_ptr(identity));
+        glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(identity3));
+        glBindVertexArray(r.lineVao);
+        glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
+        for (LineRenderer* line : engine.findAllActive<LineRenderer>()) {
+            if (line->positionCount() < 2) continue;
+            const glm::vec3 a = line->worldPosition(0), b = line->worldPosition(1);
+            const glm::vec3 along = b - a;
+            if (glm::length(along) < 1e-5f) continue;
+            // A ribbon across the line, turned to face the camera, at least a pixel wide on screen; a line
+            // thinner than that fades instead of breaking up.
+            auto end = [&](const glm::vec3& p, float width, glm::vec3& side, float& alpha) {
+                const glm::vec3 toCam = camPos - p;
+                glm::vec3 s = glm::cross(along, toCam);
+                if (glm::length(s) < 1e-6f) s = glm::cross(along, glm::vec3(0, 1, 0));
+                s = glm::length(s) < 1e-6f ? glm::vec3(1, 0, 0) : glm::normalize(s);
+                const float depth = std::max(glm::dot(p - camPos, camFwd), camera->nearClipPlane);
+                const float px = std::max(width, 0.0f) * pixelsPerUnitAtOne / depth;
+                const float minPx = 1.3f;
+                alpha = px >= minPx ? 1.0f : std::max(px / minPx, 0.15f);
+                const float w = std::max(width, minPx * depth / pixelsPerUnitAtOne);
+                side = s * (w * 0.5f);
+            };
+            glm::vec3 sa, sb;
+            float aa = 1, ab = 1;
+            end(a, line->startWidth, sa, aa);
+            end(b, line->endWidth, sb, ab);
+            auto vtx = [](const glm::vec3& p, float alpha) {
+                Vertex v;
+                v.position = p;
+                v.color = {255, 255, 255, static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255)};
+                return v;
+            };
+            r.lineVertices = {vtx(a - sa, aa), vtx(a + sa, aa), vtx(b + sb, ab), vtx(a - sa, aa), vtx(b + sb, ab), vtx(b - sb, ab)};
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(Vertex)),
+                         r.lineVertices.data(), GL_STREAM_DRAW);
+            setMaterial(line->material);
+            glDisable(GL_CULL_FACE);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+            ++stats_.drawCalls;
+            stats_.triangles += 2;
+        }
+        glBindVertexArray(0);
+        r.dropIdleMeshes();
+        gl::check("drawing the 3D scene");
+    }
 
     // What 2D passes expect (see the header).
+    glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(0);
 }
 
 Bitmap Renderer::captureFrame(const Display& display) const {

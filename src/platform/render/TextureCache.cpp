@@ -57,11 +57,14 @@ void TextureCache::release(const Bitmap& bitmap) {
 void TextureCache::endFrame(Engine&) {
     ++frame_;
     if (frame_ % 60 != 0) return;
-    std::erase_if(entries_, [this](auto& kv) {
-        if (frame_ - kv.second.lastUsed <= kIdleFrames) return false;
-        glDeleteTextures(1, &kv.second.name);
-        return true;
-    });
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame_ - it->second.lastUsed > kIdleFrames) {
+            glDeleteTextures(1, &it->second.name);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 }  // namespace sky

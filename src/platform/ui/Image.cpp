@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
 
 #pragma GCC diagnostic push
@@ -23,7 +24,7 @@ std::shared_ptr<const Bitmap> loadPicture(const std::string& path) {
     if (path.empty() || path.front() == '/' || path.find("..") != std::string::npos) {
         logError("Picture \"" + path + "\": not a path under the assets folder");
     } else {
-        const std::string file = std::string(SKYCUT_ASSET_DIR) + "/" + path;
+        const std::string file = assetPath(path).string();
         int w = 0, h = 0, n = 0;
         if (unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4)) {
             auto b = std::make_shared<Bitmap>(w, h);
@@ -31,7 +32,7 @@ std::shared_ptr<const Bitmap> loadPicture(const std::string& path) {
             stbi_image_free(data);
             result = std::move(b);
         } else {
-            logError(file + ": the picture cannot be read (" + stbi_failure_reason() + ")");
+            logError(displayPath(file) + ": the picture cannot be read (" + stbi_failure_reason() + ")");
         }
     }
     cache[path] = result;

@@ -1,7 +1,10 @@
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
+#include "platform/data/AssetPath.h"
 #include "platform/data/Describe.h"
+#include "platform/data/SceneFile.h"
 #include "platform/render/Display.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Slider.h"
@@ -244,6 +247,97 @@ TEST_F(UiTest, TextsAreLaidOutInTheirRectangles) {
     step();
     const glm::vec2 size = Painter::measure("Level 3", TextLook{});
     EXPECT_GT(size.x, 0);
+}
+
+TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {
+    const auto dir = std::filesystem::temp_directory_path() / "skycut_ui_pictures";
+    std::filesystem::create_directories(dir);
+    Bitmap b(4, 2, {10, 200, 30, 255});
+    b.set(3, 1, {255, 0, 0, 128});
+    ASSERT_TRUE(b.writePng((dir / "kite.png").string()));
+    const auto before = assetRoot();
+    setAssetRoot(dir);
+    auto pic = loadPicture("kite.png");
+    auto missing = loadPicture("nothing here.png");
+    auto outside = loadPicture("../kite.png");
+    setAssetRoot(before);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->width(), 4);
+    EXPECT_EQ(pic->at(3, 1), glm::u8vec4(255, 0, 0, 128));
+    EXPECT_EQ(pic->at(0, 0), glm::u8vec4(10, 200, 30, 255));
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(outside);
+    EXPECT_TRUE(logged("Picture \"../kite.png\": not a path under the assets folder"));
+    // An image whose picture cannot be read falls back to its plain shape.
+    auto& img = rect("Icon", canvas(), {0, 0}, {100, 100}).addComponent<Image>();
+    img.sprite = "nothing here.png";
+    img.color = {0.5f, 0.25f, 1, 1};
+    step();
+    EXPECT_FALSE(ui().drawn(RenderPhase::Ui).vertices().empty());
+    img.sceneObject().setActive(false);
+
+    // A raw image shows the part of its bitmap that uvRect picks, measured from the bottom-left.
+    auto& raw = rect("Ad", canvas(), {0, 0}, {300, 150}).addComponent<RawImage>();
+    raw.setTexture(pic);
+    raw.uvRect = {0.5f, 0, 0.5f, 0.5f};
+    step();
+    const auto& v = ui().drawn(RenderPhase::Ui).vertices();
+    ASSERT_EQ(v.size(), 4u);
+    for (const Vertex2D& corner : v) {
+        EXPECT_GE(corner.uv.x, 0.5f);
+        EXPECT_GE(corner.uv.y, 0.5f);  // bitmap rows run from the top: the lower half is v 0.5..1
+    }
+    std::filesystem::remove_all(dir);
+
+    // Without the font file, text draws nothing and says why once; nothing breaks.
+    Font noFont("/nonexistent/DejaVuSans.ttf");
+    EXPECT_FALSE(noFont.ok());
+    EXPECT_FLOAT_EQ(noFont.lineWidth("Level 3", 30), 0);
+    EXPECT_TRUE(logged("Font not loaded: /nonexistent/DejaVuSans.ttf: missing or not a TrueType font (install "
+                       "fonts-dejavu-core)"));
+}
+
+TEST_F(UiTest, AnInterfaceComesFromASceneFile) {
+    const char* text = R"({ "objects": [
+      { "name": "Menu", "components": [
+          { "class": "Canvas", "referenceResolution": [1920, 1080] },
+          { "class": "PressCounter" } ],
+        "children": [
+          { "name": "Card", "components": [
+              { "class": "RectTransform", "sizeDelta": [800, 600] },
+              { "class": "Image", "style": "Panel", "cornerRadius": 40, "color": [0.1, 0.2, 0.5, 1] },
+              { "class": "CanvasGroup", "alpha": 0.9 } ],
+            "children": [
+              { "name": "Go", "components": [
+                  { "class": "RectTransform", "anchoredPosition": [0, -100], "sizeDelta": [300, 120] },
+                  { "class": "Image", "style": "Button" },
+                  { "class": "Button", "onClick": [ { "object": "Menu", "component": "PressCounter", "op": "Count" } ] } ],
+                "children": [
+                  { "name": "Label", "components": [
+                      { "class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
+                      { "class": "Text", "text": "GO", "fontSize": 48, "fontStyle": "Bold", "effect": "Outline" } ] } ] },
+              { "name": "Bar", "components": [
+                  { "class": "RectTransform", "anchoredPosition": [0, 100], "sizeDelta": [500, 40] },
+                  { "class": "Slider", "maxValue": 100, "value": 250, "showHandle": false } ] } ] } ] } ] })";
+    auto file = std::make_shared<const JsonFile>(parseJson(text, "Menu.json"));
+    for (SceneObject* root : buildSceneNow(engine(), file, cachedPrefabSource())) engine().goLive(*root);
+    step();
+    EXPECT_TRUE(ui().pressButton("Menu/Card/Go"));
+    EXPECT_EQ(engine().findByPath("Menu")->getComponent<PressCounter>()->count, 1);
+    EXPECT_FLOAT_EQ(engine().findByPath("Menu/Card/Bar")->getComponent<Slider>()->value(), 100);
+    bool drewLabel = false;
+    for (const auto& t : ui().drawn(RenderPhase::Ui).texts()) drewLabel |= t.text == "GO";
+    EXPECT_TRUE(drewLabel);
+
+    // A look the interface does not know is named with its place in the file.
+    const char* bad = R"({ "objects": [ { "name": "X", "components": [ { "class": "Image", "style": "Round" } ] } ] })";
+    try {
+        buildSceneNow(engine(), std::make_shared<const JsonFile>(parseJson(bad, "Bad.json")), cachedPrefabSource());
+        ADD_FAILURE() << "a bad style was accepted";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.file(), "Bad.json");
+        EXPECT_EQ(e.jsonPath(), "/objects/0/components/0/style");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "platform/render/MeshRenderer.h"
+
+#include "platform/data/Describe.h"
+#include "platform/engine/Transform.h"
+#include "platform/render/Meshes.h"
+
+namespace sky {
+
+nlohmann::json FieldCodec<MeshPtr>::toJson(const MeshPtr& m) { return m ? nlohmann::json(m->name) : nlohmann::json(nullptr); }
+
+void FieldCodec<MeshPtr>::fromJson(const nlohmann::json& j, MeshPtr& out, ReadContext& ctx) {
+    if (j.is_null()) {
+        out = nullptr;
+        return;
+    }
+    if (!j.is_string()) ctx.expected("a mesh name", j);
+    MeshPtr m = MeshLibrary::find(j.get<std::string>());
+    if (!m) {
+        std::string known;
+        for (const std::string& n : MeshLibrary::names()) known += (known.empty() ? "" : ", ") + n;
+        ctx.fail("no mesh named \"" + j.get<std::string>() + "\" (meshes: " + known + ")");
+    }
+    out = std::move(m);
+}
+
+const Material& MeshRenderer::material(std::size_t submesh) const {
+    static const Material kDefault;
+    return submesh < materials.size() ? materials[submesh] : kDefault;
+}
+
+Bounds MeshRenderer::worldBounds() const {
+    const glm::mat4 m = transform().localToWorld();
+    if (!mesh || mesh->vertices.empty()) {
+        const glm::vec3 p(m[3]);
+        return {p, p};
+    }
+    return mesh->bounds().transformed(m);
+}
+
+void MeshRenderer::describe(Describe<MeshRenderer>& d) {
+    d.field("mesh", &MeshRenderer::mesh).field("materials", &MeshRenderer::materials);
+}
+SKY_COMPONENT(MeshRenderer);
+
+}  // namespace sky

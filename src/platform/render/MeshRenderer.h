@@ -1,0 +1,36 @@
+#pragma once
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+
+namespace sky {
+
+template <class T>
+class Describe;
+
+/// In files a mesh is named: "Box", "Kite/Fighter"... (MeshLibrary in Meshes.h), or null for none.
+template <>
+struct FieldCodec<MeshPtr> {
+    static std::string kind() { return "Mesh"; }
+    static nlohmann::json toJson(const MeshPtr& m);
+    static void fromJson(const nlohmann::json& j, MeshPtr& out, ReadContext& ctx);
+};
+
+/// Draws a mesh at its object's transform. Submesh i takes materials[i]; a submesh without one is drawn
+/// with a plain white lit material, so the mesh's own vertex colours show.
+class MeshRenderer : public Component {
+public:
+    MeshPtr mesh;
+    std::vector<Material> materials;
+
+    /// The material submesh i is drawn with.
+    const Material& material(std::size_t submesh) const;
+    /// The mesh's box in world space (empty at the object's position without a mesh).
+    Bounds worldBounds() const;
+
+    static void describe(Describe<MeshRenderer>& d);
+};
+
+}  // namespace sky

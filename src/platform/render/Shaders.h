@@ -1,0 +1,13 @@
+#pragma once
+
+namespace sky::shaders {
+
+/// The sky's colour in a direction (gradient and sun haze), shared by the sky and by the fog of everything
+/// else, so that far scenery melts into the sky behind it.
+extern const char* const kSkyCommon;
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+
+}  // namespace sky::shaders

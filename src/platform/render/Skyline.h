@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/MeshRenderer.h"
+
+namespace sky {
+
+template <class T>
+class Describe;
+
+/// A city of flat rooftops made from a seed when it is created: blocks of buildings in warm plaster
+/// colours with parapets, stair huts and water tanks, the odd minaret and trees in the gaps. The whole
+/// city is one mesh, drawn in one call like any other mesh renderer's.
+class Skyline : public MeshRenderer {
+public:
+    std::int32_t seed = 7;
+    glm::vec2 areaMin{-220, 6};   ///< x and z of the near-left corner, metres (local space)
+    glm::vec2 areaMax{220, 420};  ///< x and z of the far-right corner
+    float lotSize = 11;           ///< one building per lot
+    float minHeight = 6;
+    float maxHeight = 20;
+    float treeChance = 0.1f;      ///< share of lots that are gardens
+    float tankChance = 0.6f;      ///< share of roofs with a water tank
+    float minaretChance = 0.012f; ///< share of lots with a mosque's minarets
+    glm::vec4 groundColor{0.45f, 0.40f, 0.34f, 1};
+
+    /// The height of the roof at (x, z) in the city's local space, 0 in a street or garden.
+    float roofHeightAt(glm::vec2 xz) const;
+
+    static void describe(Describe<Skyline>& d);
+
+protected:
+    void created() override;
+
+private:
+    struct Roof {
+        glm::vec2 min, max;
+        float height;
+    };
+    std::vector<Roof> roofs_;
+};
+
+}  // namespace sky
