@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/DriveScript.h"
 #include "app/Driver.h"
 #include "platform/ads/AdNetworks.h"
 #include "platform/ads/PrimaryAds.h"
@@ -88,6 +89,12 @@ protected:
     }
     std::unique_ptr<app::Driver> driver_;
 };
+
+TEST_F(DriverTest, QaScriptThroughTheFixtureSkyRunsAsWritten) {
+    for (const ScriptMismatch& m : runDriveScript(*driver_, std::filesystem::path(SKYCUT_TEST_DIR) / "app/scripts/sky.drive"))
+        ADD_FAILURE() << "sky.drive:" << m.line << ": " << m.command << "\n  expected " << m.expected << "\n  got      " << m.got;
+    EXPECT_TRUE(driver_->quitRequested());
+}
 
 TEST_F(DriverTest, AdvancesTimeByWholeFixedFrames) {
     json a = ask(R"({"cmd":"frames","n":3,"id":"a"})");
