@@ -241,9 +241,41 @@ Driver::Driver(Engine& engine, DriverOptions options) : engine_(engine), options
     commands_.emplace("quit", bind(&Driver::cmdQuit));
 }
 
+namespace {
+
+/// Commands are flat; a line nested deeper than this is refused before parsing, so that a hostile line cannot
+/// exhaust the stack of the recursive steps that copy, compare and print JSON values.
+constexpr int kMaxNesting = 64;
+
+bool nestedTooDeep(std::string_view line) {
+    int depth = 0;
+    bool inText = false, escaped = false;
+    for (char ch : line) {
+        if (inText) {
+            if (escaped) escaped = false;
+            else if (ch == '\\') escaped = true;
+            else if (ch == '"') inText = false;
+        } else if (ch == '"') {
+            inText = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > kMaxNesting) return true;
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string Driver::handle(std::string_view line) {
     Json out;
     json cmd;
+    if (nestedTooDeep(line)) {
+        out["ok"] = false;
+        out["error"] = "not a command: nested deeper than " + std::to_string(kMaxNesting) + " levels";
+        return out.dump();
+    }
     try {
         cmd = json::parse(line);
     } catch (const json::exception& e) {

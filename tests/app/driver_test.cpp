@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/DriveScript.h"
 #include "app/Driver.h"
 #include "platform/ads/AdNetworks.h"
 #include "platform/ads/PrimaryAds.h"
@@ -88,6 +89,12 @@ protected:
     }
     std::unique_ptr<app::Driver> driver_;
 };
+
+TEST_F(DriverTest, QaScriptThroughTheFixtureSkyRunsAsWritten) {
+    for (const ScriptMismatch& m : runDriveScript(*driver_, std::filesystem::path(SKYCUT_TEST_DIR) / "app/scripts/sky.drive"))
+        ADD_FAILURE() << "sky.drive:" << m.line << ": " << m.command << "\n  expected " << m.expected << "\n  got      " << m.got;
+    EXPECT_TRUE(driver_->quitRequested());
+}
 
 TEST_F(DriverTest, AdvancesTimeByWholeFixedFrames) {
     json a = ask(R"({"cmd":"frames","n":3,"id":"a"})");
@@ -359,6 +366,10 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         EXPECT_EQ(a["ok"], false) << c.line;
         EXPECT_EQ(a["error"].get<std::string>().rfind(c.error, 0), 0u) << c.line << " -> " << a["error"];
     }
+    // A line nested far deeper than any command is refused before it is read; brackets inside texts do not count.
+    const std::string deep = R"({"cmd":"time","id":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_EQ(ask(deep)["error"], "not a command: nested deeper than 64 levels");
+    EXPECT_EQ(ask(R"({"cmd":"time","id":")" + std::string(100, '[') + "\"}")["ok"], true);
     EXPECT_EQ(engine().time().frameCount, 0u) << "no bad command moved time";
     EXPECT_EQ(ask(R"({"cmd":"frames","n":1})")["ok"], true);
     EXPECT_FALSE(driver_->quitRequested());

@@ -90,6 +90,14 @@ TEST_F(InterfaceDemoTest, DrawsTheMenuThePressedKeyAndTheDialog) {
         EXPECT_LT(brightness(at(held, eFace)), brightness(at(menu, eFace)) - 30);
         in.push(input::PointerUp{1, screenOf(eCentre)});
 
+        // A finger on Play: the face sinks onto its lip and darkens until it lifts.
+        const glm::vec2 playCentre{960, 540 - 30 - 70};
+        const glm::vec2 playFace = screenOf(playCentre + glm::vec2(-200, 30));
+        in.push(input::PointerDown{2, screenOf(playCentre)});
+        const Bitmap pressed = shot("interface_demo_button_held");
+        EXPECT_LT(brightness(at(pressed, playFace)), brightness(at(menu, playFace)) - 40);
+        in.push(input::PointerUp{2, screenOf(playCentre)});
+
         ASSERT_TRUE(engine.service<Ui>().pressButton("Canvas/Menu/Shop"));
         const Bitmap opening = shot("interface_demo_opening");
         EXPECT_LT(at(opening, onCard).r, 200) << "the dialog pops in from nothing";

@@ -4,11 +4,31 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/render/Bitmap.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace sky {
 
 namespace {
+/// A soft round glow, white with the alpha falling off to the edge: one spark.
+std::shared_ptr<const Bitmap> glowTexture() {
+    static const std::shared_ptr<const Bitmap> glow = [] {
+        constexpr int kSize = 32;
+        auto b = std::make_shared<Bitmap>(kSize, kSize, glm::u8vec4(255, 255, 255, 0));
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const float dx = (x + 0.5f) / kSize * 2 - 1, dy = (y + 0.5f) / kSize * 2 - 1;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                // A solid hot core and a soft halo.
+                const float a = std::clamp((1 - r) * 1.6f, 0.0f, 1.0f);
+                b->set(x, y, {255, 255, 255, static_cast<std::uint8_t>(255 * a * std::sqrt(a))});
+            }
+        return b;
+    }();
+    return glow;
+}
+
 /// A value a designer set, made safe to simulate with: NaN and negative become `low`.
 float sane(float v, float low, float high) { return v >= low ? std::min(v, high) : low; }
 }  // namespace
@@ -48,24 +68,24 @@ void ParticleEffect::applyPreset(Preset p) {
     switch (p) {
         case Preset::Custom: return;
         case Preset::FireSparks:
-            // A quick upward gush of embers that cools from white-yellow to a dark red and is gone.
+            // A quick upward gush of embers that cools from white-yellow to a deep orange and is gone.
             look = Look::Sparks;
             duration = 0.6f;
             loop = false;
-            burst = 40;
-            rate = 60;
+            burst = 60;
+            rate = 90;
             lifetime = 0.9f;
             lifetimeSpread = 0.4f;
-            speed = 3.5f;
+            speed = 4.5f;
             speedSpread = 0.5f;
-            coneAngle = 28;
+            coneAngle = 30;
             gravity = -1.5f;  // hot air carries them up
             drag = 1.2f;
-            startSize = 0.18f;
-            endSize = 0.02f;
-            startColor = {1.0f, 0.95f, 0.55f, 1};
-            endColor = {0.85f, 0.12f, 0.02f, 0};
-            palette = {{1, 1, 1, 1}, {1, 0.8f, 0.6f, 1}};
+            startSize = 0.38f;
+            endSize = 0.06f;
+            startColor = {1.0f, 0.97f, 0.7f, 1};
+            endColor = {1.0f, 0.32f, 0.04f, 0};
+            palette = {{1, 1, 1, 1}, {1, 0.85f, 0.55f, 1}, {1, 0.7f, 0.35f, 1}};
             spin = 0;
             break;
         case Preset::Confetti:
@@ -95,6 +115,28 @@ void ParticleEffect::applyPreset(Preset p) {
 
 void ParticleEffect::created() {
     if (preset != Preset::Custom) applyPreset(preset);
+    mesh_ = std::make_shared<Mesh>();
+    mesh_->name = "particles of " + sceneObject().path();
+    MeshRenderer* mr = getComponent<MeshRenderer>();
+    if (!mr) {
+        mr = &sceneObject().addComponent<MeshRenderer>();
+        // Pieces of light or paper: not shaded by the sun, seen from both sides, blended at their edges.
+        Material m = Material::unlit({1, 1, 1, 1});
+        m.transparent = true;
+        m.doubleSided = true;
+        m.fog = false;
+        if (look == Look::Sparks) {
+            m.texture = glowTexture();
+            m.emission = 1;
+        }
+        mr->materials = {m};
+    }
+    mr->mesh = mesh_;
+}
+
+void ParticleEffect::refreshMesh() {
+    if (!mesh_) return;
+    buildMesh(*mesh_);
 }
 
 void ParticleEffect::shown() {
@@ -117,6 +159,7 @@ void ParticleEffect::Play() {
     emitted_ = 0;
     emitting_ = true;
     startCycle();
+    refreshMesh();
 }
 
 void ParticleEffect::startCycle() {
@@ -130,6 +173,7 @@ void ParticleEffect::Stop() { emitting_ = false; }
 void ParticleEffect::Clear() {
     particles_.clear();
     emitting_ = false;
+    refreshMesh();
 }
 
 void ParticleEffect::emit(int count) {
@@ -170,7 +214,11 @@ void ParticleEffect::update() {
         p.angle += spin * dt;
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+    emitMore(dt);
+    refreshMesh();
+}
 
+void ParticleEffect::emitMore(float dt) {
     if (!emitting_) return;
     const float cycle = sane(duration, 1e-3f, 1e6f);
     const float r = sane(rate, 0, 1e5f);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <memory>
 #include <vector>
 
 #include "platform/data/Describe.h"
@@ -12,7 +13,8 @@ class Mesh;
 
 /// A burst and stream of small bright pieces from its object: sparks, confetti. Particles live in the
 /// object's own space, move by their speed, gravity and drag in game time, and change size and colour
-/// over their life. The effect draws itself through a mesh that it rebuilds each frame (see buildMesh).
+/// over their life. The effect draws itself: it puts a mesh renderer on its object (unless one is there)
+/// and hands it the particles as a mesh rebuilt every frame (see buildMesh).
 class ParticleEffect : public Component {
 public:
     enum class Preset { Custom, FireSparks, Confetti };
@@ -86,6 +88,8 @@ protected:
 
 private:
     void emit(int count);
+    void refreshMesh();
+    void emitMore(float dt);
     float random01();
     void startCycle();
 
@@ -95,6 +99,7 @@ private:
     float owed_ = 0;  ///< fraction of a particle the rate owes
     std::int64_t emitted_ = 0;
     std::uint32_t rng_ = 1;
+    std::shared_ptr<Mesh> mesh_;
 };
 
 }  // namespace sky

@@ -7,6 +7,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/Ui.h"
 
@@ -130,17 +131,8 @@ void Device::startNextToast(bool midFrame) {
 }
 
 SceneObject* Device::mainCamera(Engine& engine) const {
-    // The object tagged "MainCamera", the first shown one depth first.
-    std::vector<SceneObject*> stack(engine.roots().rbegin(), engine.roots().rend());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->shown()) continue;
-        if (o->compareTag("MainCamera")) return o;
-        const auto& kids = o->transform().children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->sceneObject());
-    }
-    return nullptr;
+    Camera* cam = Camera::main(engine);
+    return cam ? &cam->sceneObject() : nullptr;
 }
 
 void Device::layoutToast(const std::string& text, glm::vec2 screen, float& textSize, float& boxX, float& boxY,

@@ -102,9 +102,11 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     return glyphs_[cp] = g;
 }
 
-float Font::kerning(std::uint32_t a, std::uint32_t b) const {
+float Font::kerning(std::uint32_t a, std::uint32_t b) {
     if (!ok_) return 0;
-    return stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b)) * scale_;
+    const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | b;
+    if (auto it = kerning_.find(key); it != kerning_.end()) return it->second;
+    return kerning_[key] = stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b)) * scale_;
 }
 
 float Font::lineWidth(std::string_view utf8, float sizePx) {

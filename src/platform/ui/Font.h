@@ -38,7 +38,7 @@ public:
     bool ok() const { return ok_; }
     const Glyph& glyph(std::uint32_t codepoint);
     /// Extra advance between two codepoints, base pixels.
-    float kerning(std::uint32_t a, std::uint32_t b) const;
+    float kerning(std::uint32_t a, std::uint32_t b);
     float ascent() const { return ascent_; }
     float descent() const { return descent_; }  ///< negative
     float lineHeight() const { return ascent_ - descent_ + lineGap_; }
@@ -56,6 +56,7 @@ private:
     Bitmap atlas_;
     bool fullReported_ = false;
     std::unordered_map<std::uint32_t, Glyph> glyphs_;
+    std::unordered_map<std::uint64_t, float> kerning_;  ///< looking pairs up in the font's tables is slow
     int penX_ = 1, penY_ = 1, rowH_ = 0;
 };
 

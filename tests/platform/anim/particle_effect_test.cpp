@@ -2,6 +2,7 @@
 
 #include "platform/anim/ParticleEffect.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/EngineFixture.h"
 
 namespace sky {
@@ -92,11 +93,16 @@ TEST_F(ParticleEffectTest, PresetsLookTheirPart) {
     stepSeconds(2);
     EXPECT_LT(meanY(confetti), 1.5f) << "and flutters down";
 
-    Mesh sparks, flakes;
-    fire.buildMesh(sparks);
-    confetti.buildMesh(flakes);
-    EXPECT_EQ(sparks.indices.size(), fire.particles().size() * 18) << "three crossed squares each";
-    EXPECT_EQ(flakes.indices.size(), confetti.particles().size() * 6);
+    // Each effect draws through the mesh renderer it put on its object, rebuilt every frame.
+    auto drawn = [](const ParticleEffect& e) {
+        const MeshRenderer* mr = e.getComponent<MeshRenderer>();
+        return mr && mr->mesh ? mr->mesh->indices.size() : 0u;
+    };
+    EXPECT_EQ(drawn(fire), fire.particles().size() * 18) << "three crossed squares each";
+    EXPECT_EQ(drawn(confetti), confetti.particles().size() * 6);
+    EXPECT_TRUE(fire.getComponent<MeshRenderer>()->material(0).transparent);
+    fire.Clear();
+    EXPECT_EQ(drawn(fire), 0u);
 }
 
 TEST_F(ParticleEffectTest, ShowingPlaysHidingClearsAndOddValuesDoNotBreakIt) {

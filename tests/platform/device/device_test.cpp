@@ -2,6 +2,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/engine/Transform.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
 
@@ -126,6 +127,7 @@ TEST_F(DeviceTest, LinksAreCheckedBeforeTheyAreOpened) {
 TEST_F(DeviceTest, VibrationLogsEveryTimeRumblesWhenItCanAndShakesOnlyTheDrawnCamera) {
     SceneObject& cam = engine().createObject("Main Camera");
     cam.setTag("MainCamera");
+    cam.addComponent<Camera>();
     cam.transform().setLocalPosition({0, 1, -10});
     device().vibrate();
     EXPECT_TRUE(logged("Vibration: camera shake (no game pad rumbles)"));

@@ -249,7 +249,7 @@ TEST_F(UiTest, TextsAreLaidOutInTheirRectangles) {
     EXPECT_GT(size.x, 0);
 }
 
-TEST_F(UiTest, PicturesAreReadFromTheAssetFolderOnly) {
+TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {
     const auto dir = std::filesystem::temp_directory_path() / "skycut_ui_pictures";
     std::filesystem::create_directories(dir);
     Bitmap b(4, 2, {10, 200, 30, 255});
@@ -274,7 +274,27 @@ TEST_F(UiTest, PicturesAreReadFromTheAssetFolderOnly) {
     img.color = {0.5f, 0.25f, 1, 1};
     step();
     EXPECT_FALSE(ui().drawn(RenderPhase::Ui).vertices().empty());
+    img.sceneObject().setActive(false);
+
+    // A raw image shows the part of its bitmap that uvRect picks, measured from the bottom-left.
+    auto& raw = rect("Ad", canvas(), {0, 0}, {300, 150}).addComponent<RawImage>();
+    raw.setTexture(pic);
+    raw.uvRect = {0.5f, 0, 0.5f, 0.5f};
+    step();
+    const auto& v = ui().drawn(RenderPhase::Ui).vertices();
+    ASSERT_EQ(v.size(), 4u);
+    for (const Vertex2D& corner : v) {
+        EXPECT_GE(corner.uv.x, 0.5f);
+        EXPECT_GE(corner.uv.y, 0.5f);  // bitmap rows run from the top: the lower half is v 0.5..1
+    }
     std::filesystem::remove_all(dir);
+
+    // Without the font file, text draws nothing and says why once; nothing breaks.
+    Font noFont("/nonexistent/DejaVuSans.ttf");
+    EXPECT_FALSE(noFont.ok());
+    EXPECT_FLOAT_EQ(noFont.lineWidth("Level 3", 30), 0);
+    EXPECT_TRUE(logged("Font not loaded: /nonexistent/DejaVuSans.ttf: missing or not a TrueType font (install "
+                       "fonts-dejavu-core)"));
 }
 
 TEST_F(UiTest, AnInterfaceComesFromASceneFile) {
