@@ -6,7 +6,9 @@
 
 namespace sky {
 
-PressResult Button::press() { return engine().service<Ui>().pressButton(*this); }
+PressResult Button::press() {
+    return engine().service<Ui>().pressButton(*this);
+}
 
 void Button::click() {
     onClick.invoke();
@@ -22,14 +24,18 @@ ButtonLook Button::look() const {
     return isHeld() ? ButtonLook::Pressed : ButtonLook::Normal;
 }
 
-void Button::pointerPressed(int id, glm::vec2) { holders_.insert(id); }
+void Button::pointerPressed(int id, glm::vec2) {
+    holders_.insert(id);
+}
 
 void Button::pointerDragged(int id, glm::vec2 p) {
     // Sliding off lifts the face; sliding back presses it again, as on a phone.
     Rect r;
     if (auto* g = getComponent<Graphic>()) r = g->screenRect();
-    if (r.contains(p)) holders_.insert(id);
-    else holders_.erase(id);
+    if (r.contains(p))
+        holders_.insert(id);
+    else
+        holders_.erase(id);
 }
 
 void Button::pointerReleased(int id, glm::vec2, bool overSelf) {
@@ -37,7 +43,9 @@ void Button::pointerReleased(int id, glm::vec2, bool overSelf) {
     if (overSelf && isInteractable()) click();
 }
 
-void Button::pointerCancelled(int id) { holders_.erase(id); }
+void Button::pointerCancelled(int id) {
+    holders_.erase(id);
+}
 
 void Button::describe(Describe<Button>& d) {
     d.field("interactable", &Button::interactable)

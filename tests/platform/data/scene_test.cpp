@@ -317,6 +317,7 @@ TEST_F(SceneTest, PrefabInstancesTakeOverridesAndKeepTheirOwnReferences) {
     EXPECT_EQ(probe("Popup/Spark")->other.get(), engine().findByPath("Popup/Spark"));  // a prefab inside a prefab
     ASSERT_EQ(popup->transform().childCount(), 3u);
     EXPECT_EQ(popup->transform().child(2)->sceneObject().name(), "Extra");  // added after the prefab's own
+    EXPECT_NE(popup->getComponent<SfWatcher>(), nullptr);                   // added to the instance's root
     root->onPing.invoke();
     EXPECT_EQ(label->pings, 1);
 }
@@ -480,6 +481,43 @@ TEST_F(SceneTest, ANewerLoadReplacesOneUnderWay) {
     std::size_t canvases = 0;
     for (SceneObject* r : engine().roots()) canvases += r->name() == "Canvas";
     EXPECT_EQ(canvases, 1u);
+}
+
+}  // namespace
+}  // namespace sky
+
+namespace sky {
+namespace {
+
+/// Every scene and prefab the game ships is read and built here, so a broken file fails a test, not a player.
+TEST(ShippedData, EverySceneAndPrefabFileBuilds) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> scenes, prefabs;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(assetPath("scenes"), ec))
+        if (e.path().extension() == ".json" && e.path().filename() != "build.json") scenes.push_back(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(assetPath("resources"), ec))
+        if (e.path().extension() == ".json") prefabs.push_back(e.path());
+    for (const fs::path& p : scenes) {
+        Engine engine;
+        try {
+            auto file = std::make_shared<const JsonFile>(readJsonFile(p));
+            EXPECT_FALSE(buildSceneNow(engine, file, cachedPrefabSource()).empty()) << p;
+        } catch (const DataError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    for (const fs::path& p : prefabs) {
+        Engine engine;
+        try {
+            auto b =
+                SceneBuilder::prefab(engine, std::make_shared<const JsonFile>(readJsonFile(p)), cachedPrefabSource());
+            b->finish();
+            EXPECT_EQ(b->release().size(), 1u) << p;
+        } catch (const DataError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
 }
 
 }  // namespace
