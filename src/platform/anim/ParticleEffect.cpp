@@ -255,7 +255,9 @@ void ParticleEffect::buildMesh(Mesh& mesh) const {
     mesh.vertices.clear();
     mesh.indices.clear();
     mesh.submeshes.clear();
-    mesh.vertices.reserve(particles_.size() * (look == Look::Sparks ? 12 : 4));
+    const std::size_t quads = particles_.size() * (look == Look::Sparks ? 3 : 1);
+    mesh.vertices.reserve(quads * 4);
+    mesh.indices.reserve(quads * 6);
     for (const Particle& p : particles_) {
         const float h = sizeOf(p) * 0.5f;
         if (h <= 0) continue;

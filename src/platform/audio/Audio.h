@@ -46,7 +46,9 @@ public:
     /// The master gain as the device holds it; -1 without a device.
     float deviceListenerGain() const;
 
-    /// Every sound started so far, in order, device or not.
+    /// The sounds started so far, in order, device or not. A long session keeps only the most recent
+    /// kMaxRecorded (older half dropped at once when full).
+    static constexpr std::size_t kMaxRecorded = 20000;
     const std::vector<PlayedSound>& played() const { return played_; }
     void clearPlayed() { played_.clear(); }
     /// Voices that are still sounding.
