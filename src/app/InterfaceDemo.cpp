@@ -69,7 +69,7 @@ protected:
     }
     void onGui(Gui& gui) override {
         gui.fontSize = 22;
-        if (gui.button({1100, 20, 160, 56}, "Restart")) logInfo("Restart pressed");
+        if (gui.button({gui.screenSize().x - 180, 20, 160, 56}, "Restart")) logInfo("Restart pressed");
     }
 };
 

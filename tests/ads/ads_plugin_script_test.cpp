@@ -521,6 +521,20 @@ TEST_F(AdsServiceTest, RequestChartboostSetsOptionsBeforeStartUpAndCachesAfter) 
     EXPECT_EQ(net->requestCount("secondary", "interstitial"), 1u);
     step(2);
     EXPECT_TRUE(ads::SecondaryAds::hasInterstitial(ads::Location::defaultLocation()));
+
+    // Closing the shown interstitial asks for the next one before the close is logged.
+    s.ShowChartBoost();
+    step();
+    std::vector<std::size_t> askedAtLine;
+    net->requestObserver = [&](const AdNetworks::Request& r) {
+        if (r.network == "secondary" && !r.automatic) askedAtLine.push_back(Log::get().size());
+    };
+    closeAd();
+    const auto all = linesSince(0);
+    const auto closed = std::find(all.begin(), all.end(), "didCloseInterstitial: Default");
+    ASSERT_NE(closed, all.end());
+    ASSERT_EQ(askedAtLine.size(), 1u);
+    EXPECT_LE(askedAtLine[0], static_cast<std::size_t>(closed - all.begin()));
 }
 
 TEST_F(AdsServiceTest, UnreachableNetworkGetsOneNewCacheRequestPerFailureWithoutHoldingAFrame) {

@@ -44,6 +44,11 @@ TEST_F(InterfaceDemoTest, TheDialogOpensOverTheMenuAndTakesItsPresses) {
     EXPECT_EQ(ui.pressButton("Canvas/Menu/Shop").reason, "Canvas/Menu/Shop is covered by Canvas/Dialog/Box");
     EXPECT_TRUE(ui.pressButton("Canvas/Dialog/Box/Ok"));
     EXPECT_FALSE(dialog->activeSelf());
+
+    // The immediate-mode button sits 20 pixels in from the top-right corner.
+    ui.tap({1280 - 100, 720 - 48});
+    step();
+    EXPECT_TRUE(logged("Restart pressed"));
 }
 
 /// Opens an offscreen window with GL, or says why the test cannot draw.
