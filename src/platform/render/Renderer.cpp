@@ -39,6 +39,7 @@ const Sky& defaultSky() {
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<Bounds> submeshBounds;  ///< model space, for skipping what is out of view
     std::uint64_t version = 0;
     std::uint64_t lastUsed = 0;
     std::weak_ptr<const Mesh> source;
@@ -60,6 +61,24 @@ struct CommonUniforms {
 CommonUniforms commonOf(const Shader& s) {
     return {s.uniform("uSkyTop"), s.uniform("uSkyHorizon"), s.uniform("uSkyGround"),
             s.uniform("uSunDir"), s.uniform("uSunColor"),   s.uniform("uSunGlow")};
+}
+
+/// True when the box lies wholly outside one side of the view.
+bool outOfView(const Bounds& b, const glm::mat4& modelViewProj) {
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec4 c = modelViewProj * glm::vec4((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y,
+                                                      (i & 4) ? b.max.z : b.min.z, 1);
+        outside[0] += c.x < -c.w;
+        outside[1] += c.x > c.w;
+        outside[2] += c.y < -c.w;
+        outside[3] += c.y > c.w;
+        outside[4] += c.z < -c.w;
+        outside[5] += c.z > c.w;
+    }
+    for (int n : outside)
+        if (n == 8) return true;
+    return false;
 }
 
 struct DrawItem {
@@ -173,6 +192,17 @@ struct Renderer::Impl {
                      m->indices.data(), GL_STATIC_DRAW);
         vertexLayout();
         glBindVertexArray(0);
+        g.submeshBounds.clear();
+        for (std::size_t s = 0; s < m->submeshCount(); ++s) {
+            const Mesh::Submesh sm = m->submesh(s);
+            Bounds b;
+            for (std::uint32_t i = 0; i < sm.indexCount; ++i) {
+                const glm::vec3& p = m->vertices[m->indices[sm.firstIndex + i]].position;
+                if (i == 0) b = {p, p};
+                b.include(p);
+            }
+            g.submeshBounds.push_back(b);
+        }
         g.version = m->version();
         g.source = m;
         return &g;
@@ -239,9 +269,11 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
             if (!g) continue;
             const glm::mat4 model = mr->transform().localToWorld();
             const float dist = glm::dot(glm::vec3(model[3]) - camPos, camFwd);
+            const glm::mat4 mvp = viewProj * model;
             for (std::size_t s = 0; s < mr->mesh->submeshCount(); ++s) {
                 const Mesh::Submesh sm = mr->mesh->submesh(s);
                 if (sm.indexCount == 0) continue;
+                if (s < g->submeshBounds.size() && outOfView(g->submeshBounds[s], mvp)) continue;
                 const Material& mat = mr->material(s);
                 (mat.transparent ? r.blended : r.opaque).push_back({mr, g, sm, &mat, model, dist});
             }

@@ -185,7 +185,8 @@ bool SdlWindow::pollEvents() {
 }
 
 void SdlWindow::present() {
-    if (!offscreen_) SDL_GL_SwapWindow(window_);
+    // Offscreen too: the swap is where the driver lets go of the frame's buffers.
+    SDL_GL_SwapWindow(window_);
 }
 
 void SdlWindow::setFullscreen(bool on) {
