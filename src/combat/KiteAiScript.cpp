@@ -85,7 +85,8 @@ void KiteAiScript::hidden() {
     LevelManagerScript* lm = sceneEnding ? nullptr : LevelManagerScript::instance.get();
     if (lm && lm->levelPrefs == 1 && lm->handPointerImage) lm->handPointerImage->setActive(false);
     isDead = true;
-    if (sceneEnding) return;
+    // Only a shown player's kite is released: when the game closes, the kite may have gone first.
+    if (sceneEnding || !engine().findFirstActive<KiteController>()) return;
     if (KiteController* kite = KiteController::Instance()) kite->ResetValues();
 }
 
