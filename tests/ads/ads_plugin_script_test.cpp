@@ -374,6 +374,17 @@ TEST_F(AdsServiceTest, AtMostOneBannerViewAndADestroyedRectangleStaysAway) {
     ASSERT_EQ(net->bannersOnScreen().size(), 1u);
     s.HideBanner();
     EXPECT_TRUE(net->bannersOnScreen().empty());
+    // Hidden as a level starts while the next banner is still on its way: it arrives and stays off the screen.
+    ASSERT_FALSE(net->set("banner", "preset", "slow"));
+    s.RequestBanner(AdPosition::TopRight);
+    s.HideBanner();
+    stepSeconds(8.1);
+    EXPECT_TRUE(logged("HandleAdLoaded event received"));
+    EXPECT_TRUE(net->bannersOnScreen().empty());
+    s.RequestBanner(AdPosition::TopRight);  // the next main menu
+    stepSeconds(8.1);
+    EXPECT_EQ(net->bannersOnScreen().size(), 1u);
+    s.HideBanner();
 
     EXPECT_FALSE(s.isRectangleLoaded);
     s.RequestRectangle(AdPosition::BottomLeft);

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Ui.h"
 
 namespace sky {
@@ -24,15 +25,19 @@ ButtonLook Button::look() const {
     return isHeld() ? ButtonLook::Pressed : ButtonLook::Normal;
 }
 
+Rect Button::pressArea() const {
+    if (auto* g = getComponent<Graphic>(); g && g->isShown()) return g->screenRect();
+    if (auto* rt = getComponent<RectTransform>()) return rt->screenRect();
+    return {};
+}
+
 void Button::pointerPressed(int id, glm::vec2) {
     holders_.insert(id);
 }
 
 void Button::pointerDragged(int id, glm::vec2 p) {
     // Sliding off lifts the face; sliding back presses it again, as on a phone.
-    Rect r;
-    if (auto* g = getComponent<Graphic>()) r = g->screenRect();
-    if (r.contains(p))
+    if (pressArea().contains(p))
         holders_.insert(id);
     else
         holders_.erase(id);

@@ -45,6 +45,9 @@ public:
     /// Shown, enabled, interactable, and no canvas group above it says otherwise.
     bool isInteractable() const;
     bool isHeld() const { return !holders_.empty(); }
+    /// Where it is pressed, as last laid out: its graphic's rectangle, or its RectTransform's when the
+    /// graphics are on its children.
+    Rect pressArea() const;
     ButtonLook look() const;
 
     bool acceptsPointer() const override { return isInteractable(); }

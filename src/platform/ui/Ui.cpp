@@ -273,9 +273,7 @@ std::string Ui::pressRefusal(const Button& b) {
         if (auto* c = p->getComponent<Canvas>()) underCanvas = c->isShown();
     if (!underCanvas) return path + " is not under a shown Canvas";
     refresh();
-    const Graphic* g = o.getComponent<Graphic>();
-    if (!g || !g->isShown()) return path + " has no shown graphic to press";
-    const Rect r = g->screenRect();
+    const Rect r = b.pressArea();
     if (r.empty()) return path + " has no area on screen";
     const glm::vec2 c = r.center();
     const glm::vec2 screen = screenSize();
@@ -302,7 +300,7 @@ PressResult Ui::pressButton(Button& b) {
     const Ref<Component> ref(&b);
     bool clicked = false;
     b.addListener([&clicked] { clicked = true; });
-    tap(b.getComponent<Graphic>()->screenRect().center());
+    tap(b.pressArea().center());
     // The listener is only for this press; the button may have been destroyed by its own calls.
     if (auto* still = static_cast<Button*>(ref.get())) still->popListener();
     if (!clicked) return {false, b.sceneObject().path() + " did not take the press"};

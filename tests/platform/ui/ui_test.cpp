@@ -131,6 +131,16 @@ TEST_F(UiTest, APressReachesTheButtonUnderItAndAPanelOnTopTakesIt) {
     top.addComponent<CanvasGroup>().blocksRaycasts = false;
     tapAt(screenOf({300, 0}));
     EXPECT_EQ(right, 3);
+
+    // A button whose looks are all on its children is pressed through them.
+    SceneObject& bare = rect("Bare", canvas(), {0, -300}, {200, 100});
+    int bareClicks = 0;
+    bare.addComponent<Button>().addListener([&] { ++bareClicks; });
+    panel("Face", bare, {0, 0}, {200, 100});
+    tapAt(screenOf({0, -300}));
+    EXPECT_EQ(bareClicks, 1);
+    EXPECT_TRUE(ui().pressButton("Canvas/Bare"));
+    EXPECT_EQ(bareClicks, 2);
 }
 
 TEST_F(UiTest, PressingAsAPlayerIsRefusedWithTheReason) {
