@@ -12,6 +12,7 @@ PressResult Button::press() {
 }
 
 void Button::click() {
+    ++clicks_;
     onClick.invoke();
     for (auto& fn : std::vector(listeners_)) fn();
 }

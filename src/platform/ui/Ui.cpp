@@ -297,13 +297,13 @@ PressResult Ui::pressButton(std::string_view path) {
 PressResult Ui::pressButton(Button& b) {
     std::string reason = pressRefusal(b);
     if (!reason.empty()) return {false, std::move(reason)};
+    const std::uint64_t before = b.clickCount();
+    const std::string path = b.sceneObject().path();
     const Ref<Component> ref(&b);
-    bool clicked = false;
-    b.addListener([&clicked] { clicked = true; });
     tap(b.pressArea().center());
-    // The listener is only for this press; the button may have been destroyed by its own calls.
-    if (auto* still = static_cast<Button*>(ref.get())) still->popListener();
-    if (!clicked) return {false, b.sceneObject().path() + " did not take the press"};
+    // The button's own calls may have destroyed it; then it was clicked.
+    auto* still = static_cast<Button*>(ref.get());
+    if (still && still->clickCount() == before) return {false, path + " did not take the press"};
     return {true, ""};
 }
 
