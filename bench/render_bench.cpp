@@ -43,14 +43,19 @@ void runScene(benchmark::State& state, const char* scene) {
             glFinish();
         }
         const auto& stats = engine.service<sky::Renderer>().stats();
-        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["fps"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["drawCalls"] = stats.drawCalls;
         state.counters["triangles"] = stats.triangles;
     }
 }
 
-void BM_FrameEmptyScene(benchmark::State& state) { runScene(state, "Empty"); }
-void BM_FrameRooftopDemo(benchmark::State& state) { runScene(state, "RooftopDemo"); }
+void BM_FrameEmptyScene(benchmark::State& state) {
+    runScene(state, "Empty");
+}
+void BM_FrameRooftopDemo(benchmark::State& state) {
+    runScene(state, "RooftopDemo");
+}
 
 BENCHMARK(BM_FrameEmptyScene)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FrameRooftopDemo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

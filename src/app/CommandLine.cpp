@@ -133,7 +133,9 @@ bool parseCommandLine(int argc, const char* const* argv, AppOptions& o, std::str
         error = "--headless and --offscreen exclude each other";
         return false;
     }
-    o.mode = headless ? AppOptions::Mode::Headless : offscreen ? AppOptions::Mode::Offscreen : AppOptions::Mode::Windowed;
+    o.mode = headless    ? AppOptions::Mode::Headless
+             : offscreen ? AppOptions::Mode::Offscreen
+                         : AppOptions::Mode::Windowed;
     if (headless && !o.screenshot.empty()) {
         error = "--screenshot needs drawing; use --offscreen instead of --headless";
         return false;

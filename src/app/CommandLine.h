@@ -18,8 +18,8 @@ struct AppOptions {
     std::string dataDir;         ///< where saved progress lives; empty: the user's data folder
     std::uint64_t seed = 12345;  ///< the engine's random source
     bool seedGiven = false;
-    double dt = 0;               ///< a fixed real frame time in seconds; 0: the clock (windowed) or 1/60
-    int width = 1280;            ///< window or offscreen size (points; pixels off screen)
+    double dt = 0;     ///< a fixed real frame time in seconds; 0: the clock (windowed) or 1/60
+    int width = 1280;  ///< window or offscreen size (points; pixels off screen)
     int height = 720;
 
     bool hasGlMode() const { return mode != Mode::Headless; }

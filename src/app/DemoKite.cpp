@@ -1,7 +1,6 @@
 #include "app/DemoKite.h"
 
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 #include "platform/data/Describe.h"
@@ -28,7 +27,8 @@ void DemoKite::firstRun() {
 void DemoKite::update() {
     const float w = glm::two_pi<float>() / std::max(period, 0.1f);
     const float t = static_cast<float>(time().time);
-    const glm::vec3 offset{std::sin(w * t + phase), std::sin(w * 1.7f * t + phase * 1.3f), std::sin(w * 0.6f * t + phase)};
+    const glm::vec3 offset{std::sin(w * t + phase), std::sin(w * 1.7f * t + phase * 1.3f),
+                           std::sin(w * 0.6f * t + phase)};
     transform().setPosition(home_ + swing * offset);
     transform().setEulerAngles(homeAngles_ + glm::vec3(0, 0, rock * std::sin(w * 0.9f * t + phase + 1.0f)));
     if (string) {

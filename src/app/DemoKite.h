@@ -15,11 +15,11 @@ class LineRenderer;
 class DemoKite : public Component {
 public:
     glm::vec3 swing{1.5f, 0.8f, 0};  ///< how far it sways each way, metres
-    float period = 6;                 ///< seconds of one sway
-    float rock = 8;                   ///< roll each way, degrees
-    float phase = 0;                  ///< where in its sway it starts, radians
-    Ref<SceneObject> body;            ///< the part the string is tied to; none: the kite itself
-    Ref<LineRenderer> string;         ///< may be none
+    float period = 6;                ///< seconds of one sway
+    float rock = 8;                  ///< roll each way, degrees
+    float phase = 0;                 ///< where in its sway it starts, radians
+    Ref<SceneObject> body;           ///< the part the string is tied to; none: the kite itself
+    Ref<LineRenderer> string;        ///< may be none
 
     static void describe(Describe<DemoKite>& d);
 

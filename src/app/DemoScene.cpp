@@ -5,6 +5,8 @@
 
 namespace sky::app {
 
-bool buildRooftopDemo(Engine& engine) { return engine.service<SceneManager>().open("RooftopDemo"); }
+bool buildRooftopDemo(Engine& engine) {
+    return engine.service<SceneManager>().open("RooftopDemo");
+}
 
 }  // namespace sky::app

@@ -1,9 +1,8 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -82,7 +81,8 @@ TEST(AppStart, HeadlessRunsAndOffscreenWritesItsPicture) {
     png.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
     // A folder that is not there is refused with a message, not a crash.
-    const GameRun bad = runGame({"--offscreen", "--frames", "1", "--size", "320x180", "--screenshot", "/nonexistent/x.png"}, {});
+    const GameRun bad =
+        runGame({"--offscreen", "--frames", "1", "--size", "320x180", "--screenshot", "/nonexistent/x.png"}, {});
     EXPECT_EQ(bad.exitCode, 1) << bad.err;
     EXPECT_NE(bad.err.find("/nonexistent/x.png: the PNG could not be written"), std::string::npos) << bad.err;
     fs::remove_all(dir);

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "platform/data/SceneManager.h"
 #include "platform/backend/sdl/SdlWindow.h"
+#include "platform/data/SceneManager.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
 #include "platform/render/Graphics.h"
@@ -105,8 +105,9 @@ TEST_F(DemoSceneRender, KitesShowTheirColoursWhereTheCameraProjectsThem) {
                 const int lead = p[c.channel];
                 found = lead > p[(c.channel + 1) % 3] + 30 && lead > p[(c.channel + 2) % 3] + 30;
             }
-        EXPECT_TRUE(found) << c.kite << " at pixel (" << at.x << ", " << at.y << ") is rgb(" << int(frame_.at(at.x, at.y).r)
-                           << ", " << int(frame_.at(at.x, at.y).g) << ", " << int(frame_.at(at.x, at.y).b) << ")";
+        EXPECT_TRUE(found) << c.kite << " at pixel (" << at.x << ", " << at.y << ") is rgb("
+                           << int(frame_.at(at.x, at.y).r) << ", " << int(frame_.at(at.x, at.y).g) << ", "
+                           << int(frame_.at(at.x, at.y).b) << ")";
     }
     // The player's string reaches the bottom edge of the picture.
     SceneObject* dor = engine_->findActiveObject("Dor");

@@ -16,7 +16,9 @@ void Camera::describe(Describe<Camera>& d) {
 }
 SKY_COMPONENT(Camera);
 
-Camera* Camera::main() { return Engine::hasCurrent() ? main(Engine::current()) : nullptr; }
+Camera* Camera::main() {
+    return Engine::hasCurrent() ? main(Engine::current()) : nullptr;
+}
 
 Camera* Camera::main(const Engine& engine) {
     Camera* first = nullptr;

@@ -15,9 +15,9 @@ class Describe;
 /// y up; their z is the distance in world units in front of the camera (negative behind it).
 class Camera : public Component {
 public:
-    float fieldOfView = 60;     ///< vertical, degrees
-    float nearClipPlane = 0.3f; ///< world units
-    float farClipPlane = 2000;  ///< world units
+    float fieldOfView = 60;      ///< vertical, degrees
+    float nearClipPlane = 0.3f;  ///< world units
+    float farClipPlane = 2000;   ///< world units
 
     /// The scene's main camera: the first shown camera on an object tagged "MainCamera", else the first
     /// shown camera; nullptr when there is none.

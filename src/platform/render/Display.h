@@ -6,8 +6,8 @@ namespace sky {
 /// Headless runs keep the default size and no GL. The backend updates it before every frame.
 class Display {
 public:
-    int width = 1280;   ///< drawable pixels
-    int height = 720;   ///< drawable pixels
+    int width = 1280;  ///< drawable pixels
+    int height = 720;  ///< drawable pixels
     bool hasGl = false;
     /// The window's size in screen points (mouse and touch coordinates are in points; on a high-DPI
     /// screen a point covers `pixelRatio()` pixels). Equal to the drawable size off screen.

@@ -5,11 +5,17 @@
 
 namespace sky {
 
-Light* Light::main(const Engine& engine) { return engine.findFirstActive<Light>(); }
+Light* Light::main(const Engine& engine) {
+    return engine.findFirstActive<Light>();
+}
 
-glm::vec3 Light::direction() const { return glm::normalize(transform().forward()); }
+glm::vec3 Light::direction() const {
+    return glm::normalize(transform().forward());
+}
 
-void Light::describe(Describe<Light>& d) { d.field("color", &Light::color).field("intensity", &Light::intensity); }
+void Light::describe(Describe<Light>& d) {
+    d.field("color", &Light::color).field("intensity", &Light::intensity);
+}
 SKY_COMPONENT(Light);
 
 }  // namespace sky

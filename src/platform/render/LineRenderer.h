@@ -1,7 +1,6 @@
 #pragma once
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/render/Material.h"
@@ -16,8 +15,8 @@ class Describe;
 class LineRenderer : public Component {
 public:
     std::vector<glm::vec3> positions{{0, 0, 0}, {0, 0, 1}};  ///< the two points
-    float startWidth = 0.04f;  ///< world units at point 0
-    float endWidth = 0.04f;    ///< world units at point 1
+    float startWidth = 0.04f;                                ///< world units at point 0
+    float endWidth = 0.04f;                                  ///< world units at point 1
     Material material = Material::unlit({0.95f, 0.95f, 0.92f, 1});
     /// true: the points are world positions; false: they are in the object's own space.
     bool useWorldSpace = true;

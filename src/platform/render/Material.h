@@ -1,9 +1,8 @@
 #pragma once
-#include <memory>
-#include <string>
-
 #include <glm/glm.hpp>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/data/FieldCodec.h"
 #include "platform/render/Bitmap.h"
@@ -18,8 +17,8 @@ struct Material {
     bool lit = true;
     bool transparent = false;
     bool doubleSided = false;
-    bool fog = true;       ///< fades into the sky's haze with distance
-    float emission = 0;    ///< 0..1: how much of its colour shows regardless of light
+    bool fog = true;     ///< fades into the sky's haze with distance
+    float emission = 0;  ///< 0..1: how much of its colour shows regardless of light
 
     static Material plain(glm::vec4 color) {
         Material m;

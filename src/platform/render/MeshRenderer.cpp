@@ -6,7 +6,9 @@
 
 namespace sky {
 
-nlohmann::json FieldCodec<MeshPtr>::toJson(const MeshPtr& m) { return m ? nlohmann::json(m->name) : nlohmann::json(nullptr); }
+nlohmann::json FieldCodec<MeshPtr>::toJson(const MeshPtr& m) {
+    return m ? nlohmann::json(m->name) : nlohmann::json(nullptr);
+}
 
 void FieldCodec<MeshPtr>::fromJson(const nlohmann::json& j, MeshPtr& out, ReadContext& ctx) {
     if (j.is_null()) {

@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <glm/gtc/constants.hpp>
 #include <map>
 #include <mutex>
-
-#include <glm/gtc/constants.hpp>
 
 namespace sky {
 
@@ -92,8 +91,8 @@ void boxInto(Mesh& m, glm::vec3 mn, glm::vec3 mx, glm::u8vec4 color, float footS
         flat(m, {{mn.x, mn.y, mn.z}, {mx.x, mn.y, mn.z}, {mx.x, mn.y, mx.z}, {mn.x, mn.y, mx.z}}, color, {0, -1, 0});
 }
 
-void cylinderInto(Mesh& m, glm::vec3 base, float radius, float height, int segments, glm::u8vec4 color,
-                  float topRadius, bool caps) {
+void cylinderInto(Mesh& m, glm::vec3 base, float radius, float height, int segments, glm::u8vec4 color, float topRadius,
+                  bool caps) {
     segments = std::max(segments, 3);
     if (topRadius < 0) topRadius = radius;
     const float slope = (radius - topRadius) / std::max(height, 1e-4f);
@@ -208,9 +207,15 @@ Mesh kite(KiteShape shape) {
     };
     Outline o;
     switch (shape) {
-        case KiteShape::Fighter: o = {{0, 0.56f, 0}, {0.52f, 0.02f, 0.07f}, {0, -0.5f, 0}, {-0.52f, 0.02f, 0.07f}}; break;
-        case KiteShape::Ribbon: o = {{0, 0.6f, 0}, {0.46f, 0.04f, 0.06f}, {0, -0.52f, 0}, {-0.46f, 0.04f, 0.06f}}; break;
-        case KiteShape::Wide: o = {{0, 0.44f, 0}, {0.64f, 0, 0.08f}, {0, -0.4f, 0}, {-0.64f, 0, 0.08f}}; break;
+        case KiteShape::Fighter:
+            o = {{0, 0.56f, 0}, {0.52f, 0.02f, 0.07f}, {0, -0.5f, 0}, {-0.52f, 0.02f, 0.07f}};
+            break;
+        case KiteShape::Ribbon:
+            o = {{0, 0.6f, 0}, {0.46f, 0.04f, 0.06f}, {0, -0.52f, 0}, {-0.46f, 0.04f, 0.06f}};
+            break;
+        case KiteShape::Wide:
+            o = {{0, 0.44f, 0}, {0.64f, 0, 0.08f}, {0, -0.4f, 0}, {-0.64f, 0, 0.08f}};
+            break;
     }
     const glm::vec3 centre{0, 0, 0};
 
@@ -244,7 +249,8 @@ Mesh kite(KiteShape shape) {
             };
             const float w0 = width * (1 - 0.5f * t0), w1 = width * (1 - 0.5f * t1);
             const glm::vec3 a = at(t0), b = at(t1);
-            flat(m, {a + glm::vec3(-w0, 0, 0), a + glm::vec3(w0, 0, 0), b + glm::vec3(w1, 0, 0), b + glm::vec3(-w1, 0, 0)},
+            flat(m,
+                 {a + glm::vec3(-w0, 0, 0), a + glm::vec3(w0, 0, 0), b + glm::vec3(w1, 0, 0), b + glm::vec3(-w1, 0, 0)},
                  white, face);
         }
     } else if (shape == KiteShape::Fighter) {
@@ -255,15 +261,18 @@ Mesh kite(KiteShape shape) {
             const glm::vec3 ia = a + (centre - a) * 0.14f, ib = b + (centre - b) * 0.14f;
             flat(m, {a + l, b + l, ib + l, ia + l}, white, face);
         }
-        flat(m, {o.bottom + glm::vec3(0, 0.04f, lift), o.bottom + glm::vec3(0.14f, -0.16f, lift),
-                 o.bottom + glm::vec3(-0.14f, -0.16f, lift)},
+        flat(m,
+             {o.bottom + glm::vec3(0, 0.04f, lift), o.bottom + glm::vec3(0.14f, -0.16f, lift),
+              o.bottom + glm::vec3(-0.14f, -0.16f, lift)},
              white, face);
         // A moon on the upper half, the fighter's mark.
         const glm::vec3 mc{0, 0.22f, lift * 2};
         const int n = 16;
         for (int i = 0; i < n; ++i) {
             const float a0 = kTau * i / n, a1 = kTau * (i + 1) / n;
-            flat(m, {mc, mc + glm::vec3(std::cos(a0), std::sin(a0), 0) * 0.1f, mc + glm::vec3(std::cos(a1), std::sin(a1), 0) * 0.1f},
+            flat(m,
+                 {mc, mc + glm::vec3(std::cos(a0), std::sin(a0), 0) * 0.1f,
+                  mc + glm::vec3(std::cos(a1), std::sin(a1), 0) * 0.1f},
                  white, face);
         }
     } else {
@@ -315,8 +324,8 @@ Mesh rooftop(const RooftopStyle& s) {
             const glm::vec3 a = in[i], b = in[(i + 1) % 4];
             const glm::vec3 mid = (a + b) * 0.5f;
             if (s.innerParapet)
-                polygon(m, {{a.x, h, a.z}, {b.x, h, b.z}, {b.x, top, b.z}, {a.x, top, a.z}}, {shade(inner, 0.8f), shade(inner, 0.8f), inner, inner},
-                    glm::vec3(-mid.x, 0, -mid.z));
+                polygon(m, {{a.x, h, a.z}, {b.x, h, b.z}, {b.x, top, b.z}, {a.x, top, a.z}},
+                        {shade(inner, 0.8f), shade(inner, 0.8f), inner, inner}, glm::vec3(-mid.x, 0, -mid.z));
             const glm::vec3 oa = out[i], ob = out[(i + 1) % 4];
             flat(m, {{oa.x, top, oa.z}, {ob.x, top, ob.z}, {b.x, top, b.z}, {a.x, top, a.z}}, cap, {0, 1, 0});
         }
@@ -325,8 +334,11 @@ Mesh rooftop(const RooftopStyle& s) {
         const glm::vec3 mn{w - 3.2f, h, d - 3.2f}, mx{w - 0.4f, h + 2.5f, d - 0.4f};
         boxInto(m, mn, mx, shade(s.wall, 0.95f), 0.8f, false);
         // Its door faces the roof.
-        flat(m, {{mn.x + 0.9f, h, mn.z - 0.02f}, {mn.x + 1.9f, h, mn.z - 0.02f}, {mn.x + 1.9f, h + 2.0f, mn.z - 0.02f},
-                 {mn.x + 0.9f, h + 2.0f, mn.z - 0.02f}},
+        flat(m,
+             {{mn.x + 0.9f, h, mn.z - 0.02f},
+              {mn.x + 1.9f, h, mn.z - 0.02f},
+              {mn.x + 1.9f, h + 2.0f, mn.z - 0.02f},
+              {mn.x + 0.9f, h + 2.0f, mn.z - 0.02f}},
              {92, 64, 44, 255}, {0, 0, -1});
     }
     if (s.windows) {

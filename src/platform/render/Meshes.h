@@ -19,10 +19,10 @@ struct RooftopStyle {
     float width = 8, depth = 8, height = 10;  ///< metres; the base sits at y = 0, centred on x and z
     glm::u8vec4 wall{222, 196, 160, 255};
     glm::u8vec4 roof{170, 160, 150, 255};
-    float parapet = 0.9f;     ///< height of the low wall around the roof
-    bool stairHut = true;     ///< a small room over the stairs
+    float parapet = 0.9f;  ///< height of the low wall around the roof
+    bool stairHut = true;  ///< a small room over the stairs
     bool windows = true;
-    bool innerParapet = true; ///< the parapet's roof-side faces (unseen from far away)
+    bool innerParapet = true;  ///< the parapet's roof-side faces (unseen from far away)
 };
 
 /// Meshes made in code. Front faces wind clockwise seen from outside (the renderer culls the others);

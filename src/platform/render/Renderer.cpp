@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <glm/gtc/type_ptr.hpp>
 
 #include "platform/engine/Log.h"
 #include "platform/render/Camera.h"
@@ -195,7 +194,8 @@ struct Renderer::Impl {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
         glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, color)));
     }
 
     bool setUp() {
@@ -208,13 +208,13 @@ struct Renderer::Impl {
             logError("The 3D renderer is off: its shaders did not build");
             return false;
         }
-        mu = {mesh.uniform("uModel"),       mesh.uniform("uNormalMatrix"), mesh.uniform("uViewProj"),
-              mesh.uniform("uColor"),       mesh.uniform("uTexture"),      mesh.uniform("uUseTexture"),
-              mesh.uniform("uLit"),         mesh.uniform("uFog"),          mesh.uniform("uTwoSided"),
-              mesh.uniform("uEmission"),    mesh.uniform("uCameraPos"),    mesh.uniform("uLightColor"),
-              mesh.uniform("uAmbientSky"),  mesh.uniform("uAmbientGround"), mesh.uniform("uFogDensity"),
-              mesh.uniform("uKeptDepth"),   mesh.uniform("uUseKeptDepth")};
-        su = {skyShader.uniform("uInvViewProj"), skyShader.uniform("uCloudColor"), skyShader.uniform("uCloudCover"),
+        mu = {mesh.uniform("uModel"),      mesh.uniform("uNormalMatrix"),  mesh.uniform("uViewProj"),
+              mesh.uniform("uColor"),      mesh.uniform("uTexture"),       mesh.uniform("uUseTexture"),
+              mesh.uniform("uLit"),        mesh.uniform("uFog"),           mesh.uniform("uTwoSided"),
+              mesh.uniform("uEmission"),   mesh.uniform("uCameraPos"),     mesh.uniform("uLightColor"),
+              mesh.uniform("uAmbientSky"), mesh.uniform("uAmbientGround"), mesh.uniform("uFogDensity"),
+              mesh.uniform("uKeptDepth"),  mesh.uniform("uUseKeptDepth")};
+        su = {skyShader.uniform("uInvViewProj"), skyShader.uniform("uCloudColor"),  skyShader.uniform("uCloudCover"),
               skyShader.uniform("uCloudScale"),  skyShader.uniform("uCloudOffset"), skyShader.uniform("uSunCos")};
         meshCommon = commonOf(mesh);
         skyCommon = commonOf(skyShader);
@@ -357,8 +357,10 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
         }
         const bool keep = r.keepSupported && r.sizeKept(display->width, display->height);
         if (!keep) r.opaque.insert(r.opaque.end(), r.still.begin(), r.still.end());
-        std::sort(r.opaque.begin(), r.opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
-        std::sort(r.blended.begin(), r.blended.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+        std::sort(r.opaque.begin(), r.opaque.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+        std::sort(r.blended.begin(), r.blended.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
         r.mesh.use();
         setCommon(r.meshCommon);
@@ -394,8 +396,9 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
             glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
             setMaterial(*it.material);
             glBindVertexArray(it.gpu->vao);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * sizeof(std::uint32_t)));
+            glDrawElements(
+                GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), GL_UNSIGNED_INT,
+                reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * sizeof(std::uint32_t)));
             ++stats_.drawCalls;
             stats_.triangles += static_cast<int>(it.submesh.indexCount / 3);
         };
@@ -408,7 +411,8 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
             glDepthMask(GL_FALSE);
             r.skyShader.use();
             setCommon(r.skyCommon);
-            glUniformMatrix4fv(r.su.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(proj * glm::mat4(glm::mat3(view)))));
+            glUniformMatrix4fv(r.su.invViewProj, 1, GL_FALSE,
+                               glm::value_ptr(glm::inverse(proj * glm::mat4(glm::mat3(view)))));
             glUniform3fv(r.su.cloudColor, 1, glm::value_ptr(glm::vec3(sky.cloudColor)));
             glUniform1f(r.su.cloudCover, std::clamp(sky.cloudCover, 0.0f, 1.0f));
             glUniform1f(r.su.cloudScale, sky.cloudScale);
@@ -431,10 +435,11 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
             k.add(viewProj);
             k.add(display->width);
             k.add(display->height);
-            for (const glm::vec4* c : {&sky.topColor, &sky.horizonColor, &sky.groundColor, &sky.sunColor, &sky.cloudColor,
-                                       &sky.ambientSkyColor, &sky.ambientGroundColor})
+            for (const glm::vec4* c : {&sky.topColor, &sky.horizonColor, &sky.groundColor, &sky.sunColor,
+                                       &sky.cloudColor, &sky.ambientSkyColor, &sky.ambientGroundColor})
                 k.add(*c);
-            for (float f : {sky.sunSize, sky.sunGlow, sky.cloudCover, sky.cloudScale, sky.cloudSpeed, sky.fogDensity}) k.add(f);
+            for (float f : {sky.sunSize, sky.sunGlow, sky.cloudCover, sky.cloudScale, sky.cloudSpeed, sky.fogDensity})
+                k.add(f);
             k.add(drifting ? skyTime : 0.0);
             k.add(sunDir);
             k.add(lightColor);
@@ -454,7 +459,8 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
             if (!r.keptValid || k.h != r.keptKey) {
                 glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                std::sort(r.still.begin(), r.still.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+                std::sort(r.still.begin(), r.still.end(),
+                          [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
                 for (const DrawItem& it : r.still) draw(it);
                 drawSky();
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -467,8 +473,7 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
             if (r.blitWorks) {
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-                glBlitFramebuffer(0, 0, r.keptW, r.keptH, 0, 0, r.keptW, r.keptH, GL_COLOR_BUFFER_BIT,
-                                  GL_NEAREST);
+                glBlitFramebuffer(0, 0, r.keptW, r.keptH, 0, 0, r.keptW, r.keptH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
                 copied = glGetError() == GL_NO_ERROR;
                 r.blitWorks = copied;
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -477,19 +482,19 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
                 if (copied) glClear(GL_DEPTH_BUFFER_BIT);
             }
             if (!copied) {
-            r.restore.use();
-            glUniform1i(r.restoreColor, 0);
-            glUniform1i(r.restoreDepth, 1);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, r.keptDepth);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, r.keptColor);
-            glDisable(GL_CULL_FACE);
-            glDepthFunc(GL_ALWAYS);
-            glBindVertexArray(r.skyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++stats_.drawCalls;
-            glDepthFunc(GL_LEQUAL);
+                r.restore.use();
+                glUniform1i(r.restoreColor, 0);
+                glUniform1i(r.restoreDepth, 1);
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, r.keptDepth);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, r.keptColor);
+                glDisable(GL_CULL_FACE);
+                glDepthFunc(GL_ALWAYS);
+                glBindVertexArray(r.skyVao);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                ++stats_.drawCalls;
+                glDepthFunc(GL_LEQUAL);
             }
             r.mesh.use();
             if (copied) {
@@ -516,7 +521,8 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
         for (const DrawItem& it : r.blended) draw(it);
 
         const float pixelsPerUnitAtOne =
-            static_cast<float>(display->height) / (2 * std::tan(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)) * 0.5f));
+            static_cast<float>(display->height) /
+            (2 * std::tan(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)) * 0.5f));
         const glm::mat4 identity(1);
         const glm::mat3 identity3(1);
         glUniformMatrix4fv(r.mu.model, 1, GL_FALSE, glm::value_ptr(identity));
@@ -552,7 +558,8 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
                 v.color = {255, 255, 255, static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255)};
                 return v;
             };
-            r.lineVertices = {vtx(a - sa, aa), vtx(a + sa, aa), vtx(b + sb, ab), vtx(a - sa, aa), vtx(b + sb, ab), vtx(b - sb, ab)};
+            r.lineVertices = {vtx(a - sa, aa), vtx(a + sa, aa), vtx(b + sb, ab),
+                              vtx(a - sa, aa), vtx(b + sb, ab), vtx(b - sb, ab)};
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(Vertex)),
                          r.lineVertices.data(), GL_STREAM_DRAW);
             setMaterial(line->material);

@@ -5,7 +5,9 @@
 
 namespace sky {
 
-Sky* Sky::main(const Engine& engine) { return engine.findFirstActive<Sky>(); }
+Sky* Sky::main(const Engine& engine) {
+    return engine.findFirstActive<Sky>();
+}
 
 void Sky::describe(Describe<Sky>& d) {
     d.field("topColor", &Sky::topColor)

@@ -28,7 +28,9 @@ private:
     std::uint32_t s_;
 };
 
-glm::u8vec4 toBytes(const glm::vec4& c) { return glm::u8vec4(glm::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
+glm::u8vec4 toBytes(const glm::vec4& c) {
+    return glm::u8vec4(glm::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 }  // namespace
 
@@ -59,10 +61,9 @@ void Skyline::created() {
         {198, 204, 196, 255}, {222, 206, 170, 255}, {240, 232, 214, 255}, {206, 150, 120, 255},
         {190, 200, 214, 255}, {226, 190, 120, 255}, {216, 214, 204, 255}, {200, 120, 96, 255},
     };
-    static const glm::u8vec4 roofs[] = {{168, 160, 150, 255}, {150, 140, 132, 255}, {176, 150, 128, 255},
-                                        {140, 142, 140, 255}};
-    static const glm::u8vec4 tanks[] = {{36, 38, 42, 255}, {40, 44, 48, 255}, {196, 188, 170, 255},
-                                        {70, 96, 140, 255}};
+    static const glm::u8vec4 roofs[] = {
+        {168, 160, 150, 255}, {150, 140, 132, 255}, {176, 150, 128, 255}, {140, 142, 140, 255}};
+    static const glm::u8vec4 tanks[] = {{36, 38, 42, 255}, {40, 44, 48, 255}, {196, 188, 170, 255}, {70, 96, 140, 255}};
     CityRandom rnd(static_cast<std::uint32_t>(seed));
     auto city = std::make_shared<Mesh>();
     city->name = "Skyline";
@@ -87,7 +88,8 @@ void Skyline::created() {
         for (int c = 0; c < cols; ++c) {
             Mesh& tile = tiles[static_cast<std::size_t>((r / kTileLots) * tileCols + c / kTileLots)];
             // Every fourth row and column is a wider street.
-            const glm::vec2 cell{lo.x + (static_cast<float>(c) + 0.5f) * lot, lo.y + (static_cast<float>(r) + 0.5f) * lot};
+            const glm::vec2 cell{lo.x + (static_cast<float>(c) + 0.5f) * lot,
+                                 lo.y + (static_cast<float>(r) + 0.5f) * lot};
             const float street = (c % 4 == 0 || r % 4 == 0) ? 0.72f : 0.92f;
             const glm::vec3 at{cell.x + rnd.range(-0.3f, 0.3f), 0, cell.y + rnd.range(-0.3f, 0.3f)};
             if (rnd.chance(treeChance)) {
@@ -96,8 +98,10 @@ void Skyline::created() {
                                            static_cast<std::uint8_t>(rnd.range(110, 140)),
                                            static_cast<std::uint8_t>(rnd.range(50, 70)), 255};
                     const float far = (cell.y - lo.y) / std::max(hi.y - lo.y, 1.0f);
-                    const Mesh tr = meshes::tree(rnd.range(5, 9), leaf, static_cast<std::uint32_t>(r * 131 + c * 7 + t), far > 0.3f);
-                    tile.append(tr, glm::translate(glm::mat4(1), at + glm::vec3(rnd.range(-3, 3), 0, rnd.range(-3, 3))));
+                    const Mesh tr = meshes::tree(rnd.range(5, 9), leaf, static_cast<std::uint32_t>(r * 131 + c * 7 + t),
+                                                 far > 0.3f);
+                    tile.append(tr,
+                                glm::translate(glm::mat4(1), at + glm::vec3(rnd.range(-3, 3), 0, rnd.range(-3, 3))));
                 }
                 continue;
             }
@@ -132,14 +136,15 @@ void Skyline::created() {
                     const glm::vec3 p = at + glm::vec3(rnd.range(-s.width * 0.3f, -0.8f + k * 1.6f), s.height,
                                                        rnd.range(-s.depth * 0.3f, s.depth * 0.1f));
                     tile.append(meshes::waterTank(tanks[static_cast<int>(rnd.next() * 4) % 4], far > 0.12f),
-                                 glm::translate(glm::mat4(1), p));
+                                glm::translate(glm::mat4(1), p));
                 }
             }
             if (rnd.chance(minaretChance)) {
                 const float h = s.height + rnd.range(14, 24);
                 for (float side : {-1.0f, 1.0f})
                     tile.append(meshes::minaret(h),
-                                 glm::translate(glm::mat4(1), at + glm::vec3(side * (s.width * 0.5f - 1.2f), 0, -s.depth * 0.5f + 1.2f)));
+                                glm::translate(glm::mat4(1), at + glm::vec3(side * (s.width * 0.5f - 1.2f), 0,
+                                                                            -s.depth * 0.5f + 1.2f)));
             }
         }
     for (const Mesh& t : tiles)

@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <memory>
-
 #include <glm/glm.hpp>
+#include <memory>
 
 #include "platform/render/MeshRenderer.h"
 
@@ -23,9 +22,9 @@ public:
     float lotSize = 11;           ///< one building per lot
     float minHeight = 6;
     float maxHeight = 20;
-    float treeChance = 0.1f;      ///< share of lots that are gardens
-    float tankChance = 0.6f;      ///< share of roofs with a water tank
-    float minaretChance = 0.012f; ///< share of lots with a mosque's minarets
+    float treeChance = 0.1f;       ///< share of lots that are gardens
+    float tankChance = 0.6f;       ///< share of roofs with a water tank
+    float minaretChance = 0.012f;  ///< share of lots with a mosque's minarets
     glm::vec4 groundColor{0.45f, 0.40f, 0.34f, 1};
 
     /// The height of the roof at (x, z) in the city's local space, 0 in a street or garden.

@@ -10,9 +10,9 @@ namespace sky {
 
 /// How a bitmap is sampled.
 struct TextureOptions {
-    bool smooth = true;   ///< linear filtering (false: nearest, for pixel art and glyph atlases drawn 1:1)
-    bool repeat = false;  ///< wrap around (false: clamp to the edge)
-    bool mipmaps = false; ///< for textures seen small and far away
+    bool smooth = true;    ///< linear filtering (false: nearest, for pixel art and glyph atlases drawn 1:1)
+    bool repeat = false;   ///< wrap around (false: clamp to the edge)
+    bool mipmaps = false;  ///< for textures seen small and far away
 };
 
 /// GL copies of Bitmaps, made on first use and refreshed whenever the bitmap's version() moves on.

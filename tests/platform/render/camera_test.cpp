@@ -1,6 +1,7 @@
+#include "platform/render/Camera.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/render/Camera.h"
 #include "platform/render/Display.h"
 #include "support/EngineFixture.h"
 

@@ -1,3 +1,5 @@
+#include "platform/render/Meshes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,7 +7,6 @@
 #include "platform/data/DataError.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Meshes.h"
 #include "platform/render/Skyline.h"
 #include "support/EngineFixture.h"
 
@@ -35,17 +36,44 @@ TEST(Meshes, BoundsAndWindingOfEveryShape) {
         float tolerance;
     };
     const Case cases[] = {
-        {"quad", [] { return meshes::quad({2, 3}); }, {-1, -1.5f, 0}, {1, 1.5f, 0}, 1e-5f},
-        {"box", [] { return meshes::box({2, 4, 6}); }, {-1, -2, -3}, {1, 2, 3}, 1e-5f},
+        {"quad",
+         [] {
+             return meshes::quad({2, 3});
+         },
+         {-1, -1.5f, 0},
+         {1, 1.5f, 0},
+         1e-5f},
+        {"box",
+         [] {
+             return meshes::box({2, 4, 6});
+         },
+         {-1, -2, -3},
+         {1, 2, 3},
+         1e-5f},
         {"cylinder", [] { return meshes::cylinder(0.5f, 2, 16); }, {-0.5f, 0, -0.5f}, {0.5f, 2, 0.5f}, 1e-4f},
         {"cone", [] { return meshes::cone(1, 3, 12); }, {-1, 0, -1}, {1, 3, 1}, 1e-4f},
         {"sphere", [] { return meshes::sphere(2, 8, 12); }, {-2, -2, -2}, {2, 2, 2}, 1e-4f},
-        {"fighter kite", [] { return meshes::kite(KiteShape::Fighter); }, {-0.52f, -0.66f, -0.03f}, {0.52f, 0.56f, 0.07f}, 0.02f},
-        {"wide kite", [] { return meshes::kite(KiteShape::Wide); }, {-0.69f, -0.56f, -0.03f}, {0.72f, 0.44f, 0.1f}, 0.03f},
-        {"rooftop", [] { return meshes::rooftop({.width = 8, .depth = 6, .height = 10, .parapet = 1, .stairHut = false}); },
-         {-4.03f, 0, -3.03f}, {4.03f, 11, 3.03f}, 0.01f},
+        {"fighter kite",
+         [] { return meshes::kite(KiteShape::Fighter); },
+         {-0.52f, -0.66f, -0.03f},
+         {0.52f, 0.56f, 0.07f},
+         0.02f},
+        {"wide kite",
+         [] { return meshes::kite(KiteShape::Wide); },
+         {-0.69f, -0.56f, -0.03f},
+         {0.72f, 0.44f, 0.1f},
+         0.03f},
+        {"rooftop",
+         [] { return meshes::rooftop({.width = 8, .depth = 6, .height = 10, .parapet = 1, .stairHut = false}); },
+         {-4.03f, 0, -3.03f},
+         {4.03f, 11, 3.03f},
+         0.01f},
         {"water tank", [] { return meshes::waterTank(); }, {-0.64f, 0, -0.63f}, {0.64f, 1.74f, 0.63f}, 0.02f},
-        {"minaret", [] { return meshes::minaret(26); }, {-1.6f, 0, -1.6f}, {1.6f, 26 * 0.88f + 0.8f + 2.3f, 1.6f}, 0.01f},
+        {"minaret",
+         [] { return meshes::minaret(26); },
+         {-1.6f, 0, -1.6f},
+         {1.6f, 26 * 0.88f + 0.8f + 2.3f, 1.6f},
+         0.01f},
     };
     for (const Case& c : cases) {
         const Mesh m = c.make();

@@ -1,3 +1,5 @@
+#include "platform/render/Renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +12,6 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Meshes.h"
-#include "platform/render/Renderer.h"
 #include "platform/render/Sky.h"
 #include "support/EngineFixture.h"
 

@@ -1,10 +1,11 @@
+#include "platform/render/Shader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/engine/Log.h"
-#include "platform/render/Shader.h"
 #include "platform/render/Shaders.h"
 
 namespace sky {
@@ -23,7 +24,8 @@ TEST(Shaders, BuildOnDesktopAndEmbeddedGl) {
         std::string error;
         auto window = SdlWindow::open(w, error);
         if (!window) {
-            std::printf("[  SKIPPED ] no %s context offscreen: %s\n", es ? "OpenGL ES 3.0" : "OpenGL 3.3", error.c_str());
+            std::printf("[  SKIPPED ] no %s context offscreen: %s\n", es ? "OpenGL ES 3.0" : "OpenGL 3.3",
+                        error.c_str());
             continue;
         }
         EXPECT_EQ(Shader::contextIsEs(), es);
@@ -31,8 +33,10 @@ TEST(Shaders, BuildOnDesktopAndEmbeddedGl) {
         const std::string skyFs = std::string(shaders::kSkyCommon) + shaders::kSkyFragment;
         Log::get().clear();
         Shader mesh, sky, restore;
-        EXPECT_TRUE(mesh.build("mesh", shaders::kMeshVertex, meshFs)) << (es ? "ES " : "") << Log::get().since(0).back().text;
-        EXPECT_TRUE(sky.build("sky", shaders::kSkyVertex, skyFs)) << (es ? "ES " : "") << Log::get().since(0).back().text;
+        EXPECT_TRUE(mesh.build("mesh", shaders::kMeshVertex, meshFs))
+            << (es ? "ES " : "") << Log::get().since(0).back().text;
+        EXPECT_TRUE(sky.build("sky", shaders::kSkyVertex, skyFs))
+            << (es ? "ES " : "") << Log::get().since(0).back().text;
         EXPECT_TRUE(restore.build("restore", shaders::kSkyVertex, shaders::kRestoreFragment))
             << (es ? "ES " : "") << Log::get().since(0).back().text;
         // A broken stage is refused with its name and the driver's words, and leaves no program.

@@ -25,7 +25,9 @@ std::vector<Listener>& listeners() {
 }
 int gNextListener = 1;
 
-std::string sdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
+std::string sdlError(const std::string& what) {
+    return what + ": " + SDL_GetError();
+}
 
 /// Lets go of what open() started (SDL counts each start of a part).
 void quitVideo() {
@@ -45,7 +47,9 @@ void SdlWindow::removeEventListener(int id) {
     std::erase_if(listeners(), [id](const Listener& l) { return l.id == id; });
 }
 
-SdlWindow* SdlWindow::current() { return gCurrent; }
+SdlWindow* SdlWindow::current() {
+    return gCurrent;
+}
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
     if (gCurrent) {
@@ -64,8 +68,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) logInfo(sdlError("Game pads are not available"));
     const char* driver = SDL_GetCurrentVideoDriver();
     if (options.offscreen && (!driver || std::string_view(driver) != "offscreen")) {
-        error = std::string("the offscreen video driver could not be selected (running: ") + (driver ? driver : "none") +
-                ")";
+        error = std::string("the offscreen video driver could not be selected (running: ") +
+                (driver ? driver : "none") + ")";
         quitVideo();
         return nullptr;
     }
@@ -165,17 +169,19 @@ glm::ivec2 SdlWindow::windowSize() const {
 
 void SdlWindow::handleOwnEvent(const SDL_Event& e) {
     switch (e.type) {
-        case SDL_QUIT: quit_ = true; break;
+        case SDL_QUIT:
+            quit_ = true;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == SDL_GetWindowID(window_)) quit_ = true;
             break;
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
-            if (e.key.keysym.sym == SDLK_F11 ||
-                (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0))
+            if (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0))
                 setFullscreen(!fullscreen());
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -201,7 +207,9 @@ void SdlWindow::setFullscreen(bool on) {
         logError("Fullscreen could not be switched: " + std::string(SDL_GetError()));
 }
 
-bool SdlWindow::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool SdlWindow::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
 
 double SdlWindow::seconds() const {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());

@@ -13,13 +13,13 @@ namespace sky {
 /// How the desktop window is opened.
 struct WindowOptions {
     std::string title = "Skycut";
-    int width = 1280;   ///< screen points (16:9 landscape by default)
+    int width = 1280;  ///< screen points (16:9 landscape by default)
     int height = 720;
     bool offscreen = false;  ///< use SDL's offscreen driver (an llvmpipe context, nothing on screen)
     bool fullscreen = false;
     bool vsync = true;
-    int msaaSamples = 4;     ///< 0 for none; falls back to none when the driver refuses
-    bool gles = false;       ///< an OpenGL ES 3.0 context instead (what web and phones have; for checks)
+    int msaaSamples = 4;  ///< 0 for none; falls back to none when the driver refuses
+    bool gles = false;    ///< an OpenGL ES 3.0 context instead (what web and phones have; for checks)
 };
 
 /// The desktop window on SDL2 with an OpenGL 3.3 core context that stays current on the main thread.
