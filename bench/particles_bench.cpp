@@ -1,10 +1,9 @@
-// Cost of one frame of particle effects: the simulation step and the mesh rebuilt for drawing.
+// Cost of one frame of a particle effect: the simulation step and the mesh it rebuilds for drawing.
 #include <benchmark/benchmark.h>
 
 #include "platform/anim/ParticleEffect.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
-#include "platform/render/Mesh.h"
 
 namespace {
 
@@ -18,11 +17,9 @@ void BM_ParticleFrame(benchmark::State& state) {
     e.burst = e.maxParticles;
     e.lifetime = 1e4f;  // keep every particle alive so each frame moves the full count
     e.Play();
-    sky::Mesh mesh;
     for (auto _ : state) {
         engine.frame(1.0 / 60.0);
-        e.buildMesh(mesh);
-        benchmark::DoNotOptimize(mesh.vertices.data());
+        benchmark::DoNotOptimize(e.particles().data());
     }
     state.counters["particles"] = static_cast<double>(e.particles().size());
 }

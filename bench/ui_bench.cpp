@@ -23,7 +23,7 @@ void buildShop(Engine& e, int cells) {
     for (int i = 0; i < cells; ++i) {
         SceneObject& tile = e.createObject("Tile" + std::to_string(i), &canvas);
         tile.addComponent<RectTransform>().place({0.5f, 0.5f}, {-800.0f + (i % 10) * 170, -400.0f + (i / 10) * 130},
-                                                  {160, 120});
+                                                 {160, 120});
         tile.addComponent<Image>().style = ImageStyle::Panel;
         SceneObject& buy = e.createObject("Buy", &tile);
         buy.addComponent<RectTransform>().place({0.5f, 0}, {0, 10}, {140, 40});

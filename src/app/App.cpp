@@ -104,6 +104,14 @@ int runGame(const AppOptions& o) {
         d.dt = o.fixedDt();
         d.canScreenshot = window != nullptr;
         d.scene = scene;
+        // A visible window shows each frame the script runs (a demo); closing it ends the run.
+        if (window && !window->offscreen())
+            d.afterFrame = [&window, &engine] {
+                if (!window->pollEvents()) return false;
+                refreshDisplay(engine.service<Display>(), *window);
+                window->present();
+                return true;
+            };
         return runDriveOnStdio(engine, d);
     }
 

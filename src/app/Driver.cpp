@@ -331,11 +331,13 @@ long long Driver::step(long long n) {
     while (ran < n && !gameQuit()) {
         engine_.frame(options_.dt);
         ++ran;
+        if (options_.afterFrame && !options_.afterFrame()) windowClosed_ = true;
     }
     return ran;
 }
 
 bool Driver::gameQuit() const {
+    if (windowClosed_) return true;
     const Device* device = engine_.findService<Device>();
     return device && device->quitRequested();
 }

@@ -20,6 +20,9 @@ struct DriverOptions {
     double dt = 1.0 / 60.0;     ///< the fixed real time of one frame, seconds
     bool canScreenshot = false; ///< true when a GL context draws the frames (offscreen mode)
     std::string scene;          ///< the scene the app started, for a scene built in code
+    /// Runs after every frame the driver steps (a visible window shows it); false when the window was closed,
+    /// which ends the run like the game's own exit.
+    std::function<bool()> afterFrame;
 };
 
 /// Plays the game from a script: one JSON command in, one JSON answer out. QA scripts, end-to-end tests
@@ -82,6 +85,7 @@ private:
     DriverOptions options_;
     std::map<std::string, Handler, std::less<>> commands_;
     bool quit_ = false;
+    bool windowClosed_ = false;
 };
 
 /// Runs drive mode on the process's standard input and output: answers go to the real standard output

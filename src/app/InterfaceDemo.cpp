@@ -69,7 +69,7 @@ protected:
     }
     void onGui(Gui& gui) override {
         gui.fontSize = 22;
-        if (gui.button({1100, 20, 160, 56}, "Restart")) logInfo("Restart pressed");
+        if (gui.button({gui.screenSize().x - 180, 20, 160, 56}, "Restart")) logInfo("Restart pressed");
     }
 };
 
@@ -148,7 +148,8 @@ void buildInterfaceDemo(Engine& e) {
     title.effect = TextEffect::Outline;
     title.effectColor = {0.55f, 0.20f, 0.05f, 1};
     title.effectSize = 6;
-    label(e, "Subtitle", card, {0, 185}, {680, 60}, "Cut every rival kite from the sky", 34).color = {0.85f, 0.92f, 1, 1};
+    label(e, "Subtitle", card, {0, 185}, {680, 60}, "Cut every rival kite from the sky", 34).color = {0.85f, 0.92f, 1,
+                                                                                                      1};
 
     SceneObject& volumeObject = node(e, "Volume", card, {0.5f, 0.5f}, {0, 60}, {560, 56});
     auto& volume = volumeObject.addComponent<Slider>();

@@ -5,36 +5,11 @@
 
 #include "platform/data/SceneManager.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
 namespace sky {
-
-namespace {
-/// A load of the scene manager, as a transition watches it.
-class ManagedLoad : public SceneLoadHandle {
-public:
-    explicit ManagedLoad(std::shared_ptr<const SceneLoad> load) : load_(std::move(load)) {}
-    float progress() const override { return load_->progress(); }
-    bool isDone() const override { return load_->isDone(); }
-
-private:
-    std::shared_ptr<const SceneLoad> load_;
-};
-}  // namespace
-
-SceneLoads::SceneLoads() {
-    starter_ = [](Engine& engine, const std::string& scene) -> std::shared_ptr<SceneLoadHandle> {
-        std::shared_ptr<const SceneLoad> load = engine.service<SceneManager>().loadSceneAsync(scene);
-        if (!load) return nullptr;
-        return std::make_shared<ManagedLoad>(std::move(load));
-    };
-}
-
-std::shared_ptr<SceneLoadHandle> SceneLoads::start(Engine& engine, const std::string& scene) const {
-    return starter_ ? starter_(engine, scene) : nullptr;
-}
 
 namespace loading {
 
@@ -57,16 +32,23 @@ const SceneForm kResultPlay{"GamePlay", " %", false, 0};
 const SceneForm kResultMainMenu{"MainMenu", " %", false, 1};
 const SceneForm kLevelSelectionPlay{"GamePlay", "%", false, 0};
 
-Routine sceneTransition(Ref<Slider> bar, Ref<Text> text, SceneForm form) {
+Routine sceneTransition(Ref<SceneObject> overlay, Ref<Slider> bar, Ref<Text> text, SceneForm form) {
     Engine& engine = Engine::current();
     if (form.timeScaleToOne) engine.setTimeScale(1);
-    std::shared_ptr<SceneLoadHandle> load = engine.service<SceneLoads>().start(engine, form.target);
-    // The overlay stays up and the bar keeps moving until the new scene replaces this one.
-    while (load && !load->isDone()) {
+    SceneManager& scenes = engine.service<SceneManager>();
+    const std::shared_ptr<const SceneLoad> load = scenes.loadSceneAsync(form.target);
+    if (!load) co_return;
+    while (!load->isDone()) {
         showValue(bar.get(), text.get(), static_cast<float>(barValueFor(load->progress())), form.suffix);
         co_await nextFrame();
     }
-    if (load && form.waitAfterDone > 0) co_await gameSeconds(form.waitAfterDone);
+    if (load->failed()) {
+        // No scene is coming to replace the overlay. A newer load under way owns the overlay now;
+        // otherwise give the player their screen back rather than leave it covered for good.
+        if (!scenes.loading() && overlay) overlay->setActive(false);
+        co_return;
+    }
+    if (form.waitAfterDone > 0) co_await gameSeconds(form.waitAfterDone);
 }
 
 Routine panelTransition(Ref<Slider> bar, Ref<Text> text, PanelForm form) {
@@ -80,7 +62,9 @@ Routine panelTransition(Ref<Slider> bar, Ref<Text> text, PanelForm form) {
             case PanelStep::Kind::Hide:
                 if (s.object) s.object->setActive(false);
                 break;
-            case PanelStep::Kind::BarFull: showValue(bar.get(), text.get(), 100, "%"); break;
+            case PanelStep::Kind::BarFull:
+                showValue(bar.get(), text.get(), 100, "%");
+                break;
             case PanelStep::Kind::Call:
                 if (s.call) s.call();
                 break;
@@ -90,30 +74,34 @@ Routine panelTransition(Ref<Slider> bar, Ref<Text> text, PanelForm form) {
 
 PanelForm mainMenuPlay(Ref<SceneObject> nextPanel, Ref<SceneObject> nextScript, Ref<SceneObject> currentPanel,
                        Ref<SceneObject> currentScript, Ref<SceneObject> overlay) {
-    return {true, realSeconds(1),
+    return {true,
+            realSeconds(1),
             {show(nextPanel), show(nextScript), hide(currentPanel), hide(currentScript), hide(overlay)}};
 }
 
 PanelForm levelSelectionBack(Ref<SceneObject> currentPanel, Ref<SceneObject> currentScript,
                              Ref<SceneObject> previousPanel, Ref<SceneObject> previousScript,
                              Ref<SceneObject> overlay) {
-    return {false, gameSeconds(0),
-            {hide(currentPanel), hide(currentScript), show(previousPanel), show(previousScript), hide(overlay),
-             barFull()}};
+    return {
+        false,
+        gameSeconds(0),
+        {hide(currentPanel), hide(currentScript), show(previousPanel), show(previousScript), hide(overlay), barFull()}};
 }
 
 PanelForm shopNext(Ref<SceneObject> overlay, std::function<void()> saveChoice, Ref<SceneObject> currentScript,
                    Ref<SceneObject> nextPanel, Ref<SceneObject> nextScript) {
-    return {false, gameSeconds(0.5),
+    return {false,
+            gameSeconds(0.5),
             {hide(overlay), call(std::move(saveChoice)), hide(currentScript), barFull(), show(nextPanel),
              show(nextScript)}};
 }
 
 PanelForm shopBack(Ref<SceneObject> previousScript, Ref<SceneObject> previousPanel, Ref<SceneObject> currentScript,
                    Ref<SceneObject> currentPanel, Ref<SceneObject> overlay) {
-    return {false, gameSeconds(0.5),
-            {show(previousScript), show(previousPanel), barFull(), hide(currentScript), hide(currentPanel),
-             hide(overlay)}};
+    return {
+        false,
+        gameSeconds(0.5),
+        {show(previousScript), show(previousPanel), barFull(), hide(currentScript), hide(currentPanel), hide(overlay)}};
 }
 
 }  // namespace loading

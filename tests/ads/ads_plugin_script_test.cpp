@@ -374,6 +374,17 @@ TEST_F(AdsServiceTest, AtMostOneBannerViewAndADestroyedRectangleStaysAway) {
     ASSERT_EQ(net->bannersOnScreen().size(), 1u);
     s.HideBanner();
     EXPECT_TRUE(net->bannersOnScreen().empty());
+    // Hidden as a level starts while the next banner is still on its way: it arrives and stays off the screen.
+    ASSERT_FALSE(net->set("banner", "preset", "slow"));
+    s.RequestBanner(AdPosition::TopRight);
+    s.HideBanner();
+    stepSeconds(8.1);
+    EXPECT_TRUE(logged("HandleAdLoaded event received"));
+    EXPECT_TRUE(net->bannersOnScreen().empty());
+    s.RequestBanner(AdPosition::TopRight);  // the next main menu
+    stepSeconds(8.1);
+    EXPECT_EQ(net->bannersOnScreen().size(), 1u);
+    s.HideBanner();
 
     EXPECT_FALSE(s.isRectangleLoaded);
     s.RequestRectangle(AdPosition::BottomLeft);
@@ -521,6 +532,20 @@ TEST_F(AdsServiceTest, RequestChartboostSetsOptionsBeforeStartUpAndCachesAfter) 
     EXPECT_EQ(net->requestCount("secondary", "interstitial"), 1u);
     step(2);
     EXPECT_TRUE(ads::SecondaryAds::hasInterstitial(ads::Location::defaultLocation()));
+
+    // Closing the shown interstitial asks for the next one before the close is logged.
+    s.ShowChartBoost();
+    step();
+    std::vector<std::size_t> askedAtLine;
+    net->requestObserver = [&](const AdNetworks::Request& r) {
+        if (r.network == "secondary" && !r.automatic) askedAtLine.push_back(Log::get().size());
+    };
+    closeAd();
+    const auto all = linesSince(0);
+    const auto closed = std::find(all.begin(), all.end(), "didCloseInterstitial: Default");
+    ASSERT_NE(closed, all.end());
+    ASSERT_EQ(askedAtLine.size(), 1u);
+    EXPECT_LE(askedAtLine[0], static_cast<std::size_t>(closed - all.begin()));
 }
 
 TEST_F(AdsServiceTest, UnreachableNetworkGetsOneNewCacheRequestPerFailureWithoutHoldingAFrame) {

@@ -253,6 +253,9 @@ TEST_F(DriverTest, AdsSetsTheSimulatedNetworksAndActsOnTheAdOnTheScreen) {
     a = ask(R"({"cmd":"ads"})");
     ASSERT_EQ(a["fullScreen"]["kind"], "rewarded") << a;
     EXPECT_EQ(a["fullScreen"]["rewardEarned"], false);
+    a = ask(R"({"cmd":"press","path":"Canvas/Flash"})");
+    EXPECT_EQ(a["ok"], false) << "the video covers the whole screen";
+    EXPECT_EQ(a["error"].get<std::string>().rfind("press: Canvas/Flash is covered by the \"", 0), 0u) << a;
 
     // The close button is not there yet; watching to the end earns the reward and lets the player close it.
     a = ask(R"({"cmd":"ads","action":"close"})");
@@ -264,6 +267,7 @@ TEST_F(DriverTest, AdsSetsTheSimulatedNetworksAndActsOnTheAdOnTheScreen) {
     EXPECT_TRUE(a["fullScreen"].is_null());
     step();
     EXPECT_EQ(rewards, 1);
+    EXPECT_EQ(ask(R"({"cmd":"press","path":"Canvas/Flash"})")["ok"], true) << "the game can be pressed again";
 }
 
 TEST_F(DriverTest, SceneNamesTheOpenSceneAndOpensAnother) {
@@ -289,6 +293,17 @@ TEST_F(DriverTest, TheGamesOwnExitEndsTheRunAfterItsAnswer) {
     EXPECT_EQ(a["gameQuit"], true);
     EXPECT_TRUE(driver_->quitRequested());
     EXPECT_EQ(engine().time().frameCount, 0u);
+}
+
+TEST_F(DriverTest, ClosingTheWindowStopsTimeAndEndsTheRun) {
+    int shown = 0;
+    app::DriverOptions options;
+    options.afterFrame = [&shown] { return ++shown < 3; };  // the player closes the window during the third frame
+    app::Driver watched(engine(), options);
+    const json a = json::parse(watched.handle(R"({"cmd":"frames","n":10})"));
+    EXPECT_EQ(a["frames"], 3);
+    EXPECT_EQ(a["gameQuit"], true);
+    EXPECT_TRUE(watched.quitRequested());
 }
 
 TEST_F(DriverTest, LogAnswersLinesFromAnIndexWithErrorsMarked) {

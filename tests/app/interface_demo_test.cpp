@@ -1,10 +1,9 @@
-#include "app/InterfaceDemo.h"
-
 #include <SDL.h>
 
 #include <memory>
 #include <string>
 
+#include "app/InterfaceDemo.h"
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/input/Input.h"
 #include "platform/render/Display.h"
@@ -17,7 +16,9 @@ namespace sky::test {
 namespace {
 
 /// Screen pixel (origin bottom-left, 1280×720) of a reference point of the 1920×1080 canvas.
-glm::vec2 screenOf(glm::vec2 reference) { return reference * (2.0f / 3.0f); }
+glm::vec2 screenOf(glm::vec2 reference) {
+    return reference * (2.0f / 3.0f);
+}
 
 class InterfaceDemoTest : public EngineTest {};
 
@@ -28,10 +29,12 @@ TEST_F(InterfaceDemoTest, TheDialogOpensOverTheMenuAndTakesItsPresses) {
     SceneObject* dialog = engine().findByPath("Canvas/Dialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->activeSelf());
-    EXPECT_EQ(ui.pressButton("Canvas/Dialog/Box/Ok").reason, "Canvas/Dialog/Box/Ok is hidden: Canvas/Dialog is not active");
+    EXPECT_EQ(ui.pressButton("Canvas/Dialog/Box/Ok").reason,
+              "Canvas/Dialog/Box/Ok is hidden: Canvas/Dialog is not active");
     EXPECT_TRUE(ui.pressButton("Canvas/Menu/Play"));
     EXPECT_TRUE(logged("Play pressed"));
-    EXPECT_EQ(ui.pressButton("Canvas/Menu/Locked").reason, "Canvas/Menu/Locked is not pressable: it is not interactable");
+    EXPECT_EQ(ui.pressButton("Canvas/Menu/Locked").reason,
+              "Canvas/Menu/Locked is not pressable: it is not interactable");
 
     EXPECT_TRUE(ui.pressButton("Canvas/Menu/Shop"));
     EXPECT_TRUE(dialog->activeSelf());
@@ -41,6 +44,11 @@ TEST_F(InterfaceDemoTest, TheDialogOpensOverTheMenuAndTakesItsPresses) {
     EXPECT_EQ(ui.pressButton("Canvas/Menu/Shop").reason, "Canvas/Menu/Shop is covered by Canvas/Dialog/Box");
     EXPECT_TRUE(ui.pressButton("Canvas/Dialog/Box/Ok"));
     EXPECT_FALSE(dialog->activeSelf());
+
+    // The immediate-mode button sits 20 pixels in from the top-right corner.
+    ui.tap({1280 - 100, 720 - 48});
+    step();
+    EXPECT_TRUE(logged("Restart pressed"));
 }
 
 /// Opens an offscreen window with GL, or says why the test cannot draw.
@@ -51,7 +59,9 @@ std::unique_ptr<SdlWindow> openOffscreen(std::string& why) {
     return SdlWindow::open(w, why);
 }
 
-int brightness(glm::u8vec4 c) { return c.r + c.g + c.b; }
+int brightness(glm::u8vec4 c) {
+    return c.r + c.g + c.b;
+}
 
 TEST_F(InterfaceDemoTest, DrawsTheMenuThePressedKeyAndTheDialog) {
     std::string why;

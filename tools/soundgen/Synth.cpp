@@ -30,9 +30,13 @@ private:
     std::uint32_t state_;
 };
 
-std::size_t samplesFor(double seconds) { return static_cast<std::size_t>(std::lround(seconds * kSampleRate)); }
+std::size_t samplesFor(double seconds) {
+    return static_cast<std::size_t>(std::lround(seconds * kSampleRate));
+}
 
-double noteHz(double semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+double noteHz(double semitonesFromA4) {
+    return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0);
+}
 
 /// Adds into a buffer; in a loop, what runs past the end comes round to the start, so the seam is seamless.
 void mixAt(Buffer& out, std::size_t at, const Buffer& sound, double gain, bool wrap) {
@@ -63,7 +67,8 @@ PcmData finish(Buffer b, double peak, bool oneShot) {
     pcm.sampleRate = kSampleRate;
     pcm.channels = 1;
     pcm.samples.reserve(b.size());
-    for (double x : b) pcm.samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(x * scale, -1.0, 1.0) * 32767.0)));
+    for (double x : b)
+        pcm.samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(x * scale, -1.0, 1.0) * 32767.0)));
     return pcm;
 }
 
@@ -135,7 +140,8 @@ Buffer levelComplete() {
     for (int i = 0; i < 4; ++i) mixAt(out, samplesFor(0.11 * i), bell(noteHz(arpeggio[i]), 0.5, 5.0), 0.8, false);
     const std::size_t chordAt = samplesFor(0.5);
     for (double n : {3.0, 7.0, 10.0, 15.0}) mixAt(out, chordAt, bell(noteHz(n), 1.4, 2.2), 0.45, false);
-    for (int i = 0; i < 3; ++i) mixAt(out, chordAt + samplesFor(0.08 * i), bell(noteHz(22 + 5 * i), 0.6, 6.0), 0.18, false);
+    for (int i = 0; i < 3; ++i)
+        mixAt(out, chordAt + samplesFor(0.08 * i), bell(noteHz(22 + 5 * i), 0.6, 6.0), 0.18, false);
     return out;
 }
 
@@ -177,7 +183,8 @@ Buffer kiteCut() {
         const double crack = noise.next() * std::exp(-t * 260.0) * 1.2;
         const double hz = 300.0 + 1300.0 * std::exp(-t * 14.0);
         phase += kTwoPi * hz * kDt;
-        const double twang = (std::sin(phase) + 0.4 * std::sin(2 * phase) + 0.2 * std::sin(3 * phase)) * std::exp(-t * 7.0);
+        const double twang =
+            (std::sin(phase) + 0.4 * std::sin(2 * phase) + 0.2 * std::sin(3 * phase)) * std::exp(-t * 7.0);
         // The whoosh: noise through two smoothing steps, swelling and fading.
         const double n = noise.next();
         lowA += 0.25 * (n - lowA);
@@ -225,8 +232,8 @@ Buffer backgroundTune() {
 
     // Melody in D major, semitones above D4; -1 holds the note before.
     const int melody[kBars][8] = {
-        {12, -1, 9, 7, 9, -1, 7, 4},    {7, 4, 2, 4, 0, -1, -1, -1},   {12, -1, 14, 12, 9, -1, 7, 9},
-        {12, 9, 7, 4, 7, -1, -1, -1},   {4, 7, 9, 12, 14, 12, 9, 7},   {9, 7, 4, 2, 0, -1, 7, 9},
+        {12, -1, 9, 7, 9, -1, 7, 4},  {7, 4, 2, 4, 0, -1, -1, -1}, {12, -1, 14, 12, 9, -1, 7, 9},
+        {12, 9, 7, 4, 7, -1, -1, -1}, {4, 7, 9, 12, 14, 12, 9, 7}, {9, 7, 4, 2, 0, -1, 7, 9},
     };
     const double d4 = noteHz(-7);
     for (int bar = 0; bar < kBars; ++bar)
@@ -245,7 +252,8 @@ Buffer backgroundTune() {
     // Bass roots per bar: D D G A G A, plucked on beats one and three.
     const double bassRoots[kBars] = {-31, -31, -26, -24, -26, -24};  // D2 D2 G2 A2 G2 A2 from A4
     for (int bar = 0; bar < kBars; ++bar)
-        for (int beat : {0, 2}) mixAt(out, samplesFor((bar * 4 + beat) * 2 * kEighth), pluck(noteHz(bassRoots[bar]), 0.9, 0.55), 0.5, true);
+        for (int beat : {0, 2})
+            mixAt(out, samplesFor((bar * 4 + beat) * 2 * kEighth), pluck(noteHz(bassRoots[bar]), 0.9, 0.55), 0.5, true);
 
     // A drone of D and A that breathes slowly; its slow swell repeats exactly over the loop.
     for (std::size_t i = 0; i < n; ++i) {
@@ -253,8 +261,9 @@ Buffer backgroundTune() {
         const double u = static_cast<double>(i) / static_cast<double>(n);
         const double swell = 0.75 + 0.25 * std::sin(kTwoPi * u * 3);
         // Whole numbers of cycles over 12 s keep the drone's seam clean: 147 Hz and 220 Hz.
-        out[i] += 0.07 * swell * (std::sin(kTwoPi * 147.0 * t) + 0.6 * std::sin(kTwoPi * 220.0 * t) +
-                                  0.25 * std::sin(kTwoPi * 294.0 * t));
+        out[i] +=
+            0.07 * swell *
+            (std::sin(kTwoPi * 147.0 * t) + 0.6 * std::sin(kTwoPi * 220.0 * t) + 0.25 * std::sin(kTwoPi * 294.0 * t));
     }
 
     // The beat, per bar of eighths: low "dha" and high "ta" strokes, a shaker on every eighth.

@@ -97,6 +97,9 @@ std::vector<OverlayItem> layoutAds(const AdNetworks& networks, int w, int h) {
                  f->rewardEarned ? "Reward earned" : "Reward in " + seconds(f->videoSecondsLeft) + " s", 18 * dp,
                  kBadge);
         const PixelRect close = closeButtonRect(w, h);
+        if (rewarded && f->closeButtonShown && !f->rewardEarned)
+            text(out, {0, h * 0.38f + 80 * dp, all.w, 18 * dp}, "Closing now earns no reward", 13 * dp,
+                 glm::vec4{1, 1, 1, 0.7f});
         if (f->closeButtonShown) {
             box(out, close, glm::vec4{1, 1, 1, 0.9f});
             text(out, close, "X", 22 * dp, kInk);

@@ -43,11 +43,11 @@ protected:
 
 private:
     struct LayerPlay {
-        int state = -1;      ///< index into the layer's states
-        float time = 0;      ///< seconds in that state
-        int from = -1;       ///< the state being faded out, or -1
+        int state = -1;  ///< index into the layer's states
+        float time = 0;  ///< seconds in that state
+        int from = -1;   ///< the state being faded out, or -1
         float fromTime = 0;
-        float fade = 1;      ///< 0..1 of the crossfade into `state`
+        float fade = 1;  ///< 0..1 of the crossfade into `state`
     };
     /// What this animator last added to one target, so that the next frame takes it back off first.
     struct Applied {

@@ -263,7 +263,7 @@ json FieldCodec<std::shared_ptr<AnimatorController>>::toJson(const std::shared_p
 }
 
 void FieldCodec<std::shared_ptr<AnimatorController>>::fromJson(const json& j, std::shared_ptr<AnimatorController>& out,
-                                                              ReadContext& ctx) {
+                                                               ReadContext& ctx) {
     if (j.is_null()) {
         out.reset();
         return;

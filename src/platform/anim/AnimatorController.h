@@ -12,10 +12,10 @@ namespace sky {
 
 /// One pose of a clip at a moment: an offset from wherever the target would be without the animation.
 struct AnimationKey {
-    float time = 0;          ///< seconds from the clip's start
-    glm::vec3 position{0};   ///< added to the local position
-    glm::vec3 rotation{0};   ///< Euler degrees, turned after the local rotation
-    glm::vec3 scale{1};      ///< multiplies the local scale
+    float time = 0;         ///< seconds from the clip's start
+    glm::vec3 position{0};  ///< added to the local position
+    glm::vec3 rotation{0};  ///< Euler degrees, turned after the local rotation
+    glm::vec3 scale{1};     ///< multiplies the local scale
 };
 
 /// Motion of one object over time, as a few keys joined by smooth curves.

@@ -30,7 +30,9 @@ std::shared_ptr<const Bitmap> glowTexture() {
 }
 
 /// A value a designer set, made safe to simulate with: NaN and negative become `low`.
-float sane(float v, float low, float high) { return v >= low ? std::min(v, high) : low; }
+float sane(float v, float low, float high) {
+    return v >= low ? std::min(v, high) : low;
+}
 }  // namespace
 
 void ParticleEffect::describe(Describe<ParticleEffect>& d) {
@@ -66,7 +68,8 @@ SKY_COMPONENT(ParticleEffect);
 void ParticleEffect::applyPreset(Preset p) {
     preset = p;
     switch (p) {
-        case Preset::Custom: return;
+        case Preset::Custom:
+            return;
         case Preset::FireSparks:
             // A quick upward gush of embers that cools from white-yellow to a deep orange and is gone.
             look = Look::Sparks;
@@ -106,7 +109,7 @@ void ParticleEffect::applyPreset(Preset p) {
             endSize = 0.18f;
             startColor = {1, 1, 1, 1};
             endColor = {1, 1, 1, 0};
-            palette = {{0.95f, 0.2f, 0.3f, 1}, {1.0f, 0.78f, 0.1f, 1}, {0.15f, 0.75f, 0.35f, 1},
+            palette = {{0.95f, 0.2f, 0.3f, 1}, {1.0f, 0.78f, 0.1f, 1},  {0.15f, 0.75f, 0.35f, 1},
                        {0.2f, 0.5f, 0.95f, 1}, {0.9f, 0.35f, 0.85f, 1}, {1.0f, 0.5f, 0.1f, 1}};
             spin = 540;
             break;
@@ -143,7 +146,9 @@ void ParticleEffect::shown() {
     if (playOnShown) Play();
 }
 
-void ParticleEffect::hidden() { Clear(); }
+void ParticleEffect::hidden() {
+    Clear();
+}
 
 float ParticleEffect::random01() {
     rng_ ^= rng_ << 13;
@@ -168,7 +173,9 @@ void ParticleEffect::startCycle() {
     emit(std::max(0, burst));
 }
 
-void ParticleEffect::Stop() { emitting_ = false; }
+void ParticleEffect::Stop() {
+    emitting_ = false;
+}
 
 void ParticleEffect::Clear() {
     particles_.clear();
@@ -190,11 +197,11 @@ void ParticleEffect::emit(int count) {
         const float v = sane(speed, 0, 1e4f) * (1 - sane(speedSpread, 0, 1) * random01());
         p.velocity = dir * v;
         p.life = std::max(1e-3f, baseLife * (1 - sane(lifetimeSpread, 0, 1) * random01()));
-        p.tint = palette.empty() ? glm::vec4(1) : palette[std::min<std::size_t>(
-                                                      palette.size() - 1,
-                                                      static_cast<std::size_t>(random01() * palette.size()))];
-        p.spinAxis = glm::normalize(glm::vec3(random01() - 0.5f, random01() - 0.5f, random01() - 0.5f) +
-                                    glm::vec3(0, 0, 0.01f));
+        p.tint = palette.empty() ? glm::vec4(1)
+                                 : palette[std::min<std::size_t>(
+                                       palette.size() - 1, static_cast<std::size_t>(random01() * palette.size()))];
+        p.spinAxis =
+            glm::normalize(glm::vec3(random01() - 0.5f, random01() - 0.5f, random01() - 0.5f) + glm::vec3(0, 0, 0.01f));
         p.angle = random01() * 360;
         particles_.push_back(p);
         ++emitted_;
@@ -255,7 +262,9 @@ void ParticleEffect::buildMesh(Mesh& mesh) const {
     mesh.vertices.clear();
     mesh.indices.clear();
     mesh.submeshes.clear();
-    mesh.vertices.reserve(particles_.size() * (look == Look::Sparks ? 12 : 4));
+    const std::size_t quads = particles_.size() * (look == Look::Sparks ? 3 : 1);
+    mesh.vertices.reserve(quads * 4);
+    mesh.indices.reserve(quads * 6);
     for (const Particle& p : particles_) {
         const float h = sizeOf(p) * 0.5f;
         if (h <= 0) continue;

@@ -24,20 +24,20 @@ public:
     Preset preset = Preset::Custom;
     Look look = Look::Sparks;
 
-    float duration = 1;          ///< seconds of emission in one cycle
-    bool loop = false;           ///< starts a new cycle (and burst) at the end of each one
-    bool playOnShown = true;     ///< plays from the start each time its object is shown
-    std::int32_t burst = 20;     ///< particles at the start of each cycle
-    float rate = 0;              ///< particles per second during the cycle
+    float duration = 1;       ///< seconds of emission in one cycle
+    bool loop = false;        ///< starts a new cycle (and burst) at the end of each one
+    bool playOnShown = true;  ///< plays from the start each time its object is shown
+    std::int32_t burst = 20;  ///< particles at the start of each cycle
+    float rate = 0;           ///< particles per second during the cycle
     std::int32_t maxParticles = 400;
-    float lifetime = 1;          ///< seconds
-    float lifetimeSpread = 0.3f; ///< 0..1: lives vary by up to this fraction
-    float speed = 3;             ///< units per second at birth
-    float speedSpread = 0.4f;    ///< 0..1
-    float coneAngle = 30;        ///< degrees around the object's up axis; 180 sends them every way
-    float gravity = 0;           ///< units per second squared, pulling down (negative lifts)
-    float drag = 0;              ///< fraction of speed lost per second
-    float startSize = 0.2f;      ///< units
+    float lifetime = 1;           ///< seconds
+    float lifetimeSpread = 0.3f;  ///< 0..1: lives vary by up to this fraction
+    float speed = 3;              ///< units per second at birth
+    float speedSpread = 0.4f;     ///< 0..1
+    float coneAngle = 30;         ///< degrees around the object's up axis; 180 sends them every way
+    float gravity = 0;            ///< units per second squared, pulling down (negative lifts)
+    float drag = 0;               ///< fraction of speed lost per second
+    float startSize = 0.2f;       ///< units
     float endSize = 0;
     Color startColor{1, 1, 1, 1};
     Color endColor{1, 1, 1, 0};

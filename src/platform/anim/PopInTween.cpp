@@ -21,7 +21,9 @@ void PopInTween::captureTarget() {
     haveTarget_ = true;
 }
 
-void PopInTween::created() { captureTarget(); }
+void PopInTween::created() {
+    captureTarget();
+}
 
 void PopInTween::shown() {
     if (playOnShown) Restart();

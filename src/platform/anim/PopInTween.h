@@ -11,9 +11,9 @@ namespace sky {
 /// and again from its beginning whenever it is restarted.
 class PopInTween : public Component {
 public:
-    float duration = 0.3f;      ///< real seconds from nothing to full size
-    float overshoot = 1.2f;     ///< how far past full size it swings (0: none; 1.70158 is the classic back ease)
-    bool playOnShown = true;    ///< starts from the beginning every time the object is shown
+    float duration = 0.3f;    ///< real seconds from nothing to full size
+    float overshoot = 1.2f;   ///< how far past full size it swings (0: none; 1.70158 is the classic back ease)
+    bool playOnShown = true;  ///< starts from the beginning every time the object is shown
 
     /// Starts over from scale 0, whatever it was doing.
     void Restart();

@@ -11,7 +11,9 @@ namespace sky {
 
 namespace {
 /// A volume as a gain in [0, 1]; a NaN silences rather than blasts.
-float gainOf(float volume) { return volume >= 0 ? std::min(volume, 1.0f) : 0.0f; }
+float gainOf(float volume) {
+    return volume >= 0 ? std::min(volume, 1.0f) : 0.0f;
+}
 }  // namespace
 
 Audio::Audio() : Audio(AudioOptions{}) {}
@@ -40,16 +42,20 @@ void Audio::setGlobalVolume(float volume) {
     if (output_) output_->setListenerGain(globalVolume_);
 }
 
-float Audio::deviceListenerGain() const { return output_ ? output_->listenerGain() : -1.0f; }
+float Audio::deviceListenerGain() const {
+    return output_ ? output_->listenerGain() : -1.0f;
+}
 
 std::uint64_t Audio::startVoice(AudioSource& source, std::shared_ptr<AudioClip> clip, float volumeScale, bool oneShot,
                                 bool loop) {
     Engine& engine = source.engine();
     const float scale = volumeScale >= 0 ? volumeScale : 0.0f;
     const float gain = gainOf(gainOf(source.volume) * scale);
+    if (played_.size() >= kMaxRecorded) played_.erase(played_.begin(), played_.begin() + kMaxRecorded / 2);
     played_.push_back(PlayedSound{clip->name(), gain, engine.time().frameCount, globalVolume_, oneShot, loop,
                                   source.sceneObject().path()});
-    Voice v{nextId_++, Ref<AudioSource>(source), clip, scale, oneShot, loop, engine.time().realTime + clip->length(), 0};
+    Voice v{nextId_++, Ref<AudioSource>(source), clip, scale, oneShot, loop, engine.time().realTime + clip->length(),
+            0};
     if (output_) v.out = output_->startVoice(clip, gain, loop);
     voices_.push_back(std::move(v));
     return voices_.back().id;

@@ -20,13 +20,13 @@ struct AudioOptions {
 
 /// One sound that started playing, as tests and the automation driver read it back.
 struct PlayedSound {
-    std::string clip;          ///< the clip's name ("click")
-    float volume = 1;          ///< the source's volume times the one-shot's scale
-    std::uint64_t frame = 0;   ///< the frame in which it started
-    float globalVolume = 1;    ///< the global volume in force when it started (0: not heard)
+    std::string clip;         ///< the clip's name ("click")
+    float volume = 1;         ///< the source's volume times the one-shot's scale
+    std::uint64_t frame = 0;  ///< the frame in which it started
+    float globalVolume = 1;   ///< the global volume in force when it started (0: not heard)
     bool oneShot = false;
     bool loop = false;
-    std::string source;        ///< path of the object whose audio source played it
+    std::string source;  ///< path of the object whose audio source played it
 };
 
 /// The game's sound: every voice that audio sources start, one global volume (the listener's gain) that
@@ -46,7 +46,9 @@ public:
     /// The master gain as the device holds it; -1 without a device.
     float deviceListenerGain() const;
 
-    /// Every sound started so far, in order, device or not.
+    /// The sounds started so far, in order, device or not. A long session keeps only the most recent
+    /// kMaxRecorded (older half dropped at once when full).
+    static constexpr std::size_t kMaxRecorded = 20000;
     const std::vector<PlayedSound>& played() const { return played_; }
     void clearPlayed() { played_.clear(); }
     /// Voices that are still sounding.

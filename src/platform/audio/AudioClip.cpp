@@ -1,12 +1,12 @@
 #include "platform/audio/AudioClip.h"
 
-#include "platform/data/AssetPath.h"
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+
+#include "platform/data/AssetPath.h"
 
 namespace sky {
 
@@ -80,7 +80,7 @@ nlohmann::json FieldCodec<std::shared_ptr<AudioClip>>::toJson(const std::shared_
 }
 
 void FieldCodec<std::shared_ptr<AudioClip>>::fromJson(const nlohmann::json& j, std::shared_ptr<AudioClip>& out,
-                                                     ReadContext& ctx) {
+                                                      ReadContext& ctx) {
     if (j.is_null()) {
         out.reset();
         return;

@@ -58,6 +58,8 @@ void AudioSource::shown() {
     if (playOnShown) play();
 }
 
-void AudioSource::hidden() { stop(); }
+void AudioSource::hidden() {
+    stop();
+}
 
 }  // namespace sky

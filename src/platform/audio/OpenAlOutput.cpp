@@ -16,11 +16,16 @@ namespace {
 
 std::string alErrorName(ALenum e) {
     switch (e) {
-        case AL_INVALID_NAME: return "AL_INVALID_NAME";
-        case AL_INVALID_ENUM: return "AL_INVALID_ENUM";
-        case AL_INVALID_VALUE: return "AL_INVALID_VALUE";
-        case AL_INVALID_OPERATION: return "AL_INVALID_OPERATION";
-        case AL_OUT_OF_MEMORY: return "AL_OUT_OF_MEMORY";
+        case AL_INVALID_NAME:
+            return "AL_INVALID_NAME";
+        case AL_INVALID_ENUM:
+            return "AL_INVALID_ENUM";
+        case AL_INVALID_VALUE:
+            return "AL_INVALID_VALUE";
+        case AL_INVALID_OPERATION:
+            return "AL_INVALID_OPERATION";
+        case AL_OUT_OF_MEMORY:
+            return "AL_OUT_OF_MEMORY";
         default: {
             char buf[16];
             std::snprintf(buf, sizeof buf, "0x%04x", static_cast<unsigned>(e));

@@ -87,10 +87,10 @@ bool isOpenableLink(const std::string& url, std::string& why) {
             return false;
         }
     }
-    const bool hostOk = !host.empty() && host.front() != '.' && host.front() != '-' && host.back() != '-' &&
-                        host.find("..") == std::string::npos &&
-                        std::all_of(host.begin(), host.end(),
-                                    [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
+    const bool hostOk =
+        !host.empty() && host.front() != '.' && host.front() != '-' && host.back() != '-' &&
+        host.find("..") == std::string::npos &&
+        std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
     if (!hostOk) {
         why = "the link has no proper host name";
         return false;

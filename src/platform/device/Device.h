@@ -93,8 +93,8 @@ private:
     double shakeLeft_ = 0;
     double shakeClock_ = 0;
     glm::vec3 shake_{0};
-    Ref<SceneObject> shaken_;   ///< the camera object the offset was put on
-    glm::vec3 applied_{0};      ///< what was added to it, taken back off at the next frame's start
+    Ref<SceneObject> shaken_;  ///< the camera object the offset was put on
+    glm::vec3 applied_{0};     ///< what was added to it, taken back off at the next frame's start
 };
 
 /// True when `url` is a link the game may open: http or https, a host name of letters, digits, dots

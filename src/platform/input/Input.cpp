@@ -7,16 +7,22 @@ namespace sky {
 
 namespace {
 
-float clampUnit(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+float clampUnit(float v) {
+    return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+}
 
 /// The game pad's face and system buttons stand for these keys.
 int padKey(PadButton b) {
     switch (b) {
-        case PadButton::South: return keys::E;
-        case PadButton::West: return keys::Q;
+        case PadButton::South:
+            return keys::E;
+        case PadButton::West:
+            return keys::Q;
         case PadButton::East:
-        case PadButton::Back: return keys::Escape;
-        default: return 0;
+        case PadButton::Back:
+            return keys::Escape;
+        default:
+            return 0;
     }
 }
 
@@ -44,8 +50,10 @@ float Input::axis(std::string_view name) const {
 
     float v = horizontal ? keyboardAxis(keys::RightArrow, keys::D, keys::LeftArrow, keys::A)
                          : keyboardAxis(keys::UpArrow, keys::W, keys::DownArrow, keys::S);
-    if (horizontal) v += (padHeld(PadButton::DpadRight) ? 1.0f : 0.0f) - (padHeld(PadButton::DpadLeft) ? 1.0f : 0.0f);
-    else v += (padHeld(PadButton::DpadUp) ? 1.0f : 0.0f) - (padHeld(PadButton::DpadDown) ? 1.0f : 0.0f);
+    if (horizontal)
+        v += (padHeld(PadButton::DpadRight) ? 1.0f : 0.0f) - (padHeld(PadButton::DpadLeft) ? 1.0f : 0.0f);
+    else
+        v += (padHeld(PadButton::DpadUp) ? 1.0f : 0.0f) - (padHeld(PadButton::DpadDown) ? 1.0f : 0.0f);
 
     // Radial dead zone: a worn stick resting slightly off centre does not steer, and full travel still reads 1.
     const float m = glm::length(padStick_);
@@ -67,20 +75,30 @@ bool Input::key(int code) const {
     return it != virtualKeys_.end() && !it->second.empty();
 }
 
-bool Input::keyDown(int code) const { return heldNow_.count(code) && !heldBefore_.count(code); }
-bool Input::keyUp(int code) const { return !heldNow_.count(code) && heldBefore_.count(code); }
+bool Input::keyDown(int code) const {
+    return heldNow_.count(code) && !heldBefore_.count(code);
+}
+bool Input::keyUp(int code) const {
+    return !heldNow_.count(code) && heldBefore_.count(code);
+}
 
-void Input::push(const InputEvent& event) { queue_.push_back(event); }
+void Input::push(const InputEvent& event) {
+    queue_.push_back(event);
+}
 
 void Input::handle(const InputEvent& event) {
     if (auto* k = std::get_if<input::Key>(&event)) {
-        if (k->down) keyboard_.insert(k->code);
-        else keyboard_.erase(k->code);
+        if (k->down)
+            keyboard_.insert(k->code);
+        else
+            keyboard_.erase(k->code);
     } else if (auto* s = std::get_if<input::PadStick>(&event)) {
         (s->axis == PadAxis::LeftX ? padStick_.x : padStick_.y) = clampUnit(s->value);
     } else if (auto* b = std::get_if<input::PadPress>(&event)) {
-        if (b->down) padButtons_.insert(b->button);
-        else padButtons_.erase(b->button);
+        if (b->down)
+            padButtons_.insert(b->button);
+        else
+            padButtons_.erase(b->button);
     } else if (std::holds_alternative<input::PadLost>(event)) {
         padButtons_.clear();
         padStick_ = {0, 0};
@@ -123,26 +141,35 @@ void Input::releaseAll() {
 }
 
 void Input::setAxisOverride(std::string_view name, std::optional<float> value) {
-    if (value) axisOverrides_.insert_or_assign(std::string(name), clampUnit(*value));
-    else if (auto it = axisOverrides_.find(name); it != axisOverrides_.end()) axisOverrides_.erase(it);
+    if (value)
+        axisOverrides_.insert_or_assign(std::string(name), clampUnit(*value));
+    else if (auto it = axisOverrides_.find(name); it != axisOverrides_.end())
+        axisOverrides_.erase(it);
 }
 
 void Input::setKeyOverride(int code, std::optional<bool> held) {
-    if (held) keyOverrides_[code] = *held;
-    else keyOverrides_.erase(code);
+    if (held)
+        keyOverrides_[code] = *held;
+    else
+        keyOverrides_.erase(code);
 }
 
 void Input::setVirtualStick(const void* source, glm::vec2 value) {
     const float m = glm::length(value);
-    if (!std::isfinite(m)) value = {0, 0};
-    else if (m > 1) value /= m;
+    if (!std::isfinite(m))
+        value = {0, 0};
+    else if (m > 1)
+        value /= m;
     sticks_[source] = value;
 }
 
-void Input::clearVirtualStick(const void* source) { sticks_.erase(source); }
+void Input::clearVirtualStick(const void* source) {
+    sticks_.erase(source);
+}
 
 void Input::holdVirtualKey(const void* source, int code, bool held) {
-    if (held) virtualKeys_[code].insert(source);
+    if (held)
+        virtualKeys_[code].insert(source);
     else if (auto it = virtualKeys_.find(code); it != virtualKeys_.end()) {
         it->second.erase(source);
         if (it->second.empty()) virtualKeys_.erase(it);
@@ -175,8 +202,10 @@ void Input::beginFrame(Engine&) {
     for (const auto& [code, holders] : virtualKeys_)
         if (!holders.empty()) heldNow_.insert(code);
     for (const auto& [code, held] : keyOverrides_) {
-        if (held) heldNow_.insert(code);
-        else heldNow_.erase(code);
+        if (held)
+            heldNow_.insert(code);
+        else
+            heldNow_.erase(code);
     }
 }
 

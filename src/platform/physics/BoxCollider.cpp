@@ -1,3 +1,4 @@
+#include "platform/data/Describe.h"
 #include "platform/physics/BoxCollider.h"
 
 #include <cmath>
@@ -48,5 +49,8 @@ bool BoxCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, con
     normal = glm::normalize(glm::vec3(glm::transpose(toLocal) * glm::vec4(ln, 0)));
     return true;
 }
+
+void BoxCollider::describe(Describe<BoxCollider>& d) { d.inherit<Collider>().field("size", &BoxCollider::size); }
+SKY_COMPONENT(BoxCollider);
 
 }  // namespace sky

@@ -1,3 +1,4 @@
+#include "platform/data/Describe.h"
 #include "platform/physics/CapsuleCollider.h"
 
 #include <cmath>
@@ -67,5 +68,13 @@ bool CapsuleCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o,
     }
     return any;
 }
+
+void CapsuleCollider::describe(Describe<CapsuleCollider>& d) {
+    d.inherit<Collider>()
+        .field("radius", &CapsuleCollider::radius)
+        .field("height", &CapsuleCollider::height)
+        .field("direction", &CapsuleCollider::direction);
+}
+SKY_COMPONENT(CapsuleCollider);
 
 }  // namespace sky

@@ -13,6 +13,8 @@ public:
     bool intersectRay(const glm::mat4& toWorld, const glm::vec3& o, const glm::vec3& d, float& distance,
                       glm::vec3& normal) const override;
     float boundingRadius() const override;
+
+    static void describe(Describe<CapsuleCollider>& d);
 };
 
 }  // namespace sky

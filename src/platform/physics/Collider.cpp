@@ -1,3 +1,4 @@
+#include "platform/data/Describe.h"
 #include "platform/physics/Collider.h"
 
 #include "platform/engine/Engine.h"
@@ -14,5 +15,7 @@ void Collider::shown() { Physics::add(engine().service<Physics>().colliders_, th
 void Collider::hidden() {
     if (Physics* p = engine().findService<Physics>()) Physics::remove(p->colliders_, physicsIndex_);
 }
+
+void Collider::describe(Describe<Collider>& d) { d.field("center", &Collider::center); }
 
 }  // namespace sky

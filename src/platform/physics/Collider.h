@@ -5,6 +5,9 @@
 
 namespace sky {
 
+template <class T>
+class Describe;
+
 /// A shape that ray casts can hit. It follows its object: shape values are in the object's own space
 /// (`center` is an offset from the object's origin) and the object's world placement and scale apply.
 /// Only shown colliders take part.
@@ -19,6 +22,8 @@ public:
                               glm::vec3& normal) const = 0;
     /// Radius of a ball about `center` (own space, unscaled) that holds the whole shape.
     virtual float boundingRadius() const = 0;
+
+    static void describe(Describe<Collider>& d);
 
 protected:
     void shown() override;

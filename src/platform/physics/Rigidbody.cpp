@@ -1,3 +1,4 @@
+#include "platform/data/Describe.h"
 #include "platform/physics/Rigidbody.h"
 
 #include "platform/engine/Engine.h"
@@ -17,5 +18,13 @@ void Rigidbody::shown() { Physics::add(engine().service<Physics>().bodies_, this
 void Rigidbody::hidden() {
     if (Physics* p = engine().findService<Physics>()) Physics::remove(p->bodies_, physicsIndex_);
 }
+
+void Rigidbody::describe(Describe<Rigidbody>& d) {
+    d.field("velocity", &Rigidbody::velocity)
+        .field("useGravity", &Rigidbody::useGravity)
+        .field("drag", &Rigidbody::drag)
+        .field("isKinematic", &Rigidbody::isKinematic);
+}
+SKY_COMPONENT(Rigidbody);
 
 }  // namespace sky

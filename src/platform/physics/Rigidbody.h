@@ -5,6 +5,9 @@
 
 namespace sky {
 
+template <class T>
+class Describe;
+
 /// A body that the physics steps move by its velocity (world units per second). Gravity and drag
 /// change the velocity first, per body.
 class Rigidbody : public Component {
@@ -18,6 +21,8 @@ public:
 
     /// One step of dt seconds: gravity, drag, then the move.
     void integrate(float dt, const glm::vec3& gravity);
+
+    static void describe(Describe<Rigidbody>& d);
 
 protected:
     void shown() override;

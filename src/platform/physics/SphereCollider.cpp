@@ -1,3 +1,4 @@
+#include "platform/data/Describe.h"
 #include "platform/physics/SphereCollider.h"
 
 #include <glm/gtx/intersect.hpp>
@@ -22,5 +23,10 @@ bool SphereCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, 
     distance = glm::dot(position - o, d);
     return distance >= 0;
 }
+
+void SphereCollider::describe(Describe<SphereCollider>& d) {
+    d.inherit<Collider>().field("radius", &SphereCollider::radius);
+}
+SKY_COMPONENT(SphereCollider);
 
 }  // namespace sky

@@ -38,7 +38,9 @@ Bounds MeshRenderer::worldBounds() const {
 }
 
 void MeshRenderer::describe(Describe<MeshRenderer>& d) {
-    d.field("mesh", &MeshRenderer::mesh).field("materials", &MeshRenderer::materials);
+    d.field("mesh", &MeshRenderer::mesh)
+        .field("materials", &MeshRenderer::materials)
+        .field("staticScenery", &MeshRenderer::staticScenery);
 }
 SKY_COMPONENT(MeshRenderer);
 

@@ -24,6 +24,9 @@ class MeshRenderer : public Component {
 public:
     MeshPtr mesh;
     std::vector<Material> materials;
+    /// Never moves or changes: scenery like this is drawn once into a picture the renderer keeps and
+    /// reuses while the camera, the sky and the scenery stay as they are.
+    bool staticScenery = false;
 
     /// The material submesh i is drawn with.
     const Material& material(std::size_t submesh) const;

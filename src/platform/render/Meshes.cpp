@@ -314,7 +314,8 @@ Mesh rooftop(const RooftopStyle& s) {
         for (int i = 0; i < 4; ++i) {
             const glm::vec3 a = in[i], b = in[(i + 1) % 4];
             const glm::vec3 mid = (a + b) * 0.5f;
-            polygon(m, {{a.x, h, a.z}, {b.x, h, b.z}, {b.x, top, b.z}, {a.x, top, a.z}}, {shade(inner, 0.8f), shade(inner, 0.8f), inner, inner},
+            if (s.innerParapet)
+                polygon(m, {{a.x, h, a.z}, {b.x, h, b.z}, {b.x, top, b.z}, {a.x, top, a.z}}, {shade(inner, 0.8f), shade(inner, 0.8f), inner, inner},
                     glm::vec3(-mid.x, 0, -mid.z));
             const glm::vec3 oa = out[i], ob = out[(i + 1) % 4];
             flat(m, {{oa.x, top, oa.z}, {ob.x, top, ob.z}, {b.x, top, b.z}, {a.x, top, a.z}}, cap, {0, 1, 0});
@@ -354,16 +355,21 @@ Mesh rooftop(const RooftopStyle& s) {
     return m;
 }
 
-Mesh waterTank(glm::u8vec4 color) {
+Mesh waterTank(glm::u8vec4 color, bool simple) {
     Mesh m;
     m.name = "WaterTank";
+    if (simple) {
+        cylinderInto(m, {0, 0.5f, 0}, 0.62f, 1.08f, 7, color, 0.6f, false);
+        cylinderInto(m, {0, 1.58f, 0}, 0.6f, 0.16f, 7, color, 0.22f, true);
+        return m;
+    }
     const glm::u8vec4 frame{96, 90, 84, 255};
     for (float x : {-0.5f, 0.5f})
         for (float z : {-0.5f, 0.5f}) rod(m, {x, 0, z}, {x, 0.55f, z}, 0.08f, frame);
     boxInto(m, {-0.62f, 0.5f, -0.62f}, {0.62f, 0.58f, 0.62f}, frame);
-    cylinderInto(m, {0, 0.58f, 0}, 0.62f, 1.0f, 14, color, 0.6f, true);
-    for (float y : {0.82f, 1.2f}) cylinderInto(m, {0, y, 0}, 0.64f, 0.06f, 14, shade(color, 1.2f), 0.64f, false);
-    cylinderInto(m, {0, 1.58f, 0}, 0.6f, 0.16f, 14, color, 0.22f, true);
+    cylinderInto(m, {0, 0.58f, 0}, 0.62f, 1.0f, 12, color, 0.6f, false);
+    for (float y : {0.82f, 1.2f}) cylinderInto(m, {0, y, 0}, 0.64f, 0.06f, 12, shade(color, 1.2f), 0.64f, false);
+    cylinderInto(m, {0, 1.58f, 0}, 0.6f, 0.16f, 12, color, 0.22f, true);
     return m;
 }
 
@@ -385,7 +391,7 @@ Mesh minaret(float height, glm::u8vec4 color) {
     return m;
 }
 
-Mesh tree(float height, glm::u8vec4 leaves, std::uint32_t seed) {
+Mesh tree(float height, glm::u8vec4 leaves, std::uint32_t seed, bool simple) {
     Mesh m;
     m.name = "Tree";
     const float h = std::max(height, 1.0f);
@@ -397,10 +403,15 @@ Mesh tree(float height, glm::u8vec4 leaves, std::uint32_t seed) {
         x ^= x << 5;
         return static_cast<float>(x % 10000) / 10000.0f;
     };
+    if (simple) {
+        const float r = h * 0.32f;
+        sphereInto(m, {0, h * 0.64f, 0}, {r, r * 0.85f, r}, 3, 5, leaves, shade(leaves, 0.6f));
+        return m;
+    }
     for (int i = 0; i < 3; ++i) {
         const glm::vec3 c{(rnd() - 0.5f) * h * 0.3f, h * (0.58f + 0.14f * rnd()), (rnd() - 0.5f) * h * 0.3f};
         const float r = h * (0.22f + 0.08f * rnd());
-        sphereInto(m, c, {r, r * 0.85f, r}, 5, 8, shade(leaves, 1.0f + 0.2f * rnd()), shade(leaves, 0.6f));
+        sphereInto(m, c, {r, r * 0.85f, r}, 4, 7, shade(leaves, 1.0f + 0.2f * rnd()), shade(leaves, 0.6f));
     }
     return m;
 }

@@ -22,6 +22,7 @@ struct RooftopStyle {
     float parapet = 0.9f;     ///< height of the low wall around the roof
     bool stairHut = true;     ///< a small room over the stairs
     bool windows = true;
+    bool innerParapet = true; ///< the parapet's roof-side faces (unseen from far away)
 };
 
 /// Meshes made in code. Front faces wind clockwise seen from outside (the renderer culls the others);
@@ -48,11 +49,13 @@ Mesh kite(KiteShape shape);
 /// A building with a flat roof for kite flying, base at y = 0.
 Mesh rooftop(const RooftopStyle& style);
 /// The black plastic water tank on its stand seen on city roofs, base at y = 0, about 1.8 m tall.
-Mesh waterTank(glm::u8vec4 color = {38, 40, 44, 255});
+/// `simple`: a plain drum for far away (a tenth of the triangles).
+Mesh waterTank(glm::u8vec4 color = {38, 40, 44, 255}, bool simple = false);
 /// A slender tower with two balconies and a small dome, base at y = 0, `height` tall.
 Mesh minaret(float height = 26, glm::u8vec4 color = {236, 226, 204, 255});
 /// A rounded tree of a few leafy lumps on a trunk, base at y = 0, about `height` tall.
-Mesh tree(float height = 6, glm::u8vec4 leaves = {86, 128, 62, 255}, std::uint32_t seed = 1);
+/// `simple`: one coarse lump, for far away.
+Mesh tree(float height = 6, glm::u8vec4 leaves = {86, 128, 62, 255}, std::uint32_t seed = 1, bool simple = false);
 
 }  // namespace meshes
 

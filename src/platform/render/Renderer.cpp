@@ -12,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
 #include "platform/render/Gl.h"
+#include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Shader.h"
@@ -39,6 +40,7 @@ const Sky& defaultSky() {
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<Bounds> submeshBounds;  ///< model space, for skipping what is out of view
     std::uint64_t version = 0;
     std::uint64_t lastUsed = 0;
     std::weak_ptr<const Mesh> source;
@@ -46,7 +48,7 @@ struct GpuMesh {
 
 struct MeshUniforms {
     GLint model, normalMatrix, viewProj, color, texture, useTexture, lit, fog, twoSided, emission, cameraPos,
-        lightColor, ambientSky, ambientGround, fogDensity;
+        lightColor, ambientSky, ambientGround, fogDensity, keptDepth, useKeptDepth;
 };
 
 struct SkyUniforms {
@@ -62,6 +64,24 @@ CommonUniforms commonOf(const Shader& s) {
             s.uniform("uSunDir"), s.uniform("uSunColor"),   s.uniform("uSunGlow")};
 }
 
+/// True when the box lies wholly outside one side of the view.
+bool outOfView(const Bounds& b, const glm::mat4& modelViewProj) {
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec4 c = modelViewProj * glm::vec4((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y,
+                                                      (i & 4) ? b.max.z : b.min.z, 1);
+        outside[0] += c.x < -c.w;
+        outside[1] += c.x > c.w;
+        outside[2] += c.y < -c.w;
+        outside[3] += c.y > c.w;
+        outside[4] += c.z < -c.w;
+        outside[5] += c.z > c.w;
+    }
+    for (int n : outside)
+        if (n == 8) return true;
+    return false;
+}
+
 struct DrawItem {
     const MeshRenderer* renderer;
     const GpuMesh* gpu;
@@ -73,10 +93,32 @@ struct DrawItem {
 
 }  // namespace
 
+/// FNV-1a over the values that decide how the still scenery looks.
+struct KeyHash {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+
 struct Renderer::Impl {
     bool ready = false;
     bool failed = false;
-    Shader mesh, skyShader;
+    Shader mesh, skyShader, restore;
+    GLint restoreColor = -1, restoreDepth = -1;
+    /// The kept picture of the still scenery and the sky behind it.
+    bool keepSupported = false;
+    GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
+    int keptW = 0, keptH = 0;
+    std::uint64_t keptKey = 0;
+    bool keptValid = false;
+    bool blitWorks = true;  ///< false once the driver refused to copy the kept depth to the screen
+    std::vector<DrawItem> still;
     MeshUniforms mu{};
     SkyUniforms su{};
     CommonUniforms meshCommon{}, skyCommon{};
@@ -93,6 +135,48 @@ struct Renderer::Impl {
         if (skyVbo) glDeleteBuffers(1, &skyVbo);
         if (lineVao) glDeleteVertexArrays(1, &lineVao);
         if (lineVbo) glDeleteBuffers(1, &lineVbo);
+        freeKept();
+    }
+
+    void freeKept() {
+        if (keptFbo) glDeleteFramebuffers(1, &keptFbo);
+        if (keptColor) glDeleteTextures(1, &keptColor);
+        if (keptDepth) glDeleteTextures(1, &keptDepth);
+        keptFbo = keptColor = keptDepth = 0;
+        keptW = keptH = 0;
+        keptValid = false;
+    }
+
+    /// Makes the kept picture's framebuffer the size of the screen; false when the driver refuses.
+    bool sizeKept(int w, int h) {
+        if (keptFbo && keptW == w && keptH == h) return true;
+        freeKept();
+        glGenTextures(1, &keptColor);
+        glBindTexture(GL_TEXTURE_2D, keptColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glGenTextures(1, &keptDepth);
+        glBindTexture(GL_TEXTURE_2D, keptDepth);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &keptFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, keptFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keptColor, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, keptDepth, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete || !gl::check("making the kept scenery picture")) {
+            logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
+            freeKept();
+            keepSupported = false;
+            return false;
+        }
+        keptW = w;
+        keptH = h;
+        return true;
     }
 
     static void freeMesh(GpuMesh& g) {
@@ -128,11 +212,21 @@ struct Renderer::Impl {
               mesh.uniform("uColor"),       mesh.uniform("uTexture"),      mesh.uniform("uUseTexture"),
               mesh.uniform("uLit"),         mesh.uniform("uFog"),          mesh.uniform("uTwoSided"),
               mesh.uniform("uEmission"),    mesh.uniform("uCameraPos"),    mesh.uniform("uLightColor"),
-              mesh.uniform("uAmbientSky"),  mesh.uniform("uAmbientGround"), mesh.uniform("uFogDensity")};
+              mesh.uniform("uAmbientSky"),  mesh.uniform("uAmbientGround"), mesh.uniform("uFogDensity"),
+              mesh.uniform("uKeptDepth"),   mesh.uniform("uUseKeptDepth")};
         su = {skyShader.uniform("uInvViewProj"), skyShader.uniform("uCloudColor"), skyShader.uniform("uCloudCover"),
               skyShader.uniform("uCloudScale"),  skyShader.uniform("uCloudOffset"), skyShader.uniform("uSunCos")};
         meshCommon = commonOf(mesh);
         skyCommon = commonOf(skyShader);
+        // Keeping a picture of the scenery pays where every pixel costs (software GL); a multisampled
+        // screen draws directly.
+        GLint sampleBuffers = 0;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+        keepSupported = sampleBuffers == 0 && restore.build("restore", shaders::kSkyVertex, shaders::kRestoreFragment);
+        if (keepSupported) {
+            restoreColor = restore.uniform("uKeptColor");
+            restoreDepth = restore.uniform("uKeptDepth");
+        }
 
         const float corners[] = {-1, -1, 3, -1, -1, 3};  // one triangle over the whole screen
         glGenVertexArrays(1, &skyVao);
@@ -173,6 +267,17 @@ struct Renderer::Impl {
                      m->indices.data(), GL_STATIC_DRAW);
         vertexLayout();
         glBindVertexArray(0);
+        g.submeshBounds.clear();
+        for (std::size_t s = 0; s < m->submeshCount(); ++s) {
+            const Mesh::Submesh sm = m->submesh(s);
+            Bounds b;
+            for (std::uint32_t i = 0; i < sm.indexCount; ++i) {
+                const glm::vec3& p = m->vertices[m->indices[sm.firstIndex + i]].position;
+                if (i == 0) b = {p, p};
+                b.include(p);
+            }
+            g.submeshBounds.push_back(b);
+        }
         g.version = m->version();
         g.source = m;
         return &g;
@@ -211,7 +316,7 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
     Camera* camera = Camera::main(engine);
 
     glClearColor(sky.horizonColor.r, sky.horizonColor.g, sky.horizonColor.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!camera || !r.setUp()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (camera && r.setUp()) {
         const float aspect = static_cast<float>(display->width) / static_cast<float>(std::max(display->height, 1));
         const glm::mat4 view = camera->viewMatrix();
@@ -234,18 +339,24 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
         // Gather what to draw: opaque front to back (cheaper for software rasterisers), blended back to front.
         r.opaque.clear();
         r.blended.clear();
+        r.still.clear();
         for (MeshRenderer* mr : engine.findAllActive<MeshRenderer>()) {
             const GpuMesh* g = r.upload(mr->mesh);
             if (!g) continue;
             const glm::mat4 model = mr->transform().localToWorld();
             const float dist = glm::dot(glm::vec3(model[3]) - camPos, camFwd);
+            const glm::mat4 mvp = viewProj * model;
             for (std::size_t s = 0; s < mr->mesh->submeshCount(); ++s) {
                 const Mesh::Submesh sm = mr->mesh->submesh(s);
                 if (sm.indexCount == 0) continue;
+                if (s < g->submeshBounds.size() && outOfView(g->submeshBounds[s], mvp)) continue;
                 const Material& mat = mr->material(s);
-                (mat.transparent ? r.blended : r.opaque).push_back({mr, g, sm, &mat, model, dist});
+                auto& list = mat.transparent ? r.blended : mr->staticScenery ? r.still : r.opaque;
+                list.push_back({mr, g, sm, &mat, model, dist});
             }
         }
+        const bool keep = r.keepSupported && r.sizeKept(display->width, display->height);
+        if (!keep) r.opaque.insert(r.opaque.end(), r.still.begin(), r.still.end());
         std::sort(r.opaque.begin(), r.opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
         std::sort(r.blended.begin(), r.blended.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
@@ -258,6 +369,7 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
         glUniform3fv(r.mu.ambientGround, 1, glm::value_ptr(glm::vec3(sky.ambientGroundColor)));
         glUniform1f(r.mu.fogDensity, std::max(sky.fogDensity, 0.0f));
         glUniform1i(r.mu.texture, 0);
+        glUniform1i(r.mu.useKeptDepth, 0);
         glActiveTexture(GL_TEXTURE0);
 
         TextureCache* textures = engine.findService<TextureCache>();
@@ -288,27 +400,114 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
             stats_.triangles += static_cast<int>(it.submesh.indexCount / 3);
         };
 
+        // Clouds drift; a kept sky is redrawn twice a second, which the eye does not notice.
+        const bool drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
+        const double skyTime = keep && drifting ? std::floor(engine.time().time * 2) / 2 : engine.time().time;
+        auto drawSky = [&] {
+            glDisable(GL_CULL_FACE);
+            glDepthMask(GL_FALSE);
+            r.skyShader.use();
+            setCommon(r.skyCommon);
+            glUniformMatrix4fv(r.su.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(proj * glm::mat4(glm::mat3(view)))));
+            glUniform3fv(r.su.cloudColor, 1, glm::value_ptr(glm::vec3(sky.cloudColor)));
+            glUniform1f(r.su.cloudCover, std::clamp(sky.cloudCover, 0.0f, 1.0f));
+            glUniform1f(r.su.cloudScale, sky.cloudScale);
+            const float drift = static_cast<float>(skyTime) * sky.cloudSpeed;
+            glUniform2f(r.su.cloudOffset, drift, drift * 0.37f);
+            glUniform1f(r.su.sunCos, std::cos(glm::radians(std::clamp(sky.sunSize, 0.05f, 30.0f))));
+            glBindVertexArray(r.skyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.drawCalls;
+            glDepthMask(GL_TRUE);
+            r.mesh.use();
+        };
+
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
-        for (const DrawItem& it : r.opaque) draw(it);
-
-        // The sky, behind everything drawn so far.
+        if (keep) {
+            KeyHash k;
+            k.add(viewProj);
+            k.add(display->width);
+            k.add(display->height);
+            for (const glm::vec4* c : {&sky.topColor, &sky.horizonColor, &sky.groundColor, &sky.sunColor, &sky.cloudColor,
+                                       &sky.ambientSkyColor, &sky.ambientGroundColor})
+                k.add(*c);
+            for (float f : {sky.sunSize, sky.sunGlow, sky.cloudCover, sky.cloudScale, sky.cloudSpeed, sky.fogDensity}) k.add(f);
+            k.add(drifting ? skyTime : 0.0);
+            k.add(sunDir);
+            k.add(lightColor);
+            for (const DrawItem& it : r.still) {
+                k.add(it.renderer->mesh->id());
+                k.add(it.renderer->mesh->version());
+                k.add(it.submesh.firstIndex);
+                k.add(it.model);
+                const Material& m = *it.material;
+                k.add(m.color);
+                k.add(m.emission);
+                const int flags = m.lit | m.fog << 1 | m.doubleSided << 2;
+                k.add(flags);
+                k.add(m.texture ? m.texture->id() : 0);
+                k.add(m.texture ? m.texture->version() : 0);
+            }
+            if (!r.keptValid || k.h != r.keptKey) {
+                glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                std::sort(r.still.begin(), r.still.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+                for (const DrawItem& it : r.still) draw(it);
+                drawSky();
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                r.keptKey = k.h;
+                r.keptValid = gl::check("drawing the still scenery");
+            }
+            // Put the kept picture back, depth included, so that moving things still hide behind it: a plain
+            // copy where the screen's depth format matches, else a full-screen pass.
+            bool copied = false;
+            if (r.blitWorks) {
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+                glBlitFramebuffer(0, 0, r.keptW, r.keptH, 0, 0, r.keptW, r.keptH, GL_COLOR_BUFFER_BIT,
+                                  GL_NEAREST);
+                copied = glGetError() == GL_NO_ERROR;
+                r.blitWorks = copied;
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                // Copying depth costs software GL a conversion of every pixel; moving things test against
+                // the kept depth in their shader instead.
+                if (copied) glClear(GL_DEPTH_BUFFER_BIT);
+            }
+            if (!copied) {
+            r.restore.use();
+            glUniform1i(r.restoreColor, 0);
+            glUniform1i(r.restoreDepth, 1);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, r.keptDepth);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, r.keptColor);
+            glDisable(GL_CULL_FACE);
+            glDepthFunc(GL_ALWAYS);
+            glBindVertexArray(r.skyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.drawCalls;
+            glDepthFunc(GL_LEQUAL);
+            }
+            r.mesh.use();
+            if (copied) {
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, r.keptDepth);
+                glActiveTexture(GL_TEXTURE0);
+                glUniform1i(r.mu.keptDepth, 1);
+                glUniform1i(r.mu.useKeptDepth, 1);
+            }
+            for (const DrawItem& it : r.opaque) draw(it);
+        } else {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            for (const DrawItem& it : r.opaque) draw(it);
+            // The sky, behind everything drawn so far.
+            drawSky();
+        }
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
-        r.skyShader.use();
-        setCommon(r.skyCommon);
-        glUniformMatrix4fv(r.su.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(proj * glm::mat4(glm::mat3(view)))));
-        glUniform3fv(r.su.cloudColor, 1, glm::value_ptr(glm::vec3(sky.cloudColor)));
-        glUniform1f(r.su.cloudCover, std::clamp(sky.cloudCover, 0.0f, 1.0f));
-        glUniform1f(r.su.cloudScale, sky.cloudScale);
-        const float drift = static_cast<float>(engine.time().time) * sky.cloudSpeed;
-        glUniform2f(r.su.cloudOffset, drift, drift * 0.37f);
-        glUniform1f(r.su.sunCos, std::cos(glm::radians(std::clamp(sky.sunSize, 0.05f, 30.0f))));
-        glBindVertexArray(r.skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
 
         // Blended surfaces and the strings.
         r.mesh.use();

@@ -63,8 +63,12 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform float uFogDensity;
+uniform sampler2D uKeptDepth;
+uniform int uUseKeptDepth;
 out vec4 fragColor;
 void main() {
+    // Hidden behind the kept still scenery.
+    if (uUseKeptDepth != 0 && gl_FragCoord.z > texelFetch(uKeptDepth, ivec2(gl_FragCoord.xy), 0).r) discard;
     vec4 base = uColor * vColor;
     if (uUseTexture != 0) base *= texture(uTexture, vUv);
     vec3 c = base.rgb;
@@ -153,6 +157,18 @@ void main() {
         c = mix(c, cloud, density * 0.9);
     }
     fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* const kRestoreFragment = R"(
+in vec2 vNdc;
+uniform sampler2D uKeptColor;
+uniform sampler2D uKeptDepth;
+out vec4 fragColor;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    fragColor = texelFetch(uKeptColor, p, 0);
+    gl_FragDepth = texelFetch(uKeptDepth, p, 0).r;
 }
 )";
 

@@ -24,11 +24,4 @@ void Sky::describe(Describe<Sky>& d) {
 }
 SKY_COMPONENT(Sky);
 
-Light* Light::main(const Engine& engine) { return engine.findFirstActive<Light>(); }
-
-glm::vec3 Light::direction() const { return glm::normalize(transform().forward()); }
-
-void Light::describe(Describe<Light>& d) { d.field("color", &Light::color).field("intensity", &Light::intensity); }
-SKY_COMPONENT(Light);
-
 }  // namespace sky

@@ -33,18 +33,4 @@ public:
     static void describe(Describe<Sky>& d);
 };
 
-/// The one directional light (the sun): it shines along its object's forward axis.
-class Light : public Component {
-public:
-    glm::vec4 color{1.0f, 0.88f, 0.70f, 1};
-    float intensity = 1.0f;
-
-    /// The first shown light, or nullptr.
-    static Light* main(const Engine& engine);
-    /// The direction the light travels, in world space (unit length).
-    glm::vec3 direction() const;
-
-    static void describe(Describe<Light>& d);
-};
-
 }  // namespace sky

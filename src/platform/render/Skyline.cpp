@@ -79,8 +79,13 @@ void Skyline::created() {
     }
     const int cols = std::max(1, static_cast<int>((hi.x - lo.x) / lot));
     const int rows = std::max(1, static_cast<int>((hi.y - lo.y) / lot));
+    // Blocks of lots go into submeshes of their own, so that the renderer can skip those out of view.
+    constexpr int kTileLots = 5;
+    const int tileCols = (cols + kTileLots - 1) / kTileLots;
+    std::vector<Mesh> tiles(static_cast<std::size_t>(tileCols * ((rows + kTileLots - 1) / kTileLots)));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
+            Mesh& tile = tiles[static_cast<std::size_t>((r / kTileLots) * tileCols + c / kTileLots)];
             // Every fourth row and column is a wider street.
             const glm::vec2 cell{lo.x + (static_cast<float>(c) + 0.5f) * lot, lo.y + (static_cast<float>(r) + 0.5f) * lot};
             const float street = (c % 4 == 0 || r % 4 == 0) ? 0.72f : 0.92f;
@@ -90,8 +95,9 @@ void Skyline::created() {
                     const glm::u8vec4 leaf{static_cast<std::uint8_t>(rnd.range(70, 100)),
                                            static_cast<std::uint8_t>(rnd.range(110, 140)),
                                            static_cast<std::uint8_t>(rnd.range(50, 70)), 255};
-                    const Mesh tr = meshes::tree(rnd.range(5, 9), leaf, static_cast<std::uint32_t>(r * 131 + c * 7 + t));
-                    city->append(tr, glm::translate(glm::mat4(1), at + glm::vec3(rnd.range(-3, 3), 0, rnd.range(-3, 3))));
+                    const float far = (cell.y - lo.y) / std::max(hi.y - lo.y, 1.0f);
+                    const Mesh tr = meshes::tree(rnd.range(5, 9), leaf, static_cast<std::uint32_t>(r * 131 + c * 7 + t), far > 0.3f);
+                    tile.append(tr, glm::translate(glm::mat4(1), at + glm::vec3(rnd.range(-3, 3), 0, rnd.range(-3, 3))));
                 }
                 continue;
             }
@@ -109,25 +115,37 @@ void Skyline::created() {
             s.roof = roofs[static_cast<int>(rnd.next() * 4) % 4];
             s.parapet = rnd.range(0.6f, 1.1f);
             s.stairHut = rnd.chance(0.6f);
-            s.windows = far < 0.7f;  // far away they would only shimmer
-            city->append(meshes::rooftop(s), glm::translate(glm::mat4(1), at));
+            const bool distant = far > 0.45f;
+            if (distant) {
+                s.parapet = 0;
+                s.stairHut = false;
+            }
+            // Far away small details would only shimmer and cost triangles.
+            s.windows = far < 0.22f;
+            s.innerParapet = far < 0.3f;
+            tile.append(meshes::rooftop(s), glm::translate(glm::mat4(1), at));
             roofs_.push_back({glm::vec2(at.x, at.z) - glm::vec2(s.width, s.depth) * 0.5f,
                               glm::vec2(at.x, at.z) + glm::vec2(s.width, s.depth) * 0.5f, s.height});
-            if (rnd.chance(tankChance)) {
-                const int count = rnd.chance(0.3f) ? 2 : 1;
+            if (rnd.chance(distant ? tankChance * 0.5f : tankChance)) {
+                const int count = !distant && rnd.chance(0.3f) ? 2 : 1;
                 for (int k = 0; k < count; ++k) {
                     const glm::vec3 p = at + glm::vec3(rnd.range(-s.width * 0.3f, -0.8f + k * 1.6f), s.height,
                                                        rnd.range(-s.depth * 0.3f, s.depth * 0.1f));
-                    city->append(meshes::waterTank(tanks[static_cast<int>(rnd.next() * 4) % 4]),
+                    tile.append(meshes::waterTank(tanks[static_cast<int>(rnd.next() * 4) % 4], far > 0.12f),
                                  glm::translate(glm::mat4(1), p));
                 }
             }
             if (rnd.chance(minaretChance)) {
                 const float h = s.height + rnd.range(14, 24);
                 for (float side : {-1.0f, 1.0f})
-                    city->append(meshes::minaret(h),
+                    tile.append(meshes::minaret(h),
                                  glm::translate(glm::mat4(1), at + glm::vec3(side * (s.width * 0.5f - 1.2f), 0, -s.depth * 0.5f + 1.2f)));
             }
+        }
+    for (const Mesh& t : tiles)
+        if (!t.indices.empty()) {
+            city->beginSubmesh();
+            city->append(t);
         }
     city->touch();
     mesh = city;

@@ -16,6 +16,7 @@ class Describe;
 /// city is one mesh, drawn in one call like any other mesh renderer's.
 class Skyline : public MeshRenderer {
 public:
+    Skyline() { staticScenery = true; }
     std::int32_t seed = 7;
     glm::vec2 areaMin{-220, 6};   ///< x and z of the near-left corner, metres (local space)
     glm::vec2 areaMax{220, 420};  ///< x and z of the far-right corner

@@ -2,13 +2,17 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Ui.h"
 
 namespace sky {
 
-PressResult Button::press() { return engine().service<Ui>().pressButton(*this); }
+PressResult Button::press() {
+    return engine().service<Ui>().pressButton(*this);
+}
 
 void Button::click() {
+    ++clicks_;
     onClick.invoke();
     for (auto& fn : std::vector(listeners_)) fn();
 }
@@ -22,14 +26,22 @@ ButtonLook Button::look() const {
     return isHeld() ? ButtonLook::Pressed : ButtonLook::Normal;
 }
 
-void Button::pointerPressed(int id, glm::vec2) { holders_.insert(id); }
+Rect Button::pressArea() const {
+    if (auto* g = getComponent<Graphic>(); g && g->isShown()) return g->screenRect();
+    if (auto* rt = getComponent<RectTransform>()) return rt->screenRect();
+    return {};
+}
+
+void Button::pointerPressed(int id, glm::vec2) {
+    holders_.insert(id);
+}
 
 void Button::pointerDragged(int id, glm::vec2 p) {
     // Sliding off lifts the face; sliding back presses it again, as on a phone.
-    Rect r;
-    if (auto* g = getComponent<Graphic>()) r = g->screenRect();
-    if (r.contains(p)) holders_.insert(id);
-    else holders_.erase(id);
+    if (pressArea().contains(p))
+        holders_.insert(id);
+    else
+        holders_.erase(id);
 }
 
 void Button::pointerReleased(int id, glm::vec2, bool overSelf) {
@@ -37,7 +49,9 @@ void Button::pointerReleased(int id, glm::vec2, bool overSelf) {
     if (overSelf && isInteractable()) click();
 }
 
-void Button::pointerCancelled(int id) { holders_.erase(id); }
+void Button::pointerCancelled(int id) {
+    holders_.erase(id);
+}
 
 void Button::describe(Describe<Button>& d) {
     d.field("interactable", &Button::interactable)

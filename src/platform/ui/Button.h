@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -31,20 +32,21 @@ public:
     /// Runs fn on every click, after onClick.
     void addListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
     void removeAllListeners() { listeners_.clear(); }
-    /// Removes the listener added last.
-    void popListener() {
-        if (!listeners_.empty()) listeners_.pop_back();
-    }
 
     /// Presses it as a player would: a pointer down and up at its centre, through the same routing as
     /// a finger, so a hidden, disabled or covered button is refused with the reason.
     PressResult press();
     /// Runs its calls now, with no pointer.
     void click();
+    /// How many times it has been clicked.
+    std::uint64_t clickCount() const { return clicks_; }
 
     /// Shown, enabled, interactable, and no canvas group above it says otherwise.
     bool isInteractable() const;
     bool isHeld() const { return !holders_.empty(); }
+    /// Where it is pressed, as last laid out: its graphic's rectangle, or its RectTransform's when the
+    /// graphics are on its children.
+    Rect pressArea() const;
     ButtonLook look() const;
 
     bool acceptsPointer() const override { return isInteractable(); }
@@ -61,6 +63,7 @@ protected:
 private:
     std::vector<std::function<void()>> listeners_;
     std::set<int> holders_;  ///< pointers down on it and still over it
+    std::uint64_t clicks_ = 0;
 };
 
 }  // namespace sky

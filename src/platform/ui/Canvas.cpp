@@ -21,7 +21,9 @@ void Canvas::fit(int width, int height) {
     transform().setLocalScale({scale_, scale_, 1});
 }
 
-void Canvas::created() { engine().service<Ui>(); }
+void Canvas::created() {
+    engine().service<Ui>();
+}
 
 void Canvas::describe(Describe<Canvas>& d) {
     d.field("referenceResolution", &Canvas::referenceResolution)

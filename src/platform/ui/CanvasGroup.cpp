@@ -8,7 +8,9 @@
 namespace sky {
 
 namespace {
-float unitAlpha(float a) { return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 1.0f; }
+float unitAlpha(float a) {
+    return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 1.0f;
+}
 }  // namespace
 
 void CanvasGroup::describe(Describe<CanvasGroup>& d) {

@@ -65,8 +65,9 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     stbtt_GetGlyphHMetrics(&impl_->info, index, &adv, &lsb);
     g.advance = adv * scale_;
     int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, index, kPadding, static_cast<unsigned char>(kEdge * 255),
-                                           kPerPixel * 255, &w, &h, &xoff, &yoff);
+    unsigned char* sdf =
+        stbtt_GetGlyphSDF(&impl_->info, scale_, index, kPadding, static_cast<unsigned char>(kEdge * 255),
+                          kPerPixel * 255, &w, &h, &xoff, &yoff);
     if (sdf && w > 0 && h > 0) {
         if (penX_ + w + 1 > kAtlasSize) {
             penX_ = 1;
@@ -78,7 +79,8 @@ const Glyph& Font::glyph(std::uint32_t cp) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     const unsigned char v = sdf[y * w + x];
-                    const std::size_t at = (static_cast<std::size_t>(penY_ + y) * kAtlasSize + static_cast<std::size_t>(penX_ + x)) * 4;
+                    const std::size_t at =
+                        (static_cast<std::size_t>(penY_ + y) * kAtlasSize + static_cast<std::size_t>(penX_ + x)) * 4;
                     px[at] = px[at + 1] = px[at + 2] = px[at + 3] = v;
                 }
             g.u0 = static_cast<float>(penX_) / kAtlasSize;
@@ -106,7 +108,8 @@ float Font::kerning(std::uint32_t a, std::uint32_t b) {
     if (!ok_) return 0;
     const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | b;
     if (auto it = kerning_.find(key); it != kerning_.end()) return it->second;
-    return kerning_[key] = stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b)) * scale_;
+    return kerning_[key] =
+               stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b)) * scale_;
 }
 
 float Font::lineWidth(std::string_view utf8, float sizePx) {

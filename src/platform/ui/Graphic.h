@@ -14,9 +14,9 @@ enum class ButtonLook { None, Normal, Pressed, Disabled };
 
 /// What a graphic needs to draw itself this frame.
 struct UiDrawState {
-    Rect rect;                     ///< on screen, drawable pixels, origin bottom-left
-    float scale = 1;               ///< screen pixels per reference unit
-    glm::vec4 tint{1, 1, 1, 1};    ///< multiplies the graphic's colours (a disabled button greys its label)
+    Rect rect;                   ///< on screen, drawable pixels, origin bottom-left
+    float scale = 1;             ///< screen pixels per reference unit
+    glm::vec4 tint{1, 1, 1, 1};  ///< multiplies the graphic's colours (a disabled button greys its label)
     ButtonLook look = ButtonLook::None;
 };
 

@@ -42,8 +42,9 @@ bool Gui::button(Rect rect, const std::string& text) {
             c.used = true;
             clicked = true;
         }
-    const bool held = std::any_of(held_.begin(), held_.end(),
-                                  [&](const auto& h) { return rect.contains(h.second.down) && rect.contains(h.second.now); });
+    const bool held = std::any_of(held_.begin(), held_.end(), [&](const auto& h) {
+        return rect.contains(h.second.down) && rect.contains(h.second.now);
+    });
     if (!painter_) return clicked;
     Painter& p = *painter_;
     const Rect r = toScreen(rect);
@@ -96,7 +97,9 @@ void Gui::box(Rect rect, const std::string& title) {
     }
 }
 
-void Gui::pointerDown(int id, glm::vec2 p) { held_[id] = {toTopLeft(p), toTopLeft(p)}; }
+void Gui::pointerDown(int id, glm::vec2 p) {
+    held_[id] = {toTopLeft(p), toTopLeft(p)};
+}
 
 void Gui::pointerMove(int id, glm::vec2 p) {
     if (auto it = held_.find(id); it != held_.end()) it->second.now = toTopLeft(p);
@@ -109,6 +112,8 @@ void Gui::pointerUp(int id, glm::vec2 p) {
     held_.erase(it);
 }
 
-void Gui::pointerCancel(int id) { held_.erase(id); }
+void Gui::pointerCancel(int id) {
+    held_.erase(id);
+}
 
 }  // namespace sky

@@ -17,6 +17,9 @@ public:
     /// Font size of the default button style, pixels.
     int fontSize = 28;
 
+    /// The screen's size in pixels, for placing controls against its edges.
+    glm::vec2 screenSize() const { return screen_; }
+
     bool button(Rect rect, const std::string& label);
     void label(Rect rect, const std::string& text);
     /// A backdrop with an optional title at its top.

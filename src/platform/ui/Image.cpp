@@ -41,7 +41,9 @@ std::shared_ptr<const Bitmap> loadPicture(const std::string& path) {
 
 namespace {
 
-float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float finiteOr(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 /// Draws a rounded body with an optional rim: the rim colour fills the shape and the body sits inside it.
 void body(Painter& p, const Rect& r, float radius, glm::vec4 top, glm::vec4 bottom, glm::vec4 rim, float rimWidth) {
@@ -86,7 +88,9 @@ void Image::draw(Painter& p, const UiDrawState& st) {
 
     switch (style) {
         case ImageStyle::Flat:
-        case ImageStyle::Pill: body(p, r, radius, c, c, rim, rimWidth); break;
+        case ImageStyle::Pill:
+            body(p, r, radius, c, c, rim, rimWidth);
+            break;
         case ImageStyle::Panel: {
             const glm::vec4 shadow{0, 0, 0, 0.35f * c.a};
             p.roundedRect(r.offset({0, -6 * s}), radius, shadow, shadow, 18 * s);

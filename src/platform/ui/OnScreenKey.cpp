@@ -8,7 +8,9 @@
 
 namespace sky {
 
-bool OnScreenKey::acceptsPointer() const { return isShown() && key > 0 && !refusingGroup(sceneObject()); }
+bool OnScreenKey::acceptsPointer() const {
+    return isShown() && key > 0 && !refusingGroup(sceneObject());
+}
 
 void OnScreenKey::pointerPressed(int id, glm::vec2) {
     if (holders_.empty()) {
@@ -18,8 +20,12 @@ void OnScreenKey::pointerPressed(int id, glm::vec2) {
     holders_.insert(id);
 }
 
-void OnScreenKey::pointerReleased(int id, glm::vec2, bool) { release(id); }
-void OnScreenKey::pointerCancelled(int id) { release(id); }
+void OnScreenKey::pointerReleased(int id, glm::vec2, bool) {
+    release(id);
+}
+void OnScreenKey::pointerCancelled(int id) {
+    release(id);
+}
 
 void OnScreenKey::release(int id) {
     if (!holders_.erase(id) || !holders_.empty()) return;

@@ -32,11 +32,14 @@ void OnScreenStick::pointerCancelled(int id) {
 
 void OnScreenStick::follow(glm::vec2 p) {
     const Rect r = screenRect();
-    const float reach = std::min(r.width, r.height) * 0.5f * std::clamp(std::isfinite(travel) ? travel : 0.55f, 0.05f, 1.0f);
+    const float reach =
+        std::min(r.width, r.height) * 0.5f * std::clamp(std::isfinite(travel) ? travel : 0.55f, 0.05f, 1.0f);
     glm::vec2 v = reach > 0 ? (p - r.center()) / reach : glm::vec2(0);
     const float m = glm::length(v);
-    if (!std::isfinite(m)) v = {0, 0};
-    else if (m > 1) v /= m;
+    if (!std::isfinite(m))
+        v = {0, 0};
+    else if (m > 1)
+        v /= m;
     value_ = v;
     engine().service<Input>().setVirtualStick(this, v);
 }
@@ -72,7 +75,9 @@ void OnScreenStick::draw(Painter& p, const UiDrawState& st) {
     p.ring(knob, kr, 3 * s, {1, 1, 1, 0.8f * c.a});
 }
 
-void OnScreenStick::describe(Describe<OnScreenStick>& d) { d.inherit<Graphic>().field("travel", &OnScreenStick::travel); }
+void OnScreenStick::describe(Describe<OnScreenStick>& d) {
+    d.inherit<Graphic>().field("travel", &OnScreenStick::travel);
+}
 
 SKY_COMPONENT(OnScreenStick);
 

@@ -45,8 +45,12 @@ std::vector<Line> breakLines(std::string_view s, Font& font, float size, float m
     return lines;
 }
 
-int column(TextAlign a) { return static_cast<int>(a) % 3; }
-int row(TextAlign a) { return static_cast<int>(a) / 3; }
+int column(TextAlign a) {
+    return static_cast<int>(a) % 3;
+}
+int row(TextAlign a) {
+    return static_cast<int>(a) / 3;
+}
 
 }  // namespace
 
@@ -63,8 +67,8 @@ void Painter::clear() {
     opacity = 1;
 }
 
-void Painter::quad(const Bitmap& t, glm::vec2 a, glm::vec2 b, glm::vec2 uva, glm::vec2 uvb, glm::vec4 colA, glm::vec4 colB,
-                   glm::vec4 shapeA, glm::vec4 shapeB, glm::vec4 params) {
+void Painter::quad(const Bitmap& t, glm::vec2 a, glm::vec2 b, glm::vec2 uva, glm::vec2 uvb, glm::vec4 colA,
+                   glm::vec4 colB, glm::vec4 shapeA, glm::vec4 shapeB, glm::vec4 params) {
     // a is the bottom-left corner, b the top-right; colA is the top colour, colB the bottom one.
     colA.a *= opacity;
     colB.a *= opacity;
@@ -92,9 +96,8 @@ void Painter::roundedRect(const Rect& r, float radius, glm::vec4 top, glm::vec4 
     const glm::vec2 half = r.size() * 0.5f;
     const glm::vec2 c = r.center();
     // The gradient runs over the shape itself; the soft rim beyond it keeps the end colours.
-    quad(white(), q.min(), q.max(), {0, 0}, {1, 1}, top, bottom,
-         {q.x - c.x, q.y - c.y, half.x, half.y}, {q.x + q.width - c.x, q.y + q.height - c.y, half.x, half.y},
-         {2, radius, softness, 0});
+    quad(white(), q.min(), q.max(), {0, 0}, {1, 1}, top, bottom, {q.x - c.x, q.y - c.y, half.x, half.y},
+         {q.x + q.width - c.x, q.y + q.height - c.y, half.x, half.y}, {2, radius, softness, 0});
 }
 
 void Painter::ring(glm::vec2 center, float radius, float thickness, glm::vec4 color) {
@@ -129,13 +132,17 @@ void Painter::glyphs(std::string_view utf8, const Rect& box, const TextLook& loo
     const float total = lh * static_cast<float>(lines.size());
     // The first baseline, so that the block sits at the top, middle or bottom of the box.
     float top = box.y + box.height;
-    if (row(look.align) == 1) top = box.y + (box.height + total) * 0.5f;
-    else if (row(look.align) == 2) top = box.y + total;
+    if (row(look.align) == 1)
+        top = box.y + (box.height + total) * 0.5f;
+    else if (row(look.align) == 2)
+        top = box.y + total;
     float baseline = top - font.ascent() * k - (lh - font.lineHeight() * k) * 0.5f;
     for (const Line& line : lines) {
         float x = box.x;
-        if (column(look.align) == 1) x = box.x + (box.width - line.width) * 0.5f;
-        else if (column(look.align) == 2) x = box.x + box.width - line.width;
+        if (column(look.align) == 1)
+            x = box.x + (box.width - line.width) * 0.5f;
+        else if (column(look.align) == 2)
+            x = box.x + box.width - line.width;
         std::uint32_t prev = 0;
         float pen = std::round(x + offset.x);
         const float by = std::round(baseline + offset.y);

@@ -6,13 +6,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/render/Bitmap.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Rect.h"
-#include "platform/render/Bitmap.h"
 
 namespace sky {
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 /// What keeps a text readable over a busy sky.
 enum class TextEffect { None, Outline, Shadow };
 

@@ -18,7 +18,9 @@ TextLook Text::look(float scale, glm::vec4 tint) const {
     return l;
 }
 
-void Text::draw(Painter& painter, const UiDrawState& state) { painter.text(text, state.rect, look(state.scale, state.tint)); }
+void Text::draw(Painter& painter, const UiDrawState& state) {
+    painter.text(text, state.rect, look(state.scale, state.tint));
+}
 
 void Text::describe(Describe<Text>& d) {
     d.inherit<Graphic>()

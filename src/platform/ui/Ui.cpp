@@ -19,7 +19,7 @@ struct UiFrame {
     glm::vec2 scale{1};
     glm::vec2 offset{0};
     Rect local;
-    glm::vec2 sink{0};          ///< a held button's children sink by this, in local units
+    glm::vec2 sink{0};  ///< a held button's children sink by this, in local units
     glm::vec4 tint{1, 1, 1, 1};
     glm::vec2 apply(glm::vec2 p) const { return offset + scale * p; }
 };
@@ -30,11 +30,15 @@ glm::vec2 finite2(glm::vec2 v, glm::vec2 fallback) {
     return {std::isfinite(v.x) ? v.x : fallback.x, std::isfinite(v.y) ? v.y : fallback.y};
 }
 
-UiPointerTarget* asTarget(Component* c) { return c ? dynamic_cast<UiPointerTarget*>(c) : nullptr; }
+UiPointerTarget* asTarget(Component* c) {
+    return c ? dynamic_cast<UiPointerTarget*>(c) : nullptr;
+}
 
 }  // namespace
 
-Ui::Ui() : engine_(&Engine::current()) { engine_->service<Input>().addPointerHandler(this, 100); }
+Ui::Ui() : engine_(&Engine::current()) {
+    engine_->service<Input>().addPointerHandler(this, 100);
+}
 
 Ui::~Ui() = default;
 
@@ -52,11 +56,14 @@ std::vector<Canvas*> Ui::rootCanvases() const {
             nested = p->getComponent<Canvas>() != nullptr;
         if (!nested) roots.push_back(c);
     }
-    std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return roots;
 }
 
-void Ui::refresh() { layoutAll(nullptr); }
+void Ui::refresh() {
+    layoutAll(nullptr);
+}
 
 void Ui::layoutAll(Painter* painter) {
     hits_.clear();
@@ -153,7 +160,8 @@ const Overlay* Ui::overlayAt(glm::vec2 p) const {
     const Overlay* best = nullptr;
     for (const auto& [id, o] : overlays_) {
         if (!o.takesInput || !o.takesInput->contains(p)) continue;
-        if (!best || std::pair(static_cast<int>(o.phase), o.order) >= std::pair(static_cast<int>(best->phase), best->order))
+        if (!best ||
+            std::pair(static_cast<int>(o.phase), o.order) >= std::pair(static_cast<int>(best->phase), best->order))
             best = &o;
     }
     return best;
@@ -167,7 +175,8 @@ int Ui::addOverlay(Overlay overlay) {
 
 void Ui::removeOverlay(int id) {
     overlays_.erase(id);
-    std::erase_if(captures_, [&](const auto& kv) { return kv.second.kind == Capture::Overlay && kv.second.overlay == id; });
+    std::erase_if(captures_,
+                  [&](const auto& kv) { return kv.second.kind == Capture::Overlay && kv.second.overlay == id; });
 }
 
 Overlay* Ui::overlay(int id) {
@@ -204,7 +213,8 @@ bool Ui::pointerDown(int id, glm::vec2 p) {
 void Ui::pointerMove(int id, glm::vec2 p) {
     auto it = captures_.find(id);
     if (it == captures_.end()) return;
-    if (it->second.kind == Capture::Gui) gui_.pointerMove(id, p);
+    if (it->second.kind == Capture::Gui)
+        gui_.pointerMove(id, p);
     else if (it->second.kind == Capture::Canvas)
         if (UiPointerTarget* t = asTarget(it->second.target.get())) t->pointerDragged(id, p);
 }
@@ -215,7 +225,9 @@ void Ui::pointerUp(int id, glm::vec2 p) {
     const Capture cap = it->second;
     captures_.erase(it);
     switch (cap.kind) {
-        case Capture::Gui: gui_.pointerUp(id, p); break;
+        case Capture::Gui:
+            gui_.pointerUp(id, p);
+            break;
         case Capture::Overlay:
             if (Overlay* o = overlay(cap.overlay); o && o->takesInput && o->takesInput->contains(p) && o->onPress) {
                 auto fn = o->onPress;  // the call may remove the overlay
@@ -236,7 +248,8 @@ void Ui::pointerCancel(int id) {
     if (it == captures_.end()) return;
     const Capture cap = it->second;
     captures_.erase(it);
-    if (cap.kind == Capture::Gui) gui_.pointerCancel(id);
+    if (cap.kind == Capture::Gui)
+        gui_.pointerCancel(id);
     else if (cap.kind == Capture::Canvas)
         if (UiPointerTarget* t = asTarget(cap.target.get())) t->pointerCancelled(id);
 }
@@ -260,9 +273,7 @@ std::string Ui::pressRefusal(const Button& b) {
         if (auto* c = p->getComponent<Canvas>()) underCanvas = c->isShown();
     if (!underCanvas) return path + " is not under a shown Canvas";
     refresh();
-    const Graphic* g = o.getComponent<Graphic>();
-    if (!g || !g->isShown()) return path + " has no shown graphic to press";
-    const Rect r = g->screenRect();
+    const Rect r = b.pressArea();
     if (r.empty()) return path + " has no area on screen";
     const glm::vec2 c = r.center();
     const glm::vec2 screen = screenSize();
@@ -286,13 +297,13 @@ PressResult Ui::pressButton(std::string_view path) {
 PressResult Ui::pressButton(Button& b) {
     std::string reason = pressRefusal(b);
     if (!reason.empty()) return {false, std::move(reason)};
+    const std::uint64_t before = b.clickCount();
+    const std::string path = b.sceneObject().path();
     const Ref<Component> ref(&b);
-    bool clicked = false;
-    b.addListener([&clicked] { clicked = true; });
-    tap(b.getComponent<Graphic>()->screenRect().center());
-    // The listener is only for this press; the button may have been destroyed by its own calls.
-    if (auto* still = static_cast<Button*>(ref.get())) still->popListener();
-    if (!clicked) return {false, b.sceneObject().path() + " did not take the press"};
+    tap(b.pressArea().center());
+    // The button's own calls may have destroyed it; then it was clicked.
+    auto* still = static_cast<Button*>(ref.get());
+    if (still && still->clickCount() == before) return {false, path + " did not take the press"};
     return {true, ""};
 }
 

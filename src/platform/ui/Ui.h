@@ -54,8 +54,8 @@ public:
     void refresh();
 
     struct Hit {
-        Graphic* graphic = nullptr;      ///< topmost graphic that takes presses there (null: none)
-        Component* target = nullptr;     ///< the nearest pointer target at or above it (null: the press is just taken)
+        Graphic* graphic = nullptr;   ///< topmost graphic that takes presses there (null: none)
+        Component* target = nullptr;  ///< the nearest pointer target at or above it (null: the press is just taken)
     };
     /// What a press at p (screen pixels, origin bottom-left) would reach in the canvases, as last laid out.
     Hit hitTest(glm::vec2 p) const;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/ads/AdNetworks.h"
 #include "platform/ads/PrimaryAds.h"
 #include "platform/ads/SecondaryAds.h"
+#include "platform/data/AssetPath.h"
 #include "support/EngineFixture.h"
 
 namespace sky::ads {
@@ -298,6 +301,37 @@ TEST_F(AdNetworksTest, NativeLoaderDeliversTestContentAndRecordsRegisteredParts)
     plain->loadAd(request());
     step();
     EXPECT_FALSE(message.empty());
+}
+
+TEST(AdNetworksFiles, BrokenConfigurationIsReportedAndTheGameGoesOnWithDefaults) {
+    namespace fs = std::filesystem;
+    const fs::path saved = assetRoot();
+    const fs::path root = fs::temp_directory_path() / "skycut-ads-config-test";
+    fs::create_directories(root / "config");
+    std::ofstream(root / "config" / "ads_networks.json") << R"({"primary": {"banner": {"fillRate": "full"}}})";
+    std::ofstream(root / "config" / "ads_secondary_network.json") << R"({"appId": 5})";
+    setAssetRoot(root);
+    Log::get().clear();
+    {
+        Engine engine(3);
+        AdNetworks& net = AdNetworks::current();
+        bool started = true;
+        net.secondaryEvents().didInitialize.join([&](bool ok) { started = ok; });
+        for (int i = 0; i < 120; ++i) engine.frame(1.0 / 60);
+        EXPECT_FALSE(started);
+        EXPECT_FALSE(SecondaryAds::isInitialized());
+        EXPECT_EQ(net.settings().banner.fillRate, 1);  // the default stands
+        std::vector<std::string> errors;
+        for (const LogLine& l : Log::get().since(0))
+            if (l.error) errors.push_back(l.text);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find("ads_networks.json: /primary/banner/fillRate: expected a number, got a text"),
+                  std::string::npos)
+            << errors[0];
+        EXPECT_NE(errors[1].find("ads_secondary_network.json: /appId:"), std::string::npos) << errors[1];
+    }
+    setAssetRoot(saved);
+    fs::remove_all(root);
 }
 
 TEST(AdSizes, BannersSitAtTheirAnchorsScaledForTheDisplay) {

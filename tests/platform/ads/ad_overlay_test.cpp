@@ -110,8 +110,10 @@ TEST_F(AdOverlayTest, FullScreenAdTakesEveryPointerAndKeyAndClosesFromItsButtonO
     stepSeconds(2);
     EXPECT_TRUE(shows("X"));
     EXPECT_TRUE(shows("Reward in 3 s"));
+    EXPECT_TRUE(shows("Closing now earns no reward"));
     stepSeconds(3);
     EXPECT_TRUE(shows("Reward earned"));
+    EXPECT_FALSE(shows("Closing now earns no reward"));
     tapClose();
     step();
     EXPECT_FALSE(net->fullScreenAd());

@@ -1,6 +1,7 @@
+#include "platform/anim/Animator.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/anim/Animator.h"
 #include "platform/data/DataError.h"
 #include "platform/engine/Transform.h"
 #include "support/EngineFixture.h"
@@ -31,9 +32,9 @@ TEST_F(AnimatorTest, KiteParametersChooseItsStatesAndClipLengths) {
         float length;
     };
     // The string's tension wins over everything; a kite at rest sways; one being flown wobbles.
-    for (const Case& c : {Case{true, false, "Sway", 3.2f}, Case{false, false, "Wobble", 1.2f},
-                          Case{false, true, "Flutter", 0.32f}, Case{true, true, "Flutter", 0.32f},
-                          Case{true, false, "Sway", 3.2f}}) {
+    for (const Case& c :
+         {Case{true, false, "Sway", 3.2f}, Case{false, false, "Wobble", 1.2f}, Case{false, true, "Flutter", 0.32f},
+          Case{true, true, "Flutter", 0.32f}, Case{true, false, "Sway", 3.2f}}) {
         a.setBool("idle", c.idle);
         a.setBool("dheelKhench", c.dheelKhench);
         EXPECT_EQ(a.currentStateName(0), c.state) << c.idle << c.dheelKhench;

@@ -51,7 +51,8 @@ TEST_F(MediaSceneTest, DesignerValuesReachTheComponentsAndCopiesKeepThem) {
 
     EXPECT_TRUE(engine().findByPath("Dialog/Box")->getComponent<PopInTween>()->isPlaying());
     ParticleEffect* fire = engine().findByPath("Fire")->getComponent<ParticleEffect>();
-    EXPECT_EQ(fire->particles().size(), static_cast<std::size_t>(fire->burst)) << "the preset's burst, played when shown";
+    EXPECT_EQ(fire->particles().size(), static_cast<std::size_t>(fire->burst))
+        << "the preset's burst, played when shown";
     EXPECT_GT(fire->burst, 20);
 
     SceneObject& copy = instantiate(*engine().findByPath("Popup"));
@@ -63,12 +64,13 @@ TEST_F(MediaSceneTest, BadValuesNameTheFileAndField) {
         const char* scene;
         const char* says;
     };
-    for (const Case& c : {Case{R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "sounds/nope.wav"}]}]})",
-                               "assets/sounds/nope.wav: cannot be opened"},
-                          Case{R"({"objects": [{"name": "K", "components": [{"class": "Animator", "controller": "anim/../../x"}]}]})",
-                               "not a path inside the assets folder"},
-                          Case{R"({"objects": [{"name": "F", "components": [{"class": "ParticleEffect", "preset": "Smoke"}]}]})",
-                               "one of \"Custom\", \"FireSparks\", \"Confetti\""}}) {
+    for (const Case& c :
+         {Case{R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "sounds/nope.wav"}]}]})",
+               "assets/sounds/nope.wav: cannot be opened"},
+          Case{R"({"objects": [{"name": "K", "components": [{"class": "Animator", "controller": "anim/../../x"}]}]})",
+               "not a path inside the assets folder"},
+          Case{R"({"objects": [{"name": "F", "components": [{"class": "ParticleEffect", "preset": "Smoke"}]}]})",
+               "one of \"Custom\", \"FireSparks\", \"Confetti\""}}) {
         try {
             build(c.scene);
             ADD_FAILURE() << c.scene;

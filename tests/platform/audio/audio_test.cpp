@@ -1,9 +1,10 @@
+#include "platform/audio/Audio.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/audio/Audio.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/data/ComponentRegistry.h"
@@ -157,10 +158,10 @@ TEST_F(AudioTest, ClipFieldsReadFromSceneData) {
         nlohmann::json value;
         const char* says;
     };
-    for (const Bad& bad : {Bad{"../secrets.wav", "not a path inside the assets folder"},
-                           Bad{"/etc/passwd", "not a path inside the assets folder"},
-                           Bad{"sounds/missing.wav", "cannot be opened"}, Bad{12, "expected a sound path"},
-                           Bad{"scenes", "cannot be"}}) {
+    for (const Bad& bad :
+         {Bad{"../secrets.wav", "not a path inside the assets folder"},
+          Bad{"/etc/passwd", "not a path inside the assets folder"}, Bad{"sounds/missing.wav", "cannot be opened"},
+          Bad{12, "expected a sound path"}, Bad{"scenes", "cannot be"}}) {
         try {
             set("clip", bad.value);
             ADD_FAILURE() << bad.value.dump() << " was accepted";
@@ -171,8 +172,8 @@ TEST_F(AudioTest, ClipFieldsReadFromSceneData) {
     }
 }
 
-std::vector<std::uint8_t> wavBytes(std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
-                                   std::uint16_t bits, std::vector<std::uint8_t> data) {
+std::vector<std::uint8_t> wavBytes(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                                   std::vector<std::uint8_t> data) {
     std::vector<std::uint8_t> v;
     auto put = [&](std::uint32_t x, int n) {
         for (int i = 0; i < n; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
@@ -215,8 +216,8 @@ TEST(WavFile, ReadsCommonLayoutsAndRefusesBrokenFiles) {
         {},
         {'R', 'I', 'F', 'F'},
         std::vector<std::uint8_t>(good.begin(), good.begin() + 30),  // cut inside the format chunk
-        wavBytes(1, 0, 22050, 16, {0, 0}),                            // no channels
-        wavBytes(77, 1, 22050, 16, {0, 0}),                           // unknown encoding
+        wavBytes(1, 0, 22050, 16, {0, 0}),                           // no channels
+        wavBytes(77, 1, 22050, 16, {0, 0}),                          // unknown encoding
     };
     std::vector<std::uint8_t> noise(4096);
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7919 >> 3);

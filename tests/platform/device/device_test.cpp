@@ -1,6 +1,7 @@
+#include "platform/device/Device.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/device/Device.h"
 #include "platform/engine/Transform.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Ui.h"
@@ -117,7 +118,8 @@ TEST_F(DeviceTest, LinksAreCheckedBeforeTheyAreOpened) {
     }
     EXPECT_EQ(device().openedUrls(), machine_->urls);
     EXPECT_FALSE(device().openUrl("https://example.com/" + std::string(2100, 'a')));
-    EXPECT_TRUE(logged("Link not opened (only http and https links are opened): market://details?id=com.example.kites"));
+    EXPECT_TRUE(
+        logged("Link not opened (only http and https links are opened): market://details?id=com.example.kites"));
 
     machine_->browserFails = true;
     EXPECT_FALSE(device().openUrl("https://example.com"));

@@ -37,10 +37,11 @@ TEST(SliderTest, ValueIsAlwaysLimitedToItsRange) {
         bool whole;
         float set, expect, normalized;
     };
-    for (Case c : {Case{0, 100, false, 50, 50, 0.5f}, Case{0, 100, false, 150, 100, 1}, Case{0, 100, false, -5, 0, 0},
-                   Case{0, 100, false, inf, 100, 1}, Case{0, 100, false, -inf, 0, 0}, Case{0, 1, false, 0.25f, 0.25f, 0.25f},
-                   Case{0, 10, true, 3.6f, 4, 0.4f}, Case{100, 0, false, 150, 100, 1},  // given backwards
-                   Case{5, 5, false, 9, 5, 0}}) {
+    for (Case c :
+         {Case{0, 100, false, 50, 50, 0.5f}, Case{0, 100, false, 150, 100, 1}, Case{0, 100, false, -5, 0, 0},
+          Case{0, 100, false, inf, 100, 1}, Case{0, 100, false, -inf, 0, 0}, Case{0, 1, false, 0.25f, 0.25f, 0.25f},
+          Case{0, 10, true, 3.6f, 4, 0.4f}, Case{100, 0, false, 150, 100, 1},  // given backwards
+          Case{5, 5, false, 9, 5, 0}}) {
         s.minValue = c.min;
         s.maxValue = c.max;
         s.wholeNumbers = c.whole;
@@ -85,7 +86,8 @@ TEST_F(UiTest, CanvasScalesTheReferenceLayoutAndTransformsFollow) {
     step();
     EXPECT_NEAR(rt.anchoredPosition.x, -20 - 150, 1e-3);
     // A stretched child fills its parent less the margins; the parent's scale (a pop-in) scales both.
-    auto& child = rect("Fill", img.sceneObject(), {0, 0}, {0, 0}).getComponent<RectTransform>()->stretch({10, 10, 10, 10});
+    auto& child =
+        rect("Fill", img.sceneObject(), {0, 0}, {0, 0}).getComponent<RectTransform>()->stretch({10, 10, 10, 10});
     img.transform().setLocalScale({0.5f, 0.5f, 1});
     step();
     EXPECT_NEAR(child.screenRect().width, (200 - 20) * 2.0 / 3 * 0.5, 1e-3);
@@ -129,6 +131,16 @@ TEST_F(UiTest, APressReachesTheButtonUnderItAndAPanelOnTopTakesIt) {
     top.addComponent<CanvasGroup>().blocksRaycasts = false;
     tapAt(screenOf({300, 0}));
     EXPECT_EQ(right, 3);
+
+    // A button whose looks are all on its children is pressed through them.
+    SceneObject& bare = rect("Bare", canvas(), {0, -300}, {200, 100});
+    int bareClicks = 0;
+    bare.addComponent<Button>().addListener([&] { ++bareClicks; });
+    panel("Face", bare, {0, 0}, {200, 100});
+    tapAt(screenOf({0, -300}));
+    EXPECT_EQ(bareClicks, 1);
+    EXPECT_TRUE(ui().pressButton("Canvas/Bare"));
+    EXPECT_EQ(bareClicks, 2);
 }
 
 TEST_F(UiTest, PressingAsAPlayerIsRefusedWithTheReason) {
@@ -155,7 +167,10 @@ TEST_F(UiTest, PressingAsAPlayerIsRefusedWithTheReason) {
         {"group", [&] { menu.addComponent<CanvasGroup>().interactable = false; },
          [&] { menu.getComponent<CanvasGroup>()->setEnabled(false); },
          "Canvas/Menu/Play is not pressable: the canvas group on Canvas/Menu is not interactable"},
-        {"covered", [&] { panel("Popup", canvas(), {0, 0}, {1000, 800}); },
+        {"covered",
+         [&] {
+             panel("Popup", canvas(), {0, 0}, {1000, 800});
+         },
          [&] { engine().findByPath("Canvas/Popup")->setActive(false); }, "Canvas/Menu/Play is covered by Canvas/Popup"},
         {"overlay",
          [&] {
@@ -165,8 +180,14 @@ TEST_F(UiTest, PressingAsAPlayerIsRefusedWithTheReason) {
              ui().addOverlay(o);
          },
          [&] { ui().removeOverlay(1); }, "Canvas/Menu/Play is covered by the \"interstitial\" overlay"},
-        {"off screen", [&] { play.getComponent<RectTransform>()->anchoredPosition = {2000, 0}; },
-         [&] { play.getComponent<RectTransform>()->anchoredPosition = {0, 0}; }, "Canvas/Menu/Play is off screen"},
+        {"off screen",
+         [&] {
+             play.getComponent<RectTransform>()->anchoredPosition = {2000, 0};
+         },
+         [&] {
+             play.getComponent<RectTransform>()->anchoredPosition = {0, 0};
+         },
+         "Canvas/Menu/Play is off screen"},
     };
     for (const Case& c : cases) {
         c.apply();
@@ -293,8 +314,9 @@ TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {
     Font noFont("/nonexistent/DejaVuSans.ttf");
     EXPECT_FALSE(noFont.ok());
     EXPECT_FLOAT_EQ(noFont.lineWidth("Level 3", 30), 0);
-    EXPECT_TRUE(logged("Font not loaded: /nonexistent/DejaVuSans.ttf: missing or not a TrueType font (install "
-                       "fonts-dejavu-core)"));
+    EXPECT_TRUE(
+        logged("Font not loaded: /nonexistent/DejaVuSans.ttf: missing or not a TrueType font (install "
+               "fonts-dejavu-core)"));
 }
 
 TEST_F(UiTest, AnInterfaceComesFromASceneFile) {

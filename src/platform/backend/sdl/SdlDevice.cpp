@@ -54,8 +54,12 @@ public:
 
 }  // namespace
 
-std::unique_ptr<DeviceBackend> makeSdlDeviceBackend() { return std::make_unique<SdlDeviceBackend>(); }
+std::unique_ptr<DeviceBackend> makeSdlDeviceBackend() {
+    return std::make_unique<SdlDeviceBackend>();
+}
 
-void installSdlDevice(Engine& engine) { engine.service<Device>().setBackend(makeSdlDeviceBackend()); }
+void installSdlDevice(Engine& engine) {
+    engine.service<Device>().setBackend(makeSdlDeviceBackend());
+}
 
 }  // namespace sky

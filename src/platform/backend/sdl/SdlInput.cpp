@@ -13,39 +13,62 @@ namespace {
 
 std::optional<PadButton> padButton(std::uint8_t b) {
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: return PadButton::South;
-        case SDL_CONTROLLER_BUTTON_B: return PadButton::East;
-        case SDL_CONTROLLER_BUTTON_X: return PadButton::West;
-        case SDL_CONTROLLER_BUTTON_Y: return PadButton::North;
-        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
-        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
-        default: return std::nullopt;
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton::South;
+        case SDL_CONTROLLER_BUTTON_B:
+            return PadButton::East;
+        case SDL_CONTROLLER_BUTTON_X:
+            return PadButton::West;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return PadButton::North;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START:
+            return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return PadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return PadButton::DpadRight;
+        default:
+            return std::nullopt;
     }
 }
 
 /// A stick reading in [-1, 1] (SDL gives -32768..32767).
-float stickValue(std::int16_t v) { return v < 0 ? v / 32768.0f : v / 32767.0f; }
+float stickValue(std::int16_t v) {
+    return v < 0 ? v / 32768.0f : v / 32767.0f;
+}
 
 }  // namespace
 
 int inputKeyCode(std::int32_t k) {
     switch (k) {
-        case SDLK_UP: return keys::UpArrow;
-        case SDLK_DOWN: return keys::DownArrow;
-        case SDLK_LEFT: return keys::LeftArrow;
-        case SDLK_RIGHT: return keys::RightArrow;
+        case SDLK_UP:
+            return keys::UpArrow;
+        case SDLK_DOWN:
+            return keys::DownArrow;
+        case SDLK_LEFT:
+            return keys::LeftArrow;
+        case SDLK_RIGHT:
+            return keys::RightArrow;
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return keys::Escape;  // a phone's back key
+        case SDLK_AC_BACK:
+            return keys::Escape;  // a phone's back key
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return keys::Return;
-        case SDLK_BACKSPACE: return keys::Backspace;
-        case SDLK_TAB: return keys::Tab;
-        case SDLK_SPACE: return keys::Space;
-        default: break;
+        case SDLK_KP_ENTER:
+            return keys::Return;
+        case SDLK_BACKSPACE:
+            return keys::Backspace;
+        case SDLK_TAB:
+            return keys::Tab;
+        case SDLK_SPACE:
+            return keys::Space;
+        default:
+            break;
     }
     if ((k >= 'a' && k <= 'z') || (k >= '0' && k <= '9')) return k;
     return 0;
@@ -82,7 +105,8 @@ void SdlInput::handle(const SDL_Event& e, glm::ivec2 drawable, glm::ivec2 window
                           window.y > 0 ? static_cast<float>(drawable.y) / static_cast<float>(window.y) : 1.0f};
     // Window points from the top-left to drawable pixels from the bottom-left.
     auto fromWindow = [&](int x, int y) {
-        return glm::vec2{static_cast<float>(x) * ratio.x, static_cast<float>(drawable.y) - static_cast<float>(y) * ratio.y};
+        return glm::vec2{static_cast<float>(x) * ratio.x,
+                         static_cast<float>(drawable.y) - static_cast<float>(y) * ratio.y};
     };
     auto fromFinger = [&](float x, float y) {
         return glm::vec2{x * static_cast<float>(drawable.x), (1 - y) * static_cast<float>(drawable.y)};
@@ -91,10 +115,11 @@ void SdlInput::handle(const SDL_Event& e, glm::ivec2 drawable, glm::ivec2 window
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) return;
-            if (int code = inputKeyCode(e.key.keysym.sym))
-                input_.push(input::Key{code, e.type == SDL_KEYDOWN});
+            if (int code = inputKeyCode(e.key.keysym.sym)) input_.push(input::Key{code, e.type == SDL_KEYDOWN});
             return;
-        case SDL_CONTROLLERDEVICEADDED: openPads(); return;
+        case SDL_CONTROLLERDEVICEADDED:
+            openPads();
+            return;
         case SDL_CONTROLLERDEVICEREMOVED:
             if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
                 SDL_GameControllerClose(it->second);
@@ -142,7 +167,8 @@ void SdlInput::handle(const SDL_Event& e, glm::ivec2 drawable, glm::ivec2 window
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_.push(input::FocusLost{});
             return;
-        default: return;
+        default:
+            return;
     }
 }
 

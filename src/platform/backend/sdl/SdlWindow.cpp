@@ -27,6 +27,12 @@ int gNextListener = 1;
 
 std::string sdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
 
+/// Lets go of what open() started (SDL counts each start of a part).
+void quitVideo() {
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
 }  // namespace
 
 int SdlWindow::addEventListener(EventListener listener) {
@@ -60,7 +66,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     if (options.offscreen && (!driver || std::string_view(driver) != "offscreen")) {
         error = std::string("the offscreen video driver could not be selected (running: ") + (driver ? driver : "none") +
                 ")";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        quitVideo();
         return nullptr;
     }
 
@@ -71,7 +77,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     if (!options.offscreen && (running == "offscreen" || running == "dummy" || running.empty()) &&
         !(requested && running == requested)) {
         error = "SDL fell back to its \"" + std::string(running) + "\" video driver";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        quitVideo();
         return nullptr;
     }
 
@@ -114,7 +120,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         if (samples == 0) break;
     }
     if (!w->context_) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        quitVideo();
         return nullptr;
     }
     if (SDL_GL_MakeCurrent(w->window_, w->context_) != 0) {
@@ -123,7 +129,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         SDL_DestroyWindow(w->window_);
         w->window_ = nullptr;
         w->context_ = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        quitVideo();
         return nullptr;
     }
     if (options.vsync && !w->offscreen_) {
@@ -141,8 +147,7 @@ SdlWindow::~SdlWindow() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (gCurrent == this) gCurrent = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    quitVideo();
 }
 
 glm::ivec2 SdlWindow::drawableSize() const {
@@ -185,7 +190,8 @@ bool SdlWindow::pollEvents() {
 }
 
 void SdlWindow::present() {
-    if (!offscreen_) SDL_GL_SwapWindow(window_);
+    // Offscreen too: the swap is where the driver lets go of the frame's buffers.
+    SDL_GL_SwapWindow(window_);
 }
 
 void SdlWindow::setFullscreen(bool on) {

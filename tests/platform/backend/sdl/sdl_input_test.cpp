@@ -1,11 +1,10 @@
-#include "platform/backend/sdl/SdlInput.h"
-
 #include <SDL.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/backend/sdl/SdlInput.h"
 #include "platform/input/Input.h"
 #include "support/EngineFixture.h"
 
@@ -66,17 +65,36 @@ TEST_F(SdlInputTest, EverySourceReachesTheAxesAndKeys) {
         {"back key", {key(SDLK_AC_BACK, true)}, {key(SDLK_AC_BACK, false)}, 0, 0, keys::Escape},
         {"pad stick right and up",
          {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 32767), padAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768)},
-         {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0), padAxis(SDL_CONTROLLER_AXIS_LEFTY, 0)}, 0.7071f, 0.7071f, 0},
-        {"pad stick left", {padAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768)}, {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0)}, -1,
-         0, 0},
+         {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0), padAxis(SDL_CONTROLLER_AXIS_LEFTY, 0)},
+         0.7071f,
+         0.7071f,
+         0},
+        {"pad stick left",
+         {padAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768)},
+         {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0)},
+         -1,
+         0,
+         0},
         {"pad A", {padButton(SDL_CONTROLLER_BUTTON_A, true)}, {padButton(SDL_CONTROLLER_BUTTON_A, false)}, 0, 0, 101},
         {"pad X", {padButton(SDL_CONTROLLER_BUTTON_X, true)}, {padButton(SDL_CONTROLLER_BUTTON_X, false)}, 0, 0, 113},
-        {"pad B", {padButton(SDL_CONTROLLER_BUTTON_B, true)}, {padButton(SDL_CONTROLLER_BUTTON_B, false)}, 0, 0,
+        {"pad B",
+         {padButton(SDL_CONTROLLER_BUTTON_B, true)},
+         {padButton(SDL_CONTROLLER_BUTTON_B, false)},
+         0,
+         0,
          keys::Escape},
-        {"pad Back", {padButton(SDL_CONTROLLER_BUTTON_BACK, true)}, {padButton(SDL_CONTROLLER_BUTTON_BACK, false)}, 0,
-         0, keys::Escape},
-        {"pad d-pad", {padButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true)},
-         {padButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false)}, -1, 0, 0},
+        {"pad Back",
+         {padButton(SDL_CONTROLLER_BUTTON_BACK, true)},
+         {padButton(SDL_CONTROLLER_BUTTON_BACK, false)},
+         0,
+         0,
+         keys::Escape},
+        {"pad d-pad",
+         {padButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true)},
+         {padButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false)},
+         -1,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         for (const SDL_Event& e : c.press) feed(e);

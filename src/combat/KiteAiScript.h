@@ -1,0 +1,56 @@
+#pragma once
+#include "platform/engine/Component.h"
+#include "platform/engine/Routine.h"
+
+namespace sky {
+
+template <class T>
+class Describe;
+
+/// A rival kite. It drifts on its own (a routine alternates random drift and rest, each phase W seconds,
+/// W drawn once from 5 to 9), and once the player's string finds it the two are entangled for good:
+/// the rival stops drifting and drains the player's life every frame. When its own life runs out it is
+/// cut: the cut sound, a vibration, and its object goes one second later.
+///
+/// Turning is all it does to its own object; the scene hangs the kite body off it so that the turns
+/// swing the body across the sky.
+class KiteAiScript : public Component {
+public:
+    float life = 100;
+    float damageToPlayer = 15;  ///< passed to the player's kite every frame of an entanglement
+    float moveSpeed = 0;        ///< degrees of turn per second per unit of drift input
+    bool isinPeecha = false;    ///< set by the player's kite only, never cleared
+
+    /// The player's kite loses damageToPlayer (through its own damage rule).
+    void DeductLife();
+    /// The player's let-out fight: life goes down by damage per second; at 0 or below the rival is cut,
+    /// and every later call until it is gone cuts again (sound, vibration, destruction asked for).
+    void TakeDamage(float damage);
+
+    /// Keeps an angle (degrees) in a window: below 0 it is taken +360 first; above 180 the result is the
+    /// larger of it and from + 360, otherwise the smaller of it and to.
+    static float ClampAngle(float angle, float from, float to);
+
+    /// The pause of every drift and rest phase, seconds (0 until the rival first runs).
+    float phaseSeconds() const { return wait; }
+    bool dead() const { return isDead; }
+    float driftH() const { return h; }
+    float driftV() const { return v; }
+
+    static void describe(Describe<KiteAiScript>& d);
+
+protected:
+    void firstRun() override;
+    void update() override;
+    void hidden() override;
+
+private:
+    Routine KiteFlyCoroutine();
+
+    bool isDead = false;
+    float h = 0;
+    float v = 0;
+    float wait = 0;
+};
+
+}  // namespace sky

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/backend/sdl/SdlWindow.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Display.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Meshes.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Sky.h"
+#include "support/EngineFixture.h"
+
+namespace sky {
+
+namespace {
+
+/// A small offscreen picture of a scene built in code.
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::get().clear();
+        WindowOptions w;
+        w.offscreen = true;
+        w.msaaSamples = 0;
+        w.width = 320;
+        w.height = 180;
+        std::string error;
+        window_ = SdlWindow::open(w, error);
+        if (!window_) GTEST_SKIP() << "no GL context offscreen, rendering is not tested here: " << error;
+        engine_ = std::make_unique<Engine>(5);
+        installGraphics(*engine_, *window_);
+        SceneObject& cam = engine_->createObject("Main Camera");
+        cam.setTag("MainCamera");
+        camera_ = &cam.addComponent<Camera>();
+    }
+    void TearDown() override {
+        engine_.reset();
+        window_.reset();
+    }
+    MeshRenderer& box(const char* name, glm::vec3 at, glm::vec3 size, glm::vec4 colour, bool still) {
+        SceneObject& o = engine_->createObject(name);
+        o.transform().setPosition(at);
+        o.transform().setLocalScale(size);
+        auto& mr = o.addComponent<MeshRenderer>();
+        mr.mesh = MeshLibrary::find("Box");
+        mr.materials = {Material::unlit(colour)};
+        mr.materials[0].fog = false;
+        mr.staticScenery = still;
+        return mr;
+    }
+    Bitmap frame() {
+        engine_->frame(1.0 / 60.0);
+        return engine_->service<Renderer>().captureFrame(engine_->service<Display>());
+    }
+    glm::u8vec4 at(const Bitmap& b, glm::vec3 world) {
+        const glm::vec3 s = camera_->worldToScreenPoint(world);
+        return b.at(static_cast<int>(s.x), b.height() - 1 - static_cast<int>(s.y));
+    }
+
+    std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<Engine> engine_;
+    Camera* camera_ = nullptr;
+};
+
+TEST_F(RendererTest, StillSceneryHidesWhatMovesBehindItAndFollowsTheCamera) {
+    box("Wall", {0, 0, 10}, {2, 2, 0.2f}, {0, 0, 1, 1}, true);
+    MeshRenderer& kite = box("Kite", {0.6f, 0, 14}, {1, 1, 1}, {1, 0, 0, 1}, false);
+    auto& line = engine_->createObject("String").addComponent<LineRenderer>();
+    line.positions = {{-3, -0.5f, 14}, {3, -0.5f, 14}};
+    line.startWidth = line.endWidth = 0.3f;
+    line.material = Material::unlit({0, 1, 0, 1});
+    line.material.fog = false;
+
+    Bitmap b = frame();
+    EXPECT_EQ(at(b, {0, 0, 10}), glm::u8vec4(0, 0, 255, 255)) << "the wall in front";
+    EXPECT_EQ(at(b, {0, -0.5f, 10}), glm::u8vec4(0, 0, 255, 255)) << "the string passes behind the wall";
+    EXPECT_EQ(at(b, {2.5f, -0.5f, 14}), glm::u8vec4(0, 255, 0, 255)) << "and shows beside it";
+    // The moving kite is drawn where it is now, in front of or behind the kept wall.
+    kite.transform().setPosition({3, 0, 14});
+    b = frame();
+    EXPECT_EQ(at(b, {3, 0, 13.5f}), glm::u8vec4(255, 0, 0, 255));
+    kite.transform().setPosition({0, 0, 6});
+    b = frame();
+    EXPECT_EQ(at(b, {0, 0, 5.5f}), glm::u8vec4(255, 0, 0, 255)) << "in front of the wall";
+    // Turning away shows sky where the wall was.
+    kite.sceneObject().setActive(false);
+    camera_->transform().setEulerAngles({0, 90, 0});
+    b = frame();
+    const glm::u8vec4 centre = b.at(160, 90);
+    EXPECT_NE(centre, glm::u8vec4(0, 0, 255, 255));
+    EXPECT_GT(centre.b, 150) << "the default pale-blue sky";
+    // A change to the kept scenery's material shows too.
+    camera_->transform().setEulerAngles({0, 0, 0});
+    engine_->findActiveObject("Wall")->getComponent<MeshRenderer>()->materials[0].color = {1, 1, 0, 1};
+    b = frame();
+    EXPECT_EQ(at(b, {0, 0.5f, 10}), glm::u8vec4(255, 255, 0, 255));
+}
+
+TEST_F(RendererTest, SkyGoesFromItsHorizonColourUpAndLinesStayVisibleFarAway) {
+    Sky& s = engine_->createObject("Sky").addComponent<Sky>();
+    s.topColor = {0, 0, 1, 1};
+    s.horizonColor = {1, 0, 0, 1};
+    s.sunGlow = 0;
+    s.cloudCover = 0;
+    camera_->transform().setEulerAngles({-30, 0, 0});  // look up
+    auto& line = engine_->createObject("Far string").addComponent<LineRenderer>();
+    line.positions = {{-40, 30, 400}, {40, 30, 400}};
+    line.startWidth = line.endWidth = 0.01f;  // far less than a pixel at that distance
+    line.material = Material::unlit({1, 1, 1, 1});
+    line.material.fog = false;
+    line.material.transparent = true;
+    const Bitmap b = frame();
+    const glm::u8vec4 top = b.at(160, 2), low = b.at(160, 178);
+    EXPECT_GT(top.b, top.r) << "blue overhead";
+    EXPECT_GT(low.r, top.r + 40) << "redder towards the horizon";
+    const glm::vec3 s0 = camera_->worldToScreenPoint({0, 30, 400});
+    int brightest = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+        const glm::u8vec4 p = b.at(static_cast<int>(s0.x), b.height() - 1 - static_cast<int>(s0.y) + dy);
+        brightest = std::max(brightest, static_cast<int>(p.g));
+    }
+    EXPECT_GT(brightest, 25) << "a thin far string still leaves a trace (the sky has no green)";
+}
+
+}  // namespace
+
+}  // namespace sky
