@@ -291,6 +291,10 @@ std::string Driver::handle(std::string_view line) {
         out = Json();
         out["ok"] = false;
         out["error"] = e.what();
+    } catch (...) {
+        out = Json();
+        out["ok"] = false;
+        out["error"] = "the command failed inside the game";
     }
     if (cmd.is_object() && cmd.contains("id")) out["id"] = cmd["id"];
     // The game asked to close (its exit button): this answer is the last one.

@@ -15,7 +15,20 @@ bool Physics::raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, in
     const glm::vec3 d = direction / len;
     bool found = false;
     float best = maxDistance;
-    for (Collider* c : colliders_) {
+    const std::size_t count = colliders_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Collider* c = colliders_[i];
+        // The colliders lie scattered in memory: ask for the ones a few places ahead early, so that
+        // walking thousands of them is not one cache miss after another.
+        if (i + 8 < count) __builtin_prefetch(colliders_[i + 8]);
+        if (i + 4 < count) {
+            const char* t = reinterpret_cast<const char*>(&colliders_[i + 4]->transform());
+            __builtin_prefetch(t - 32);  // the layer sits just before the transform
+            __builtin_prefetch(t + 32);
+        }
+        if (i + 2 < count)
+            if (const Transform* up = colliders_[i + 2]->transform().parent())
+                __builtin_prefetch(reinterpret_cast<const char*>(up) + 32);
         const int layer = c->sceneObject().layer();
         if (layer < 0 || layer > 31 || !((layerMask >> layer) & 1)) continue;
         // A cheap ball test first, from the chain of positions, turns and scales: most colliders lie

@@ -9,7 +9,7 @@ namespace sky {
 namespace {
 
 GLuint compileStage(GLenum kind, std::string_view name, std::string_view source) {
-    const std::string full = Shader::versionHeader(false) + std::string(source);
+    const std::string full = Shader::versionHeader(Shader::contextIsEs()) + std::string(source);
     GLuint s = glCreateShader(kind);
     if (!s) {
         logError(std::string(name) + ": the driver could not make a shader");
@@ -37,6 +37,11 @@ GLuint compileStage(GLenum kind, std::string_view name, std::string_view source)
 
 std::string Shader::versionHeader(bool es) {
     return es ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n" : "#version 330 core\n";
+}
+
+bool Shader::contextIsEs() {
+    const GLubyte* v = glGetString(GL_VERSION);
+    return v && std::string_view(reinterpret_cast<const char*>(v)).starts_with("OpenGL ES");
 }
 
 Shader::~Shader() {

@@ -28,6 +28,8 @@ public:
 
     /// The version line put in front of every stage.
     static std::string versionHeader(bool es);
+    /// True when the current context is OpenGL ES (then stages get the ES version line).
+    static bool contextIsEs();
 
 private:
     GLuint program_ = 0;

@@ -19,6 +19,7 @@ struct WindowOptions {
     bool fullscreen = false;
     bool vsync = true;
     int msaaSamples = 4;     ///< 0 for none; falls back to none when the driver refuses
+    bool gles = false;       ///< an OpenGL ES 3.0 context instead (what web and phones have; for checks)
 };
 
 /// The desktop window on SDL2 with an OpenGL 3.3 core context that stays current on the main thread.

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/backend/sdl/SdlWindow.h"
+#include "platform/engine/Log.h"
+#include "platform/render/Shader.h"
+#include "platform/render/Shaders.h"
+
+namespace sky {
+
+namespace {
+
+// Every shader of the renderer builds on desktop GL 3.3 core and on OpenGL ES 3.0, which is what the web
+// and phones offer: the same sources, only the version line differs.
+TEST(Shaders, BuildOnDesktopAndEmbeddedGl) {
+    for (bool es : {false, true}) {
+        WindowOptions w;
+        w.offscreen = true;
+        w.msaaSamples = 0;
+        w.width = w.height = 64;
+        w.gles = es;
+        std::string error;
+        auto window = SdlWindow::open(w, error);
+        if (!window) {
+            std::printf("[  SKIPPED ] no %s context offscreen: %s\n", es ? "OpenGL ES 3.0" : "OpenGL 3.3", error.c_str());
+            continue;
+        }
+        EXPECT_EQ(Shader::contextIsEs(), es);
+        const std::string meshFs = std::string(shaders::kSkyCommon) + shaders::kMeshFragment;
+        const std::string skyFs = std::string(shaders::kSkyCommon) + shaders::kSkyFragment;
+        Log::get().clear();
+        Shader mesh, sky, restore;
+        EXPECT_TRUE(mesh.build("mesh", shaders::kMeshVertex, meshFs)) << (es ? "ES " : "") << Log::get().since(0).back().text;
+        EXPECT_TRUE(sky.build("sky", shaders::kSkyVertex, skyFs)) << (es ? "ES " : "") << Log::get().since(0).back().text;
+        EXPECT_TRUE(restore.build("restore", shaders::kSkyVertex, shaders::kRestoreFragment))
+            << (es ? "ES " : "") << Log::get().since(0).back().text;
+        // A broken stage is refused with its name and the driver's words, and leaves no program.
+        Shader bad;
+        EXPECT_FALSE(bad.build("broken", shaders::kSkyVertex, "out vec4 c; void main() { c = nothing; }"));
+        EXPECT_FALSE(bad.valid());
+        EXPECT_NE(Log::get().since(0).back().text.find("broken fragment shader does not compile"), std::string::npos);
+    }
+}
+
+}  // namespace
+
+}  // namespace sky
