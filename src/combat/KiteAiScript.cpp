@@ -54,15 +54,16 @@ void KiteAiScript::update() {
         return;
     }
     Transform& t = transform();
+    const glm::quat q = t.rotation();
+    const glm::vec3 e = euler::fromQuat(q);
     if (h == 0 && v == 0) {
         // Resting: the roll eases back to level.
-        const glm::vec3 e = t.eulerAngles();
-        t.setRotation(glm::slerp(t.rotation(), euler::toQuat({e.x, e.y, 0}), std::clamp(15.0f * dt, 0.0f, 1.0f)));
+        t.setRotation(glm::slerp(q, euler::toQuat({e.x, e.y, 0}), std::clamp(15.0f * dt, 0.0f, 1.0f)));
         return;
     }
-    const glm::vec3 e = t.eulerAngles();
-    t.setEulerAngles({ClampAngle(e.x, -30, -1), e.y, std::atan2(v, h) * 180.0f / 3.1415927f});
-    t.rotate(glm::vec3(v, h, 0) * dt * moveSpeed, Space::World);
+    // Drifting: pitch kept in its window, roll from the drift, then the turn about the world's x and y axes.
+    const glm::quat facing = euler::toQuat({ClampAngle(e.x, -30, -1), e.y, std::atan2(v, h) * 180.0f / 3.1415927f});
+    t.setRotation(euler::toQuat(glm::vec3(v, h, 0) * dt * moveSpeed) * glm::normalize(facing));
 }
 
 void KiteAiScript::TakeDamage(float damage) {

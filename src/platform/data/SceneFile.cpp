@@ -590,7 +590,14 @@ void SceneBuilder::applyValues(const Pending& p) {
         auto step = ctx.at(key);
         const FieldInfo* f = cls->field(key);
         if (!f) ctx.fail(cls->name + " has no field \"" + key + "\"");
-        f->fromJson(*p.component, value, ctx);
+        try {
+            f->fromJson(*p.component, value, ctx);
+        } catch (const DataError&) {
+            throw;
+        } catch (const std::exception& e) {
+            // A value reader of another area that throws something else still ends as one message.
+            ctx.fail(std::string("cannot be read: ") + e.what());
+        }
     }
 }
 

@@ -44,8 +44,12 @@ Engine::Engine(std::uint64_t seed) : random_(seed) {
 
 Engine::~Engine() {
     tearingDown_ = true;
-    std::vector<SceneObject*> all = roots_;
-    destroyNow(all);
+    // Every object goes before the services, so that destroyed hooks may still reach them. Objects made by
+    // those hooks go too, in a few more passes (a hook that keeps spawning cannot hold the shutdown).
+    for (int pass = 0; pass < 8 && !roots_.empty(); ++pass) {
+        std::vector<SceneObject*> all = roots_;
+        destroyNow(all);
+    }
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();

@@ -68,8 +68,26 @@ protected:
     }
 };
 
+/// A value kind whose reader fails with something other than a DataError, as an asset loader might.
+struct Grumpy {};
+
 }  // namespace
 
+template <>
+struct FieldCodec<Grumpy> {
+    static nlohmann::json toJson(const Grumpy&) { return nullptr; }
+    static void fromJson(const nlohmann::json&, Grumpy&, ReadContext&) { throw std::runtime_error("boom"); }
+};
+
+namespace {
+class SfGrumpy : public Component {
+public:
+    Grumpy mood;
+    static void describe(Describe<SfGrumpy>& d) { d.field("mood", &SfGrumpy::mood); }
+};
+}  // namespace
+
+SKY_COMPONENT(SfGrumpy);
 SKY_COMPONENT(SfProbe);
 SKY_COMPONENT(SfWatcher);
 
@@ -248,6 +266,8 @@ TEST_F(SceneTest, BadDataFailsWithOneMessageAndLeavesNothingBehind) {
          R"(bad.json: /objects/0/overrides/0/path: prefab "Prefab/Leaf" has no object at "Nope")"},
         {R"({"objects": [{"prefab": "Prefab/Leaf", "overrides": [{"path": ".", "components": [{"class": "SfWatcher"}]}]}]})",
          R"(bad.json: /objects/0/overrides/0/components/0/class: object "." of prefab "Prefab/Leaf" has no SfWatcher)"},
+        {R"({"objects": [{"name": "a", "components": [{"class": "SfGrumpy", "mood": 1}]}]})",
+         "bad.json: /objects/0/components/0/mood: cannot be read: boom"},
         {deepJson.c_str(), "bad.json: /: nested deeper than 200 levels"},
         {deepObjects.c_str(), nullptr},
     };

@@ -118,3 +118,36 @@ TEST_F(EngineTest, PhysicsStepsAreFixedAndCapped) {
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+struct Tally {
+    int* goodbyes = nullptr;
+};
+
+// Says goodbye to a service as it goes, and leaves a parting object behind the first time.
+struct Farewell : Component {
+    bool spawn = true;
+    void destroyed() override {
+        ++*engine().service<Tally>().goodbyes;
+        if (spawn) engine().createObject("parting").addComponent<Farewell>().spawn = false;
+    }
+};
+
+TEST(EngineShutdown, ObjectsGoBeforeServicesEvenOnesMadeWhileGoing) {
+    int goodbyes = 0;
+    {
+        Engine engine;
+        engine.installService<Tally>().goodbyes = &goodbyes;
+        engine.createObject("live").addComponent<Farewell>();
+        engine.createStagedObject("staged").addComponent<Farewell>();
+        engine.frame(1.0f / 60);
+    }
+    // The live object and the one it left behind said goodbye; the staged one never started, so it
+    // has nothing to say. Under ASan a service freed before these hooks would be reported too.
+    EXPECT_EQ(goodbyes, 2);
+}
+
+}  // namespace
+}  // namespace sky
