@@ -17,14 +17,18 @@ void EnemySpawnScript::describe(Describe<EnemySpawnScript>& d) {
         .field("enemyCountText", &EnemySpawnScript::enemyCountText);
 }
 
-void EnemySpawnScript::created() { instance.publish(this); }
+void EnemySpawnScript::created() {
+    instance.publish(this);
+}
 
 void EnemySpawnScript::findEnemies() {
     const std::vector<Enemy*> live = engine().findAllActive<Enemy>();
     enemies.assign(live.begin(), live.end());
 }
 
-void EnemySpawnScript::firstRun() { findEnemies(); }
+void EnemySpawnScript::firstRun() {
+    findEnemies();
+}
 
 void EnemySpawnScript::update() {
     findEnemies();

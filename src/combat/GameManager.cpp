@@ -8,11 +8,17 @@ namespace sky {
 
 FoundInstance<GameManager> GameManager::instance{"Cannot Find Game Object with Script Attached named GameManager"};
 
-GameManager* GameManager::Instance() { return instance.get(); }
+GameManager* GameManager::Instance() {
+    return instance.get();
+}
 
-void GameManager::LevelComplete() { logInfo("Level Compltete"); }
+void GameManager::LevelComplete() {
+    logInfo("Level Compltete");
+}
 
-void GameManager::LevelFailed() { logInfo("Level Failed"); }
+void GameManager::LevelFailed() {
+    logInfo("Level Failed");
+}
 
 void GameManager::describe(Describe<GameManager>& d) {
     d.field("kiteHealthSlider", &GameManager::kiteHealthSlider)

@@ -21,12 +21,16 @@ namespace sky {
 
 namespace {
 // Below the low end gives the low end, above the high end the high end, even in a box drawn inside out.
-float boxClamp(float a, float lo, float hi) { return a < lo ? lo : (a > hi ? hi : a); }
+float boxClamp(float a, float lo, float hi) {
+    return a < lo ? lo : (a > hi ? hi : a);
+}
 }  // namespace
 
 FoundInstance<KiteController> KiteController::instance{"There is no gameObject with KiteCOntroller Attached"};
 
-KiteController* KiteController::Instance() { return instance.get(); }
+KiteController* KiteController::Instance() {
+    return instance.get();
+}
 
 void KiteController::describe(Describe<KiteController>& d) {
     d.field("moveSpeed", &KiteController::moveSpeed)
@@ -130,7 +134,8 @@ void KiteController::update() {
             KiteAiScript* rival = other.getComponentInParent<KiteAiScript>();
             if (rival) rival->isinPeecha = true;
             if (peechaFight) {
-                if (gameManager && gameManager->kiteHealthSlider) gameManager->kiteHealthSlider->sceneObject().setActive(true);
+                if (gameManager && gameManager->kiteHealthSlider)
+                    gameManager->kiteHealthSlider->sceneObject().setActive(true);
                 if (life < 100) life = life + 20 * dt;
                 if (rival) rival->TakeDamage(kiteDamageToOtherKites);
             }

@@ -22,13 +22,13 @@ class Rigidbody;
 /// kite body; the string is a two-point line on a shown child.
 class KiteController : public Component {
 public:
-    float moveSpeed = 0;    ///< stick speed factor; the frame time goes into the velocity itself
-    float minX = 0;         ///< lowest x of the kite's position
-    float minY = 0;         ///< lowest y
-    float maxX = 0;         ///< highest x
-    float maxY = 0;         ///< highest y
-    float dheelSpeed = 0;   ///< length of one let-out step along the kite's forward axis
-    float khenchSpeed = 0;  ///< length of one pull-in step against the forward axis
+    float moveSpeed = 0;               ///< stick speed factor; the frame time goes into the velocity itself
+    float minX = 0;                    ///< lowest x of the kite's position
+    float minY = 0;                    ///< lowest y
+    float maxX = 0;                    ///< highest x
+    float maxY = 0;                    ///< highest y
+    float dheelSpeed = 0;              ///< length of one let-out step along the kite's forward axis
+    float khenchSpeed = 0;             ///< length of one pull-in step against the forward axis
     float kiteDamageToOtherKites = 5;  ///< life per second the player takes from a rival while fighting
     bool isKiteCut = false;            ///< the player's string is cut
     bool isInPeecha = false;           ///< entangled with a rival

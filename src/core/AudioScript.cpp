@@ -23,7 +23,9 @@ void AudioScript::describe(Describe<AudioScript>& d) {
         .op("PlayKiteCutSound", &AudioScript::PlayKiteCutSound);
 }
 
-void AudioScript::created() { instance.publish(this); }
+void AudioScript::created() {
+    instance.publish(this);
+}
 
 void AudioScript::playOnce(const std::shared_ptr<AudioClip>& clip) {
     AudioSource* source = getComponent<AudioSource>();
@@ -34,11 +36,21 @@ void AudioScript::playOnce(const std::shared_ptr<AudioClip>& clip) {
     if (clip) source->playOneShot(clip, 1);
 }
 
-void AudioScript::PlayClickSound() { playOnce(clickSound); }
-void AudioScript::PlaySettingsClickSound() { playOnce(SettingsClick); }
-void AudioScript::PlayLevelCompleteSound() { playOnce(levelCompleteClip); }
-void AudioScript::playLevelFailedSound() { playOnce(LevelFailedClip); }
-void AudioScript::PlayKiteCutSound() { playOnce(kiteCutSound); }
+void AudioScript::PlayClickSound() {
+    playOnce(clickSound);
+}
+void AudioScript::PlaySettingsClickSound() {
+    playOnce(SettingsClick);
+}
+void AudioScript::PlayLevelCompleteSound() {
+    playOnce(levelCompleteClip);
+}
+void AudioScript::playLevelFailedSound() {
+    playOnce(LevelFailedClip);
+}
+void AudioScript::PlayKiteCutSound() {
+    playOnce(kiteCutSound);
+}
 
 SKY_COMPONENT(AudioScript);
 

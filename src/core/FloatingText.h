@@ -14,7 +14,7 @@ class Text;
 /// A popping text: plays its animation once and removes itself when the animation's first clip ends.
 class FloatingText : public Component {
 public:
-    Ref<Animator> animator;   ///< plays the pop; the text sits on the same object
+    Ref<Animator> animator;    ///< plays the pop; the text sits on the same object
     Ref<Text> pointPopuptext;  ///< the text on the animator's object, found each time it is shown
 
     /// Puts text into the text on the animator's object.

@@ -20,7 +20,9 @@ void LevelManagerScript::describe(Describe<LevelManagerScript>& d) {
         .op("LevelFailed", &LevelManagerScript::LevelFailed);
 }
 
-void LevelManagerScript::created() { instance.publish(this); }
+void LevelManagerScript::created() {
+    instance.publish(this);
+}
 
 void LevelManagerScript::LevelFailed() {
     if (levelFailedSound) levelFailedSound->setActive(true);

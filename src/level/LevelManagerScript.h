@@ -16,7 +16,7 @@ public:
     /// The shared instance: the one created last.
     static PublishedInstance<LevelManagerScript> instance;
 
-    int levelPrefs = 0;                   ///< the level being played
+    int levelPrefs = 0;                    ///< the level being played
     Ref<SceneObject> levelFailedDialogue;  ///< shown when the level is lost
     Ref<SceneObject> gameOverScript;       ///< carries the result screen; hidden until the level ends
     float gameOverPanelTime = 0;           ///< real seconds between the loss and the failure panel

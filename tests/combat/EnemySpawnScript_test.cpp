@@ -19,7 +19,7 @@ TEST_F(EnemySpawnScriptTest, CountsOnlyShownMarkersEveryFrame) {
     level2.setActive(false);
     KiteAiScript& a = addRival("A", {30, 0, 0}, &level1);
     addRival("B", {30, 0, 0}, &level1);
-    addRival("C", {30, 0, 0}, &level2);  // under a hidden level root
+    addRival("C", {30, 0, 0}, &level2);     // under a hidden level root
     a.sceneObject().addComponent<Enemy>();  // two markers on one rival count two
     engine().goLive(level1);
     engine().goLive(level2);

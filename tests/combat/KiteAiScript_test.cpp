@@ -21,10 +21,9 @@ TEST(KiteAiClampAngle, KeepsTheDriftPitchBetween330And359) {
         float angle, expected;
     };
     // From 0 to 180 gives the upper end -1; between 180 and 330 the lower end 330; 330 to 360 stays.
-    const Case cases[] = {{0, -1},     {45, -1},    {180, -1},   {180.5f, 330}, {250, 330}, {329.9f, 330},
-                          {330, 330},  {345, 345},  {359.9f, 359.9f}, {-10, 350}, {-45, 330}, {-200, -1}};
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(KiteAiScript::ClampAngle(c.angle, -30, -1), c.expected) << c.angle;
+    const Case cases[] = {{0, -1},    {45, -1},   {180, -1},        {180.5f, 330}, {250, 330}, {329.9f, 330},
+                          {330, 330}, {345, 345}, {359.9f, 359.9f}, {-10, 350},    {-45, 330}, {-200, -1}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(KiteAiScript::ClampAngle(c.angle, -30, -1), c.expected) << c.angle;
 }
 
 // W is drawn once per rival from 5 to 9; the routine rests W, drifts W, rests W, drifts again.
@@ -86,8 +85,7 @@ TEST_F(KiteAiScriptTest, RestingEasesTheRollToLevelAndDriftTurnsAboutTheWorldAxe
     frames();
     const glm::quat expected =
         euler::toQuat({glm::vec3(v, h, 0) * (20.0f / 64)}) *
-        euler::toQuat({KiteAiScript::ClampAngle(before.x, -30, -1), before.y,
-                       std::atan2(v, h) * 180.0f / 3.1415927f});
+        euler::toQuat({KiteAiScript::ClampAngle(before.x, -30, -1), before.y, std::atan2(v, h) * 180.0f / 3.1415927f});
     const float dot = std::abs(glm::dot(r.transform().rotation(), expected));
     EXPECT_NEAR(dot, 1, 1e-5);
 }

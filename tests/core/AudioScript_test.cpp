@@ -1,6 +1,7 @@
+#include "core/AudioScript.h"
+
 #include <gtest/gtest.h>
 
-#include "core/AudioScript.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"

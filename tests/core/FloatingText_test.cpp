@@ -1,6 +1,7 @@
+#include "core/FloatingText.h"
+
 #include <gtest/gtest.h>
 
-#include "core/FloatingText.h"
 #include "core/PoppingTextController.h"
 #include "platform/anim/Animator.h"
 #include "platform/data/Resources.h"
@@ -78,7 +79,8 @@ TEST_F(FloatingTextTest, WithoutACanvasNothingPopsUpAndTheLogSaysWhy) {
     PoppingTextController::Initialize();
     PoppingTextController::Createfloatingtext("lost", target->transform());
     EXPECT_TRUE(popups().empty());
-    EXPECT_TRUE(logged("A popping text needs PoppingTextController.Initialize(), a shown \"Canvas\" and a main camera"));
+    EXPECT_TRUE(
+        logged("A popping text needs PoppingTextController.Initialize(), a shown \"Canvas\" and a main camera"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
+#include "core/InvokeEventsOnEnable.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/InvokeEventsOnEnable.h"
 #include "platform/data/Describe.h"
 #include "support/EngineFixture.h"
 

@@ -1,6 +1,7 @@
+#include "level/LevelManagerScript.h"
+
 #include <gtest/gtest.h>
 
-#include "level/LevelManagerScript.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "support/EngineFixture.h"
 

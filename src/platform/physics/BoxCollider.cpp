@@ -1,13 +1,15 @@
-#include "platform/data/Describe.h"
 #include "platform/physics/BoxCollider.h"
 
 #include <cmath>
 #include <limits>
 
+#include "platform/data/Describe.h"
 
 namespace sky {
 
-float BoxCollider::boundingRadius() const { return glm::length(size) * 0.5f; }
+float BoxCollider::boundingRadius() const {
+    return glm::length(size) * 0.5f;
+}
 
 bool BoxCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, const glm::vec3& d, float& distance,
                                glm::vec3& normal) const {
@@ -50,7 +52,9 @@ bool BoxCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, con
     return true;
 }
 
-void BoxCollider::describe(Describe<BoxCollider>& d) { d.inherit<Collider>().field("size", &BoxCollider::size); }
+void BoxCollider::describe(Describe<BoxCollider>& d) {
+    d.inherit<Collider>().field("size", &BoxCollider::size);
+}
 SKY_COMPONENT(BoxCollider);
 
 }  // namespace sky

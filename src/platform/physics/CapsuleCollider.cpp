@@ -1,13 +1,15 @@
-#include "platform/data/Describe.h"
 #include "platform/physics/CapsuleCollider.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include <algorithm>
+#include "platform/data/Describe.h"
 
 namespace sky {
 
-float CapsuleCollider::boundingRadius() const { return std::max(std::abs(radius), std::abs(height) * 0.5f); }
+float CapsuleCollider::boundingRadius() const {
+    return std::max(std::abs(radius), std::abs(height) * 0.5f);
+}
 
 bool CapsuleCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, const glm::vec3& d, float& distance,
                                    glm::vec3& normal) const {

@@ -1,6 +1,6 @@
-#include "platform/data/Describe.h"
 #include "platform/physics/Rigidbody.h"
 
+#include "platform/data/Describe.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 
@@ -13,7 +13,9 @@ void Rigidbody::integrate(float dt, const glm::vec3& gravity) {
     if (velocity != glm::vec3(0)) transform().setPosition(transform().position() + velocity * dt);
 }
 
-void Rigidbody::shown() { Physics::add(engine().service<Physics>().bodies_, this, physicsIndex_); }
+void Rigidbody::shown() {
+    Physics::add(engine().service<Physics>().bodies_, this, physicsIndex_);
+}
 
 void Rigidbody::hidden() {
     if (Physics* p = engine().findService<Physics>()) Physics::remove(p->bodies_, physicsIndex_);

@@ -1,14 +1,16 @@
-#include "platform/data/Describe.h"
 #include "platform/physics/SphereCollider.h"
-
-#include <glm/gtx/intersect.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtx/intersect.hpp>
+
+#include "platform/data/Describe.h"
 
 namespace sky {
 
-float SphereCollider::boundingRadius() const { return std::abs(radius); }
+float SphereCollider::boundingRadius() const {
+    return std::abs(radius);
+}
 
 bool SphereCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, const glm::vec3& d, float& distance,
                                   glm::vec3& normal) const {
