@@ -153,6 +153,26 @@ SceneObject* Engine::findActiveObject(std::string_view name) const {
 // ---------------------------------------------------------------- shown state and hooks
 
 void Engine::refreshShown(SceneObject& o) {
+    // The whole subtree takes its new shown state first, then the show hooks run parents before children,
+    // so that a component setting up can already find the shown children below it.
+    std::vector<SceneObject*> newlyShown;
+    updateShown(o, newlyShown);
+    for (SceneObject* s : newlyShown) {
+        if (!objects_.count(s) || s->dying_ || !s->shown_) continue;  // a hook above hid or removed it
+        // The list may grow while hooks run; new components run their own steps when added.
+        for (std::size_t i = 0; i < s->components_.size(); ++i) {
+            Component& c = *s->components_[i];
+            if (!s->shown_) break;  // a hook hid the object again
+            if (!c.createdDone_) {
+                c.createdDone_ = true;
+                c.created();
+            }
+            if (s->shown_ && c.enabled_ && !c.shownNow_) showComponent(c);
+        }
+    }
+}
+
+void Engine::updateShown(SceneObject& o, std::vector<SceneObject*>& newlyShown) {
     if (!o.live_) return;
     const bool parentShown = o.parent() ? o.parent()->shown_ : true;
     const bool want = o.activeSelf_ && parentShown && !o.dying_;
@@ -160,16 +180,7 @@ void Engine::refreshShown(SceneObject& o) {
         o.shown_ = want;
         if (want) {
             shownByName_[o.name_].emplace(o.seq_, &o);
-            // The list may grow while hooks run; new components run their own steps when added.
-            for (std::size_t i = 0; i < o.components_.size(); ++i) {
-                Component& c = *o.components_[i];
-                if (!o.shown_) break;  // a hook hid the object again
-                if (!c.createdDone_) {
-                    c.createdDone_ = true;
-                    c.created();
-                }
-                if (o.shown_ && c.enabled_ && !c.shownNow_) showComponent(c);
-            }
+            newlyShown.push_back(&o);
         } else {
             auto it = shownByName_.find(o.name_);
             if (it != shownByName_.end()) {
@@ -186,7 +197,7 @@ void Engine::refreshShown(SceneObject& o) {
     std::vector<Transform*> kids = o.transform_.children_;
     for (Transform* k : kids) {
         SceneObject& child = k->sceneObject();
-        if (child.transform_.parent_ == &o.transform_) refreshShown(child);
+        if (child.transform_.parent_ == &o.transform_) updateShown(child, newlyShown);
     }
 }
 

@@ -179,6 +179,7 @@ private:
 
     void addObject(std::unique_ptr<SceneObject> o, SceneObject* parent, bool live);
     void refreshShown(SceneObject& o);
+    void updateShown(SceneObject& o, std::vector<SceneObject*>& newlyShown);
     void showComponent(Component& c);
     void hideComponent(Component& c);
     void componentAdded(Component& c);

@@ -199,6 +199,35 @@ TEST_F(Lifecycle, ShownDuringUpdateWaitsForNextStartPass) {
     EXPECT_EQ(take(), (Calls{"late.firstRun", "late.update", "d.update"}));
 }
 
+// A component setting up looks below itself for its parts: the children are shown by then, even though
+// their own hooks come after the parent's, and a child the parent hides at set-up never starts.
+TEST_F(Lifecycle, SetUpFindsShownChildrenAndMayHideThemFirst) {
+    for (bool staged : {false, true}) {
+        SCOPED_TRACE(staged ? "staged tree going live" : "hidden tree shown");
+        SceneObject& root = staged ? engine().createStagedObject("root") : engine().createObject("root");
+        if (!staged) root.setActive(false);
+        SceneObject& body = staged ? engine().createStagedObject("body", &root) : engine().createObject("body", &root);
+        SceneObject& tail = staged ? engine().createStagedObject("tail", &root) : engine().createObject("tail", &root);
+        body.addComponent<Recorder>("body");
+        tail.addComponent<Recorder>("tail");
+        Recorder* foundAtSetUp = nullptr;
+        Recorder& top = root.addComponent<Recorder>("root");
+        top.onShown = [&](Recorder& r) {
+            foundAtSetUp = r.sceneObject().transform().child(0)->sceneObject().getComponentInChildren<Recorder>();
+            tail.setActive(false);
+        };
+        take();
+        if (staged)
+            engine().goLive(root);
+        else
+            root.setActive(true);
+        EXPECT_EQ(foundAtSetUp, body.getComponent<Recorder>());
+        EXPECT_EQ(take(), (Calls{"root.created", "root.shown", "body.created", "body.shown"}));
+        EXPECT_FALSE(tail.shown());
+        engine().destroyImmediate(root);
+    }
+}
+
 TEST_F(Lifecycle, StagedTreeRunsHooksOnceLive) {
     SceneObject& root = engine().createStagedObject("root");
     SceneObject& child = engine().createStagedObject("child", &root);
