@@ -8,9 +8,14 @@ export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" LP_NUM_THREADS=2 ALSOFT_D
 "$build/bench/render_bench" --benchmark_counters_tabular=true
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
-# With a display (DISPLAY or WAYLAND_DISPLAY set) this measures the real window; without one, the
-# same game in its invisible window.
-mode=()
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then mode=(--offscreen); else unset SDL_VIDEODRIVER; fi
-/usr/bin/time -f "peak resident memory: %M KiB (${mode[*]:-windowed}, 600 frames of the demo sky)" \
-  "$build/skycut" "${mode[@]}" --frames 600 --data-dir "$data" 2>&1 | grep "peak resident"
+# The windowed game: on the display there is, else in a virtual X server when xvfb-run is installed, else
+# (last resort) the same game in its invisible window.
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  run=(env -u SDL_VIDEODRIVER "$build/skycut"); what=windowed
+elif command -v xvfb-run >/dev/null; then
+  run=(env -u SDL_VIDEODRIVER xvfb-run -a -s "-screen 0 1280x720x24" "$build/skycut"); what="windowed, virtual X server"
+else
+  run=("$build/skycut" --offscreen); what=offscreen
+fi
+/usr/bin/time -f "peak resident memory: %M KiB ($what, 600 frames of the demo sky)" \
+  "${run[@]}" --frames 600 --data-dir "$data" 2>&1 | grep "peak resident"

@@ -1,8 +1,12 @@
 #include "platform/render/Skyline.h"
 
+#include <cmath>
+#include <string>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/data/Describe.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Meshes.h"
@@ -69,8 +73,21 @@ void Skyline::created() {
     city->name = "Skyline";
     roofs_.clear();
 
-    const glm::vec2 lo = glm::min(areaMin, areaMax), hi = glm::max(areaMin, areaMax);
+    const bool finite = std::isfinite(areaMin.x) && std::isfinite(areaMin.y) && std::isfinite(areaMax.x) &&
+                        std::isfinite(areaMax.y) && std::isfinite(lotSize);
+    if (!finite) logError(sceneObject().path() + ": Skyline area and lot size must be numbers; the city is left empty");
+    const glm::vec2 lo = finite ? glm::min(areaMin, areaMax) : glm::vec2(0);
+    glm::vec2 hi = finite ? glm::max(areaMin, areaMax) : glm::vec2(0);
     const float lot = std::max(lotSize, 3.0f);
+    // A city beyond this many lots would take minutes to build and more memory than the game has.
+    constexpr double kMaxLots = 40000;
+    const double wanted = static_cast<double>(hi.x - lo.x) / lot * static_cast<double>(hi.y - lo.y) / lot;
+    if (wanted > kMaxLots) {
+        const float keep = static_cast<float>(std::sqrt(kMaxLots / wanted));
+        hi = lo + (hi - lo) * keep;
+        logError(sceneObject().path() + ": Skyline of " + std::to_string(static_cast<long long>(wanted)) +
+                 " lots is too large; building the nearest " + std::to_string(static_cast<long long>(kMaxLots)));
+    }
     // The streets: one ground plane under the whole city.
     {
         Mesh ground = meshes::quad({hi.x - lo.x + 400, hi.y - lo.y + 400}, toBytes(groundColor));

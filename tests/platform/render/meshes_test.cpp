@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "platform/data/DataError.h"
@@ -198,6 +199,21 @@ TEST_F(SkylineTest, BuildsOneCityMeshWhoseRoofsItKnows) {
     twin.treeChance = 0;
     engine().goLive(o2);
     EXPECT_EQ(twin.mesh->vertices.size(), city.mesh->vertices.size());
+}
+
+TEST_F(SkylineTest, AnAbsurdAreaIsCutDownWithALogLineInsteadOfExhaustingTheGame) {
+    for (glm::vec2 far : {glm::vec2(1e9f, 1e9f), glm::vec2(std::nanf(""), 10)}) {
+        SceneObject& o = engine().createStagedObject("Huge");
+        Skyline& city = o.addComponent<Skyline>();
+        city.areaMin = {0, 0};
+        city.areaMax = far;
+        engine().goLive(o);
+        ASSERT_TRUE(city.mesh);
+        EXPECT_LT(city.mesh->vertices.size(), 40000u * 700u);
+        engine().destroyImmediate(o);
+    }
+    EXPECT_TRUE(logged("Huge: Skyline of 8264462809917356 lots is too large; building the nearest 40000"));
+    EXPECT_TRUE(logged("Huge: Skyline area and lot size must be numbers; the city is left empty"));
 }
 
 }  // namespace

@@ -29,6 +29,14 @@ std::string sdlError(const std::string& what) {
     return what + ": " + SDL_GetError();
 }
 
+/// True for a renderer that draws on the CPU (llvmpipe, softpipe), asked of the current context.
+bool softwareRenderer() {
+    const GLubyte* r = glGetString(GL_RENDERER);
+    if (!r) return false;
+    const std::string_view name(reinterpret_cast<const char*>(r));
+    return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
+}
+
 /// Lets go of what open() started (SDL counts each start of a part).
 void quitVideo() {
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -118,6 +126,14 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
             continue;
         }
         w->context_ = SDL_GL_CreateContext(w->window_);
+        if (w->context_ && samples > 0 && softwareRenderer()) {
+            // Software GL pays for every extra sample on every pixel; it is better served without.
+            SDL_GL_DeleteContext(w->context_);
+            w->context_ = nullptr;
+            SDL_DestroyWindow(w->window_);
+            w->window_ = nullptr;
+            continue;
+        }
         if (w->context_) break;
         error = sdlError(options.gles ? "no OpenGL ES 3.0 context" : "no OpenGL 3.3 core context");
         SDL_DestroyWindow(w->window_);
