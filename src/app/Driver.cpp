@@ -5,26 +5,26 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <variant>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
+#include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <variant>
 
+#include "platform/ads/AdNetworks.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/data/DataError.h"
 #include "platform/data/SceneManager.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
-#include "platform/ads/AdNetworks.h"
 #include "platform/input/Input.h"
 #include "platform/input/Keys.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -53,12 +53,18 @@ constexpr long long kDefaultUntilLimit = 600;
 
 std::string describeValue(const json& v) {
     switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return v.get<bool>() ? "true" : "false";
-        case json::value_t::string: return v.dump(-1, ' ', false, json::error_handler_t::replace);
-        case json::value_t::object: return "an object";
-        case json::value_t::array: return "a list";
-        default: return v.dump();
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return v.get<bool>() ? "true" : "false";
+        case json::value_t::string:
+            return v.dump(-1, ' ', false, json::error_handler_t::replace);
+        case json::value_t::object:
+            return "an object";
+        case json::value_t::array:
+            return "a list";
+        default:
+            return v.dump();
     }
 }
 
@@ -94,8 +100,7 @@ public:
         long long n = 0;
         if (v.is_number_integer()) {
             n = v.get<long long>();
-            if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(hi))
-                n = hi + 1;
+            if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(hi)) n = hi + 1;
         } else if (v.is_number_float() && std::isfinite(v.get<double>()) &&
                    v.get<double>() == std::floor(v.get<double>()) && std::fabs(v.get<double>()) < 9e15) {
             n = static_cast<long long>(v.get<double>());
@@ -169,17 +174,29 @@ struct NamedKey {
     int code;
 };
 constexpr NamedKey kKeyNames[] = {
-    {"E", keys::E},           {"Q", keys::Q},         {"Escape", keys::Escape},       {"Space", keys::Space},
-    {"Return", keys::Return}, {"Tab", keys::Tab},     {"Backspace", keys::Backspace}, {"A", keys::A},
-    {"D", keys::D},           {"S", keys::S},         {"W", keys::W},                 {"UpArrow", keys::UpArrow},
-    {"DownArrow", keys::DownArrow}, {"LeftArrow", keys::LeftArrow}, {"RightArrow", keys::RightArrow},
+    {"E", keys::E},
+    {"Q", keys::Q},
+    {"Escape", keys::Escape},
+    {"Space", keys::Space},
+    {"Return", keys::Return},
+    {"Tab", keys::Tab},
+    {"Backspace", keys::Backspace},
+    {"A", keys::A},
+    {"D", keys::D},
+    {"S", keys::S},
+    {"W", keys::W},
+    {"UpArrow", keys::UpArrow},
+    {"DownArrow", keys::DownArrow},
+    {"LeftArrow", keys::LeftArrow},
+    {"RightArrow", keys::RightArrow},
 };
 constexpr int kMaxKeyCode = 4095;
 
 bool sameLetters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -197,7 +214,9 @@ int keyCodeOf(const Args& a) {
     return static_cast<int>(a.whole("key", 1, kMaxKeyCode));
 }
 
-Json vec(const glm::vec3& v) { return Json::array({v.x, v.y, v.z}); }
+Json vec(const glm::vec3& v) {
+    return Json::array({v.x, v.y, v.z});
+}
 
 /// Equal as a script means it: numbers by value (3 equals 3.0), lists and objects member by member.
 bool sameValue(const Json& have, const json& want) {
@@ -220,7 +239,9 @@ bool sameValue(const Json& have, const json& want) {
 }  // namespace
 
 Driver::Driver(Engine& engine, DriverOptions options) : engine_(engine), options_(options) {
-    auto bind = [this](Json (Driver::*fn)(const json&)) { return [this, fn](const json& c) { return (this->*fn)(c); }; };
+    auto bind = [this](Json (Driver::*fn)(const json&)) {
+        return [this, fn](const json& c) { return (this->*fn)(c); };
+    };
     commands_.emplace("frames", bind(&Driver::cmdFrames));
     commands_.emplace("seconds", bind(&Driver::cmdSeconds));
     commands_.emplace("until", bind(&Driver::cmdUntil));
@@ -252,9 +273,12 @@ bool nestedTooDeep(std::string_view line) {
     bool inText = false, escaped = false;
     for (char ch : line) {
         if (inText) {
-            if (escaped) escaped = false;
-            else if (ch == '\\') escaped = true;
-            else if (ch == '"') inText = false;
+            if (escaped)
+                escaped = false;
+            else if (ch == '\\')
+                escaped = true;
+            else if (ch == '"')
+                inText = false;
         } else if (ch == '"') {
             inText = true;
         } else if (ch == '[' || ch == '{') {
@@ -306,7 +330,8 @@ std::string Driver::handle(std::string_view line) {
 }
 
 Json Driver::answer(const json& cmd) {
-    if (!cmd.is_object()) throw DriverError("a command is a JSON object such as {\"cmd\": \"time\"}, got " + describeValue(cmd));
+    if (!cmd.is_object())
+        throw DriverError("a command is a JSON object such as {\"cmd\": \"time\"}, got " + describeValue(cmd));
     auto it = cmd.find("cmd");
     if (it == cmd.end()) throw DriverError("missing \"cmd\" (the command's name)");
     if (!it->is_string()) throw DriverError("\"cmd\" must be a text, got " + describeValue(*it));
@@ -358,7 +383,8 @@ Json Driver::cmdSeconds(const json& cmd) {
     if (s < 0) a.fail("\"s\" must not be negative");
     // Whole frames of the fixed frame time that cover s seconds of real time.
     const double frames = std::ceil(s / options_.dt - 1e-6);
-    if (frames > static_cast<double>(kMaxFrames)) a.fail("\"s\" asks for more than " + std::to_string(kMaxFrames) + " frames");
+    if (frames > static_cast<double>(kMaxFrames))
+        a.fail("\"s\" asks for more than " + std::to_string(kMaxFrames) + " frames");
     const long long n = step(static_cast<long long>(frames));
     return {{"frames", n}, {"frame", engine_.time().frameCount}};
 }
@@ -366,7 +392,7 @@ Json Driver::cmdSeconds(const json& cmd) {
 Json Driver::cmdUntil(const json& cmd) {
     Args a(cmd, "until");
     const long long limit = a.whole("limit", 0, kMaxFrames, kDefaultUntilLimit);
-    std::function<bool(Json& seen)> test;
+    std::function<bool(Json & seen)> test;
     std::string what;
     if (a.has("log") || a.has("logContains")) {
         const bool exact = a.has("log");
@@ -389,7 +415,9 @@ Json Driver::cmdUntil(const json& cmd) {
         const char* op = nullptr;
         for (const char* o : ops)
             if (a.has(o)) {
-                if (op) a.fail(std::string("give one of equals, notEquals, above, below, not both \"") + op + "\" and \"" + o + "\"");
+                if (op)
+                    a.fail(std::string("give one of equals, notEquals, above, below, not both \"") + op + "\" and \"" +
+                           o + "\"");
                 op = o;
             }
         if (!op) a.fail("a field condition needs one of \"equals\", \"notEquals\", \"above\", \"below\"");
@@ -409,7 +437,8 @@ Json Driver::cmdUntil(const json& cmd) {
             if (opName == "equals") return sameValue(seen, want);
             if (opName == "notEquals") return !sameValue(seen, want);
             if (!seen.is_number()) return false;
-            return opName == "above" ? seen.get<double>() > want.get<double>() : seen.get<double>() < want.get<double>();
+            return opName == "above" ? seen.get<double>() > want.get<double>()
+                                     : seen.get<double>() < want.get<double>();
         };
     } else {
         a.fail("give a condition: \"log\" or \"logContains\" (a log line), or \"field\" with a comparison");
@@ -422,7 +451,8 @@ Json Driver::cmdUntil(const json& cmd) {
         step(1);
         ++n;
     }
-    std::string last = seen.is_null() ? "" : "; last seen: " + seen.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string last =
+        seen.is_null() ? "" : "; last seen: " + seen.dump(-1, ' ', false, json::error_handler_t::replace);
     if (gameQuit())
         throw DriverError("until: the game quit after " + std::to_string(n) + " frames before " + what + last);
     throw DriverError("until: not met within " + std::to_string(limit) + " frames: " + what + last);
@@ -430,8 +460,8 @@ Json Driver::cmdUntil(const json& cmd) {
 
 Json Driver::cmdTime(const json&) {
     const Time& t = engine_.time();
-    return {{"timeScale", t.timeScale}, {"frame", t.frameCount}, {"time", t.time}, {"realTime", t.realTime},
-            {"delta", t.delta},         {"dt", options_.dt}};
+    return {{"timeScale", t.timeScale}, {"frame", t.frameCount}, {"time", t.time},
+            {"realTime", t.realTime},   {"delta", t.delta},      {"dt", options_.dt}};
 }
 
 Json Driver::cmdLog(const json& cmd) {
@@ -528,10 +558,13 @@ Json Driver::readValue(const json& cmd, const char* command) {
     if (field == "localPosition") return vec(o->transform().localPosition());
     if (field == "eulerAngles") return vec(o->transform().eulerAngles());
     if (field == "localScale") return vec(o->transform().localScale());
-    a.fail("an object has no field \"" + field + "\" (shown, active, name, tag, layer, position, localPosition, eulerAngles, localScale)");
+    a.fail("an object has no field \"" + field +
+           "\" (shown, active, name, tag, layer, position, localPosition, eulerAngles, localScale)");
 }
 
-Json Driver::cmdGet(const json& cmd) { return {{"value", readValue(cmd, "get")}}; }
+Json Driver::cmdGet(const json& cmd) {
+    return {{"value", readValue(cmd, "get")}};
+}
 
 Json Driver::cmdCall(const json& cmd) {
     Args a(cmd, "call");
@@ -580,7 +613,8 @@ Json Driver::cmdAxis(const json& cmd) {
     // The stick cannot be pushed past its rim: a value outside [-1, 1] is a mistake in the script.
     auto read = [&](const char* key) {
         const double d = a.number(key);
-        if (d < -1 || d > 1) a.fail(std::string("\"") + key + "\" must be from -1 to 1, got " + describeValue(cmd[key]));
+        if (d < -1 || d > 1)
+            a.fail(std::string("\"") + key + "\" must be from -1 to 1, got " + describeValue(cmd[key]));
         return static_cast<float>(d);
     };
     Input& input = engine_.service<Input>();
@@ -596,8 +630,10 @@ Json Driver::cmdKey(const json& cmd) {
     if (state != "down" && state != "up") a.fail("\"state\" must be \"down\" or \"up\", got \"" + state + "\"");
     Input& input = engine_.service<Input>();
     // Held from the next frame on, as a real key press is; letting go hands the key back to the devices.
-    if (state == "down") input.setKeyOverride(code, true);
-    else input.setKeyOverride(code, std::nullopt);
+    if (state == "down")
+        input.setKeyOverride(code, true);
+    else
+        input.setKeyOverride(code, std::nullopt);
     return {{"key", code}, {"held", input.key(code)}};
 }
 
@@ -631,15 +667,23 @@ namespace {
 Json adsState(ads::AdNetworks& net) {
     Json full = nullptr;
     if (const auto f = net.fullScreenAd()) {
-        full = {{"network", f->network}, {"kind", f->kind}, {"location", f->location},
-                {"secondsShown", f->secondsShown}, {"closeButtonShown", f->closeButtonShown},
-                {"videoSecondsLeft", f->videoSecondsLeft}, {"rewardEarned", f->rewardEarned}};
+        full = {{"network", f->network},
+                {"kind", f->kind},
+                {"location", f->location},
+                {"secondsShown", f->secondsShown},
+                {"closeButtonShown", f->closeButtonShown},
+                {"videoSecondsLeft", f->videoSecondsLeft},
+                {"rewardEarned", f->rewardEarned}};
     }
     Json banners = Json::array();
     for (const auto& b : net.bannersOnScreen())
-        banners.push_back({{"kind", ads::kindName(b.kind)}, {"width", b.size.width}, {"height", b.size.height},
+        banners.push_back({{"kind", ads::kindName(b.kind)},
+                           {"width", b.size.width},
+                           {"height", b.size.height},
                            {"position", ads::positionName(b.position)}});
-    return {{"fullScreen", full}, {"banners", banners}, {"pendingAnswers", net.pendingAnswers()},
+    return {{"fullScreen", full},
+            {"banners", banners},
+            {"pendingAnswers", net.pendingAnswers()},
             {"settings", Json::parse(net.settings().toJson().dump())}};
 }
 
@@ -649,7 +693,8 @@ Json Driver::cmdAds(const json& cmd) {
     Args a(cmd, "ads");
     ads::AdNetworks& net = engine_.service<ads::AdNetworks>();
     const bool setting = a.has("kind") || a.has("field") || a.has("value") || a.has("preset");
-    if (setting && a.has("action")) a.fail("give a setting (\"kind\" with \"field\" and \"value\", or \"preset\") or an \"action\", not both");
+    if (setting && a.has("action"))
+        a.fail("give a setting (\"kind\" with \"field\" and \"value\", or \"preset\") or an \"action\", not both");
     if (setting) {
         const std::string kind = a.text("kind");
         std::optional<std::string> why;
@@ -665,12 +710,18 @@ Json Driver::cmdAds(const json& cmd) {
         const std::string action = a.text("action");
         std::string why;
         bool done = false;
-        if (action == "watch") done = net.watchToEnd(&why);
-        else if (action == "close") done = net.closeFullScreenAd(&why);
-        else if (action == "click") done = net.clickFullScreenAd(&why);
-        else if (action == "clickBanner") done = net.clickBanner(ads::AdKind::Banner, &why);
-        else if (action == "clickRectangle") done = net.clickBanner(ads::AdKind::Rectangle, &why);
-        else a.fail("unknown action \"" + action + "\" (watch, close, click, clickBanner, clickRectangle)");
+        if (action == "watch")
+            done = net.watchToEnd(&why);
+        else if (action == "close")
+            done = net.closeFullScreenAd(&why);
+        else if (action == "click")
+            done = net.clickFullScreenAd(&why);
+        else if (action == "clickBanner")
+            done = net.clickBanner(ads::AdKind::Banner, &why);
+        else if (action == "clickRectangle")
+            done = net.clickBanner(ads::AdKind::Rectangle, &why);
+        else
+            a.fail("unknown action \"" + action + "\" (watch, close, click, clickBanner, clickRectangle)");
         if (!done) a.fail(action + ": " + why);
     }
     return adsState(net);

@@ -17,9 +17,9 @@ namespace sky::app {
 
 /// How the driver runs the engine it is given.
 struct DriverOptions {
-    double dt = 1.0 / 60.0;     ///< the fixed real time of one frame, seconds
-    bool canScreenshot = false; ///< true when a GL context draws the frames (offscreen mode)
-    std::string scene;          ///< the scene the app started, for a scene built in code
+    double dt = 1.0 / 60.0;      ///< the fixed real time of one frame, seconds
+    bool canScreenshot = false;  ///< true when a GL context draws the frames (offscreen mode)
+    std::string scene;           ///< the scene the app started, for a scene built in code
     /// Runs after every frame the driver steps (a visible window shows it); false when the window was closed,
     /// which ends the run like the game's own exit.
     std::function<bool()> afterFrame;

@@ -1,9 +1,8 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,7 +97,8 @@ TEST(DriveBinary, AnswersOneJsonLinePerCommandOnStandardOutput) {
     EXPECT_EQ(a[6]["quit"], true);
 
     // What a script saved is there for the next run on the same folder.
-    const SkycutRun again = runSkycut({"--headless", "--drive", "--data-dir", data.path.string()}, "{\"cmd\":\"prefs\"}\n");
+    const SkycutRun again =
+        runSkycut({"--headless", "--drive", "--data-dir", data.path.string()}, "{\"cmd\":\"prefs\"}\n");
     ASSERT_EQ(again.out.size(), 1u) << again.err;
     EXPECT_EQ(json::parse(again.out[0])["prefs"]["TotalEarning"], 700);
 }
@@ -106,12 +106,16 @@ TEST(DriveBinary, AnswersOneJsonLinePerCommandOnStandardOutput) {
 TEST(DriveBinary, OffscreenRunTakesAPictureOfTheScene) {
     TempDir data;
     const std::string shot = (data.path / "shot.png").string();
-    const std::string script = "{\"cmd\":\"frames\",\"n\":3}\n"
-                               "{\"cmd\":\"screenshot\",\"file\":\"" + shot + "\"}\n"
-                               "{\"cmd\":\"scene\"}\n"
-                               "{\"cmd\":\"quit\"}\n";
+    const std::string script =
+        "{\"cmd\":\"frames\",\"n\":3}\n"
+        "{\"cmd\":\"screenshot\",\"file\":\"" +
+        shot +
+        "\"}\n"
+        "{\"cmd\":\"scene\"}\n"
+        "{\"cmd\":\"quit\"}\n";
     const SkycutRun r = runSkycut(
-        {"--offscreen", "--drive", "--scene", "RooftopDemo", "--size", "320x180", "--data-dir", data.path.string()}, script);
+        {"--offscreen", "--drive", "--scene", "RooftopDemo", "--size", "320x180", "--data-dir", data.path.string()},
+        script);
     if (r.exitCode == 3) GTEST_SKIP() << "no offscreen GL context here: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(r.out.size(), 4u) << r.err;

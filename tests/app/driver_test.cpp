@@ -1,3 +1,5 @@
+#include "app/Driver.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "app/DriveScript.h"
-#include "app/Driver.h"
 #include "platform/ads/AdNetworks.h"
 #include "platform/ads/PrimaryAds.h"
 #include "platform/data/Describe.h"
@@ -91,8 +92,10 @@ protected:
 };
 
 TEST_F(DriverTest, QaScriptThroughTheFixtureSkyRunsAsWritten) {
-    for (const ScriptMismatch& m : runDriveScript(*driver_, std::filesystem::path(SKYCUT_TEST_DIR) / "app/scripts/sky.drive"))
-        ADD_FAILURE() << "sky.drive:" << m.line << ": " << m.command << "\n  expected " << m.expected << "\n  got      " << m.got;
+    for (const ScriptMismatch& m :
+         runDriveScript(*driver_, std::filesystem::path(SKYCUT_TEST_DIR) / "app/scripts/sky.drive"))
+        ADD_FAILURE() << "sky.drive:" << m.line << ": " << m.command << "\n  expected " << m.expected << "\n  got      "
+                      << m.got;
     EXPECT_TRUE(driver_->quitRequested());
 }
 
@@ -174,7 +177,8 @@ TEST_F(DriverTest, CallRunsAnOperationByPathOrOnTheFirstShownOfAClass) {
     EXPECT_EQ(a["shown"], false) << "the answer says the call reached a hidden component";
 
     EXPECT_EQ(ask(R"({"cmd":"get","class":"DriveBeacon","field":"flashes"})")["value"], 1);
-    EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Moon","component":"DriveBeacon","field":"label"})")["value"], "full moon");
+    EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Moon","component":"DriveBeacon","field":"label"})")["value"],
+              "full moon");
     EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Moon","component":"DriveBeacon","field":"shown"})")["value"], false);
     EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Cloud","component":"DriveBeacon","field":"enabled"})")["value"], true);
     a = ask(R"({"cmd":"until","class":"DriveBeacon","field":"flashes","above":0,"limit":0})");
@@ -277,7 +281,8 @@ TEST_F(DriverTest, SceneNamesTheOpenSceneAndOpensAnother) {
     ask(R"({"cmd":"call","class":"DriveBeacon","op":"Flash"})");
     a = ask(R"({"cmd":"scene","load":"DriveSky"})");
     ASSERT_EQ(a["ok"], true) << a;
-    EXPECT_EQ(ask(R"({"cmd":"get","class":"DriveBeacon","field":"flashes"})")["value"], 0) << "a fresh copy of the scene";
+    EXPECT_EQ(ask(R"({"cmd":"get","class":"DriveBeacon","field":"flashes"})")["value"], 0)
+        << "a fresh copy of the scene";
     a = ask(R"({"cmd":"scene","load":"NoSuchSky"})");
     EXPECT_EQ(a["ok"], false);
     EXPECT_NE(a["error"].get<std::string>().find("NoSuchSky"), std::string::npos) << a;
@@ -285,7 +290,8 @@ TEST_F(DriverTest, SceneNamesTheOpenSceneAndOpensAnother) {
 }
 
 TEST_F(DriverTest, TheGamesOwnExitEndsTheRunAfterItsAnswer) {
-    std::istringstream in("{\"cmd\":\"call\",\"class\":\"DriveBeacon\",\"op\":\"Leave\"}\n{\"cmd\":\"frames\",\"n\":5}\n");
+    std::istringstream in(
+        "{\"cmd\":\"call\",\"class\":\"DriveBeacon\",\"op\":\"Leave\"}\n{\"cmd\":\"frames\",\"n\":5}\n");
     std::ostringstream out;
     driver_->run(in, out);
     const json a = json::parse(out.str());
@@ -391,7 +397,8 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
 }
 
 TEST_F(DriverTest, RunAnswersEachLineAndStopsAtQuit) {
-    std::istringstream in("{\"cmd\":\"frames\",\"n\":2}\n\n   \nnonsense\n{\"cmd\":\"quit\"}\n{\"cmd\":\"frames\",\"n\":5}\n");
+    std::istringstream in(
+        "{\"cmd\":\"frames\",\"n\":2}\n\n   \nnonsense\n{\"cmd\":\"quit\"}\n{\"cmd\":\"frames\",\"n\":5}\n");
     std::ostringstream out;
     driver_->run(in, out);
     std::istringstream lines(out.str());
