@@ -11,6 +11,19 @@ class Bitmap {
 public:
     Bitmap() = default;
     Bitmap(int width, int height, glm::u8vec4 fill = {0, 0, 0, 255});
+    /// A copy is another image: it gets its own id, so the GL copies of the two never mix.
+    Bitmap(const Bitmap& o) : width_(o.width_), height_(o.height_), pixels_(o.pixels_) {}
+    Bitmap& operator=(const Bitmap& o) {
+        if (this != &o) {
+            width_ = o.width_;
+            height_ = o.height_;
+            pixels_ = o.pixels_;
+            id_ = nextId();
+        }
+        return *this;
+    }
+    Bitmap(Bitmap&&) noexcept = default;
+    Bitmap& operator=(Bitmap&&) noexcept = default;
 
     int width() const { return width_; }
     int height() const { return height_; }

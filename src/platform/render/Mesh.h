@@ -42,6 +42,23 @@ public:
     std::vector<std::uint32_t> indices;
     std::vector<Submesh> submeshes;  ///< empty: one submesh of every index
 
+    Mesh() = default;
+    /// A copy is another mesh: it gets its own id, so the renderer never draws one for the other.
+    Mesh(const Mesh& o) : name(o.name), vertices(o.vertices), indices(o.indices), submeshes(o.submeshes) {}
+    Mesh& operator=(const Mesh& o) {
+        if (this != &o) {
+            name = o.name;
+            vertices = o.vertices;
+            indices = o.indices;
+            submeshes = o.submeshes;
+            id_ = nextId();
+            version_ = 1;
+        }
+        return *this;
+    }
+    Mesh(Mesh&&) noexcept = default;
+    Mesh& operator=(Mesh&&) noexcept = default;
+
     /// Starts a new submesh at the current end of the index list; later triangles go into it.
     void beginSubmesh();
     /// Appends a triangle (indices into vertices).

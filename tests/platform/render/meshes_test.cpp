@@ -110,6 +110,16 @@ TEST(Meshes, AppendMovesTintsAndKeepsMirroredFacesOutward) {
     EXPECT_EQ(wronglyWound(m), 0);
 }
 
+TEST(Meshes, ACopyIsAnotherMesh) {
+    const Mesh a = meshes::box();
+    Mesh b = a;
+    EXPECT_NE(b.id(), a.id()) << "the renderer keeps GPU copies by id";
+    Mesh c;
+    c = a;
+    EXPECT_NE(c.id(), a.id());
+    EXPECT_EQ(c.vertices.size(), a.vertices.size());
+}
+
 TEST(Meshes, LibraryNamesEveryShapeAndFilesReadThem) {
     for (const char* name : {"Quad", "Box", "Cylinder", "Cone", "Sphere", "Kite/Fighter", "Kite/Ribbon", "Kite/Wide",
                              "Rooftop", "WaterTank", "Minaret", "Tree"}) {

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/backend/sdl/SdlWindow.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/TextureCache.h"
+#include "support/EngineFixture.h"
+
+namespace sky {
+
+namespace {
+
+glm::u8vec4 texel(GLuint name, int x, int y, int width, int height) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(width * height * 4));
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    const std::size_t i = static_cast<std::size_t>((y * width + x) * 4);
+    return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+}
+
+TEST(TextureCache, UploadsOnceFollowsEditsAndLetsIdleCopiesGo) {
+    WindowOptions w;
+    w.offscreen = true;
+    w.msaaSamples = 0;
+    w.width = w.height = 64;
+    std::string error;
+    auto window = SdlWindow::open(w, error);
+    if (!window) GTEST_SKIP() << "no GL context offscreen: " << error;
+    {
+        Engine engine(1);
+        installGraphics(engine, *window);
+        TextureCache& cache = engine.service<TextureCache>();
+
+        Bitmap b(4, 2, {10, 20, 30, 255});
+        const GLuint name = cache.texture(b);
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(cache.texture(b), name) << "the same copy while the pixels stay";
+        EXPECT_EQ(texel(name, 3, 1, 4, 2), glm::u8vec4(10, 20, 30, 255));
+
+        // Row 0 of the bitmap is its top and lands at v = 0; an edit shows after touch().
+        b.set(3, 0, {200, 0, 0, 255});
+        b.touch();
+        EXPECT_EQ(cache.texture(b), name);
+        EXPECT_EQ(texel(name, 3, 0, 4, 2), glm::u8vec4(200, 0, 0, 255));
+        // A copy edited on its own is its own texture; the original keeps its pixels.
+        Bitmap copy = b;
+        copy.set(3, 0, {0, 0, 200, 255});
+        copy.touch();
+        const GLuint copied = cache.texture(copy);
+        EXPECT_NE(copied, name);
+        EXPECT_EQ(texel(copied, 3, 0, 4, 2), glm::u8vec4(0, 0, 200, 255));
+        EXPECT_EQ(cache.texture(b), name);
+        EXPECT_EQ(texel(name, 3, 0, 4, 2), glm::u8vec4(200, 0, 0, 255));
+        // A bitmap of another size, given the old one's place, is uploaded whole.
+        b = Bitmap(8, 8, {1, 2, 3, 255});
+        const GLuint resized = cache.texture(b);
+        EXPECT_EQ(texel(resized, 7, 7, 8, 8), glm::u8vec4(1, 2, 3, 255));
+
+        EXPECT_EQ(cache.texture(Bitmap()), 0u) << "an empty bitmap has no texture";
+        const std::size_t held = cache.size();
+        EXPECT_GE(held, 1u);
+        // Nobody asks for them any more: after a while they are freed.
+        for (std::uint64_t i = 0; i < TextureCache::kIdleFrames + 120; ++i) engine.frame(1.0 / 60.0);
+        EXPECT_EQ(cache.size(), 0u);
+    }
+}
+
+}  // namespace
+
+}  // namespace sky
