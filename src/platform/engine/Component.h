@@ -1,4 +1,5 @@
 #pragma once
+#include <type_traits>
 #include <functional>
 #include <string>
 #include <typeindex>
@@ -15,28 +16,19 @@ class Transform;
 class Gui;
 class Random;
 
-/// What the engine knows of a component's class: its type, and a probe that tells whether it is a
-/// subclass of another class (used by lookups that include subclasses).
+/// What the engine knows of a component's class: its type, a probe that tells whether it is a subclass
+/// of another class (used by lookups that include subclasses), and whether the class has per-frame
+/// hooks at all, so that markers and plain data pieces cost the frame nothing.
 struct ComponentType {
     std::type_index type;
     void (*throwPointer)();                  ///< throws a null pointer of the class
     bool (*catchesPointer)(void (*)());      ///< true when a pointer thrown by that probe is one of this class
+    bool updates = true;                     ///< the class (or a base between it and Component) has its own update()
+    bool drawsGui = true;                    ///< ... its own onGui()
 };
 
 template <class T>
-const ComponentType& componentTypeOf() {
-    static const ComponentType info{typeid(T), [] { throw static_cast<T*>(nullptr); },
-                                    [](void (*probe)()) {
-                                        try {
-                                            probe();
-                                        } catch (T*) {
-                                            return true;
-                                        } catch (...) {
-                                        }
-                                        return false;
-                                    }};
-    return info;
-}
+const ComponentType& componentTypeOf();
 
 /// A piece of behaviour or data attached to a scene object. Every hook is optional; see the table of
 /// hooks in the architecture notes: created, shown, firstRun, update, hidden, destroyed, onGui.
@@ -83,6 +75,7 @@ protected:
 private:
     friend class Engine;
     friend class SceneObject;
+    friend struct HookProbe;
     SceneObject* owner_ = nullptr;
     const ComponentType* type_ = nullptr;
     std::uint64_t seq_ = 0;
@@ -91,5 +84,42 @@ private:
     bool firstRunDone_ = false;
     bool shownNow_ = false;
 };
+
+/// Tells at compile time whether a component class brings its own per-frame hooks. A class that does
+/// not declare them names Component's own; one whose override cannot be seen from here counts as having it.
+struct HookProbe {
+    template <class T>
+    static constexpr bool updates() {
+        if constexpr (requires { &T::update; })
+            return !std::is_same_v<decltype(&T::update), void (Component::*)()>;
+        else
+            return true;
+    }
+    template <class T>
+    static constexpr bool drawsGui() {
+        if constexpr (requires { &T::onGui; })
+            return !std::is_same_v<decltype(&T::onGui), void (Component::*)(Gui&)>;
+        else
+            return true;
+    }
+};
+
+template <class T>
+const ComponentType& componentTypeOf() {
+    static const ComponentType info{typeid(T),
+                                    [] { throw static_cast<T*>(nullptr); },
+                                    [](void (*probe)()) {
+                                        try {
+                                            probe();
+                                        } catch (T*) {
+                                            return true;
+                                        } catch (...) {
+                                        }
+                                        return false;
+                                    },
+                                    HookProbe::updates<T>(),
+                                    HookProbe::drawsGui<T>()};
+    return info;
+}
 
 }  // namespace sky

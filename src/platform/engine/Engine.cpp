@@ -253,7 +253,7 @@ void Engine::registerShown(Component& c) {
         at->c = &c;
         --shownHoles_;
     } else {
-        shownComponents_.insert(at, {c.seq_, &c});
+        shownComponents_.insert(at, {c.seq_, &c, c.type_->updates, c.type_->drawsGui});
         ++shownVersion_;
     }
 }
@@ -277,13 +277,14 @@ void Engine::compactShown() {
 }
 
 template <class Fn>
-void Engine::forEachShown(Fn&& fn) {
+void Engine::forEachShown(Fn&& fn, bool ShownEntry::*wants) {
     ++passDepth_;
     std::size_t i = 0;
     while (i < shownComponents_.size()) {
         const std::uint64_t seq = shownComponents_[i].seq;
         const std::uint64_t version = shownVersion_;
-        if (Component* c = shownComponents_[i].c) fn(c);
+        const ShownEntry& e = shownComponents_[i];
+        if (e.c && (!wants || e.*wants)) fn(e.c);
         if (version == shownVersion_) {
             ++i;
         } else {  // the list moved under us: find our place again
@@ -422,13 +423,13 @@ void Engine::startPass() {
 void Engine::updatePass() {
     forEachShown([](Component* c) {
         if (c->firstRunDone_ && c->shownNow_) c->update();
-    });
+    }, &ShownEntry::updates);
 }
 
 void Engine::runGui(Gui& gui) {
     forEachShown([&gui](Component* c) {
         if (c->shownNow_) c->onGui(gui);
-    });
+    }, &ShownEntry::drawsGui);
 }
 
 void Engine::timersPass() {

@@ -211,13 +211,15 @@ private:
     struct ShownEntry {
         std::uint64_t seq;
         Component* c;
+        bool updates = true;   ///< copied from the class, so the passes skip without touching the component
+        bool drawsGui = true;
     };
     std::vector<ShownEntry> shownComponents_;
     std::size_t shownHoles_ = 0;
     std::uint64_t shownVersion_ = 0;  ///< moves on when entries are inserted or compacted
     int passDepth_ = 0;
     template <class Fn>
-    void forEachShown(Fn&& fn);
+    void forEachShown(Fn&& fn, bool ShownEntry::*wants = nullptr);
     void compactShown();
     std::vector<Component*> pendingFirstRun_;
 

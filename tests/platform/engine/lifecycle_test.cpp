@@ -261,3 +261,42 @@ TEST_F(Lifecycle, SceneSwitchKeepsSurvivorsWithoutHooks) {
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+struct Marker : Component {};
+struct Mover : Component {
+    int updates = 0;
+
+protected:
+    void update() override { ++updates; }
+};
+struct FastMover : Mover {};
+struct Painter : Component {
+    void onGui(Gui&) override {}
+};
+
+// Classes without per-frame hooks cost the update and gui passes nothing; every class that brings one,
+// however it declares it, is still called.
+TEST(ComponentClass, KnowsWhetherItHasPerFrameHooks) {
+    struct Row {
+        const ComponentType& type;
+        bool updates, drawsGui;
+    };
+    for (const Row& r : {Row{componentTypeOf<Marker>(), false, false}, Row{componentTypeOf<Mover>(), true, false},
+                         Row{componentTypeOf<FastMover>(), true, false}, Row{componentTypeOf<Painter>(), false, true}}) {
+        SCOPED_TRACE(r.type.type.name());
+        EXPECT_EQ(r.type.updates, r.updates);
+        EXPECT_EQ(r.type.drawsGui, r.drawsGui);
+    }
+    Engine engine;
+    SceneObject& o = engine.createObject("kite");
+    o.addComponent<Marker>();
+    FastMover& m = o.addComponent<FastMover>();
+    for (int i = 0; i < 3; ++i) engine.frame(1.0f / 60);
+    EXPECT_EQ(m.updates, 3);
+}
+
+}  // namespace
+}  // namespace sky
