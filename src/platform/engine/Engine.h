@@ -75,7 +75,7 @@ public:
         Component* best = nullptr;
         for (Bucket* b : bucketsFor(componentTypeOf<T>()))
             if (!b->items.empty() && (!best || b->items.begin()->first < best->seq_)) best = b->items.begin()->second;
-        return static_cast<T*>(dynamic_cast<T*>(best));
+        return static_cast<T*>(best);  // every bucket searched holds Ts
     }
     template <class T>
     std::vector<T*> findAllActive() const {
@@ -83,12 +83,12 @@ public:
         const auto& bs = bucketsFor(componentTypeOf<T>());
         if (bs.size() == 1) {
             out.reserve(bs[0]->items.size());
-            for (auto& [seq, c] : bs[0]->items) out.push_back(static_cast<T*>(dynamic_cast<T*>(c)));
+            for (auto& [seq, c] : bs[0]->items) out.push_back(static_cast<T*>(c));
             return out;
         }
         std::map<std::uint64_t, Component*> merged;
         for (Bucket* b : bs) merged.insert(b->items.begin(), b->items.end());
-        for (auto& [seq, c] : merged) out.push_back(dynamic_cast<T*>(c));
+        for (auto& [seq, c] : merged) out.push_back(static_cast<T*>(c));
         return out;
     }
     template <class T>
