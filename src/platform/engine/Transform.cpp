@@ -11,11 +11,15 @@ namespace sky {
 namespace euler {
 
 glm::quat toQuat(const glm::vec3& d) {
-    const glm::vec3 r = glm::radians(d);
-    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-    return glm::normalize(qy * qx * qz);
+    // qy * qx * qz written out with half angles: one sine and cosine per axis, no products or normalising.
+    const glm::vec3 h = glm::radians(d) * 0.5f;
+    const float cx = std::cos(h.x), sx = std::sin(h.x);
+    const float cy = std::cos(h.y), sy = std::sin(h.y);
+    const float cz = std::cos(h.z), sz = std::sin(h.z);
+    return glm::quat(cy * cx * cz + sy * sx * sz,   // w
+                     cy * sx * cz + sy * cx * sz,   // x
+                     sy * cx * cz - cy * sx * sz,   // y
+                     cy * cx * sz - sy * sx * cz);  // z
 }
 
 float wrap360(float a) {
