@@ -239,6 +239,41 @@ void Engine::setComponentEnabled(Component& c, bool enabled) {
     }
 }
 
+void Engine::Bucket::add(std::uint64_t seq, Component* c) {
+    std::size_t at = entries.size();
+    if (entries.empty() || entries.back().seq < seq) {
+        entries.push_back({seq, c});
+    } else {
+        auto it = std::lower_bound(entries.begin(), entries.end(), seq,
+                                   [](const Entry& e, std::uint64_t s) { return e.seq < s; });
+        at = static_cast<std::size_t>(it - entries.begin());
+        if (it != entries.end() && it->seq == seq) {
+            if (it->c) return;  // already there
+            it->c = c;
+        } else {
+            entries.insert(it, {seq, c});
+            if (first >= at && first < entries.size() - 1) ++first;  // the old first moved one along
+        }
+    }
+    ++live;
+    if (at < first || first >= entries.size()) first = std::min(first, at);
+}
+
+void Engine::Bucket::remove(std::uint64_t seq) {
+    auto it = std::lower_bound(entries.begin(), entries.end(), seq,
+                               [](const Entry& e, std::uint64_t s) { return e.seq < s; });
+    if (it == entries.end() || it->seq != seq || !it->c) return;
+    it->c = nullptr;
+    --live;
+    const std::size_t holes = entries.size() - live;
+    if (holes > 32 && holes * 2 > entries.size()) {
+        std::erase_if(entries, [](const Entry& e) { return !e.c; });
+        first = 0;
+        return;
+    }
+    while (first < entries.size() && !entries[first].c) ++first;
+}
+
 void Engine::registerShown(Component& c) {
     auto& b = buckets_[c.type_->type];
     if (!b) {
@@ -246,7 +281,7 @@ void Engine::registerShown(Component& c) {
         b->type = c.type_;
         ++bucketVersion_;
     }
-    b->items.emplace(c.seq_, &c);
+    b->add(c.seq_, &c);
     auto at = std::lower_bound(shownComponents_.begin(), shownComponents_.end(), c.seq_,
                                [](const ShownEntry& e, std::uint64_t s) { return e.seq < s; });
     if (at != shownComponents_.end() && at->seq == c.seq_) {
@@ -260,7 +295,7 @@ void Engine::registerShown(Component& c) {
 
 void Engine::unregisterShown(Component& c) {
     auto it = buckets_.find(c.type_->type);
-    if (it != buckets_.end()) it->second->items.erase(c.seq_);
+    if (it != buckets_.end()) it->second->remove(c.seq_);
     auto at = std::lower_bound(shownComponents_.begin(), shownComponents_.end(), c.seq_,
                                [](const ShownEntry& e, std::uint64_t s) { return e.seq < s; });
     if (at != shownComponents_.end() && at->seq == c.seq_ && at->c) {

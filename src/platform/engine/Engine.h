@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,29 +73,35 @@ public:
     // ---- lookups (shown components only, in creation order, subclasses included) ----
     template <class T>
     T* findFirstActive() const {
-        Component* best = nullptr;
+        const Bucket::Entry* best = nullptr;
         for (Bucket* b : bucketsFor(componentTypeOf<T>()))
-            if (!b->items.empty() && (!best || b->items.begin()->first < best->seq_)) best = b->items.begin()->second;
-        return static_cast<T*>(best);  // every bucket searched holds Ts
+            if (const Bucket::Entry* e = b->front(); e && (!best || e->seq < best->seq)) best = e;
+        return best ? static_cast<T*>(best->c) : nullptr;  // every bucket searched holds Ts
     }
     template <class T>
     std::vector<T*> findAllActive() const {
         std::vector<T*> out;
         const auto& bs = bucketsFor(componentTypeOf<T>());
         if (bs.size() == 1) {
-            out.reserve(bs[0]->items.size());
-            for (auto& [seq, c] : bs[0]->items) out.push_back(static_cast<T*>(c));
+            const Bucket& b = *bs[0];
+            out.reserve(b.live);
+            for (std::size_t i = b.first; i < b.entries.size(); ++i)
+                if (b.entries[i].c) out.push_back(static_cast<T*>(b.entries[i].c));
             return out;
         }
-        std::map<std::uint64_t, Component*> merged;
-        for (Bucket* b : bs) merged.insert(b->items.begin(), b->items.end());
-        for (auto& [seq, c] : merged) out.push_back(static_cast<T*>(c));
+        std::vector<Bucket::Entry> merged;
+        for (Bucket* b : bs)
+            for (std::size_t i = b->first; i < b->entries.size(); ++i)
+                if (b->entries[i].c) merged.push_back(b->entries[i]);
+        std::sort(merged.begin(), merged.end(), [](const Bucket::Entry& x, const Bucket::Entry& y) { return x.seq < y.seq; });
+        out.reserve(merged.size());
+        for (const Bucket::Entry& e : merged) out.push_back(static_cast<T*>(e.c));
         return out;
     }
     template <class T>
     std::size_t countActive() const {
         std::size_t n = 0;
-        for (Bucket* b : bucketsFor(componentTypeOf<T>())) n += b->items.size();
+        for (Bucket* b : bucketsFor(componentTypeOf<T>())) n += b->live;
         return n;
     }
     /// The first shown object of that name, in creation order.
@@ -169,9 +176,21 @@ private:
     friend class SceneObject;
     friend class Component;
 
+    /// Shown components of one class in creation order. Hiding leaves a hole that keeps its place and is
+    /// swept out once holes make up half the list, so hiding thousands of rivals shifts nothing per rival.
     struct Bucket {
-        const ComponentType* type;
-        std::map<std::uint64_t, Component*> items;
+        struct Entry {
+            std::uint64_t seq;
+            Component* c;
+        };
+        const ComponentType* type = nullptr;
+        std::vector<Entry> entries;  ///< sorted by seq; c is null for a hole
+        std::size_t first = 0;       ///< the first entry that is not a hole (entries.size() when none)
+        std::size_t live = 0;
+
+        void add(std::uint64_t seq, Component* c);
+        void remove(std::uint64_t seq);
+        const Entry* front() const { return first < entries.size() ? &entries[first] : nullptr; }
     };
     const std::vector<Bucket*>& bucketsFor(const ComponentType& t) const;
     void registerShown(Component& c);

@@ -142,3 +142,41 @@ TEST_F(EngineTest, HidingAParentRunsHiddenStepsOfEveryShownDescendant) {
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+// Lookups keep creation order while many objects come and go in any order: hidden ones leave holes
+// that are swept out later, and objects shown again take their old place, not the end.
+TEST_F(EngineTest, LookupsKeepCreationOrderThroughManyHidesAndShows) {
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 200; ++i) {
+        objects.push_back(&engine().createObject("m" + std::to_string(i)));
+        objects.back()->addComponent<Marker>();
+    }
+    auto expectShown = [&](const std::vector<int>& want) {
+        std::vector<int> got;
+        for (Marker* m : engine().findAllActive<Marker>()) got.push_back(std::stoi(m->sceneObject().name().substr(1)));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(engine().countActive<Marker>(), want.size());
+        Marker* first = engine().findFirstActive<Marker>();
+        EXPECT_EQ(first ? std::stoi(first->sceneObject().name().substr(1)) : -1, want.empty() ? -1 : want.front());
+    };
+    for (int i = 0; i < 150; ++i) objects[i]->setActive(false);  // past the sweep, front first
+    expectShown([] {
+        std::vector<int> v;
+        for (int i = 150; i < 200; ++i) v.push_back(i);
+        return v;
+    }());
+    for (int i : {120, 3, 199, 0}) objects[i]->setActive(i != 199);  // back into their places; one more out
+    std::vector<int> want{0, 3, 120};
+    for (int i = 150; i < 199; ++i) want.push_back(i);
+    expectShown(want);
+    for (SceneObject* o : objects) o->setActive(false);
+    expectShown({});
+    objects[7]->setActive(true);
+    expectShown({7});
+}
+
+}  // namespace
+}  // namespace sky
