@@ -85,6 +85,23 @@ TEST_F(EngineTest, LogMarksErrorLines) {
     EXPECT_EQ(Log::get().since(1).size(), 1u);
 }
 
+// A long session lets its oldest lines go, but a reader's index still points at the same line.
+TEST_F(EngineTest, LogLetsOldLinesGoAndKeepsCounting) {
+    Log::get().setEcho(false);
+    Log::get().setCapacity(10);
+    for (int i = 0; i < 25; ++i) logInfo("line " + std::to_string(i));
+    EXPECT_EQ(Log::get().size(), 25u);
+    EXPECT_GT(Log::get().oldest(), 0u);
+    auto tail = Log::get().since(20);
+    ASSERT_EQ(tail.size(), 5u);
+    EXPECT_EQ(tail.front().text, "line 20");
+    EXPECT_EQ(Log::get().since(0).front().text, "line " + std::to_string(Log::get().oldest()));
+    EXPECT_FALSE(Log::get().contains("line 0"));
+    EXPECT_EQ(Log::get().count("line 24", 24), 1u);
+    Log::get().setCapacity(200'000);
+    Log::get().setEcho(true);
+}
+
 TEST_F(EngineTest, ClockCapsRealStepAndScalesGameStep) {
     engine().setTimeScale(0.5f);
     step(1, 2.0);  // a long stall
