@@ -639,8 +639,8 @@ Json Driver::cmdKey(const json& cmd) {
 
 Json Driver::cmdPrefs(const json&) {
     Json values = Json::object();
-    for (const auto& [key, value] : engine_.service<PreferenceStore>().all())
-        std::visit([&](const auto& v) { values[key] = v; }, value);
+    for (const auto& entry : engine_.service<PreferenceStore>().all())
+        std::visit([&](const auto& v) { values[entry.first] = v; }, entry.second);
     return {{"prefs", values}};
 }
 
