@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -402,9 +403,10 @@ Json Driver::cmdUntil(const json& cmd) {
         what = (exact ? "log line \"" : "log line containing \"") + want + "\"";
         test = [exact, want, since](Json& seen) {
             const auto lines = Log::get().since(since);
+            const std::size_t from = std::max(since, Log::get().oldest());  // lines let go are skipped
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 if (exact ? lines[i].text == want : lines[i].text.find(want) != std::string::npos) {
-                    seen = Json{{"index", since + i}, {"text", lines[i].text}, {"error", lines[i].error}};
+                    seen = Json{{"index", from + i}, {"text", lines[i].text}, {"error", lines[i].error}};
                     return true;
                 }
             }

@@ -328,6 +328,13 @@ TEST_F(DriverTest, LogAnswersLinesFromAnIndexWithErrorsMarked) {
     // A line that is not valid UTF-8 still makes a valid answer.
     logInfo("bad \xff byte");
     EXPECT_EQ(ask(R"({"cmd":"log","since":2})")["lines"].size(), 1u);
+
+    // Old lines let go by a long run keep the indices of the lines after them.
+    Log::get().setCapacity(4);
+    for (int i = 0; i < 6; ++i) logInfo("gust " + std::to_string(i));
+    a = ask(R"({"cmd":"until","log":"gust 5","since":0,"limit":0})");
+    Log::get().setCapacity(200'000);
+    EXPECT_EQ(a["value"]["index"], 8) << a;
 }
 
 TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
