@@ -13,6 +13,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Renderer.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenWindow.h"
 
 namespace sky {
 
@@ -23,11 +24,8 @@ class DemoSceneRender : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::get().clear();
-        WindowOptions w;
-        w.offscreen = true;
-        w.msaaSamples = 0;
         std::string error;
-        window_ = SdlWindow::open(w, error);
+        window_ = test::openOffscreenWindow(error);
         if (!window_) GTEST_SKIP() << "no GL context offscreen, rendering is not tested here: " << error;
         engine_ = std::make_unique<Engine>(99);
         installGraphics(*engine_, *window_);

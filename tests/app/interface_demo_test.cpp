@@ -11,6 +11,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenWindow.h"
 
 namespace sky::test {
 namespace {
@@ -52,12 +53,6 @@ TEST_F(InterfaceDemoTest, TheDialogOpensOverTheMenuAndTakesItsPresses) {
 }
 
 /// Opens an offscreen window with GL, or says why the test cannot draw.
-std::unique_ptr<SdlWindow> openOffscreen(std::string& why) {
-    WindowOptions w;
-    w.offscreen = true;
-    w.msaaSamples = 0;
-    return SdlWindow::open(w, why);
-}
 
 int brightness(glm::u8vec4 c) {
     return c.r + c.g + c.b;
@@ -65,7 +60,7 @@ int brightness(glm::u8vec4 c) {
 
 TEST_F(InterfaceDemoTest, DrawsTheMenuThePressedKeyAndTheDialog) {
     std::string why;
-    auto window = openOffscreen(why);
+    auto window = test::openOffscreenWindow(why);
     if (!window) GTEST_SKIP() << "no GL context offscreen: " << why;
     {
         Engine engine(7);

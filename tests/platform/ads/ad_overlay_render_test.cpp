@@ -11,6 +11,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenWindow.h"
 
 namespace sky::ads {
 namespace {
@@ -19,11 +20,8 @@ constexpr const char* kUnit = "sim-app-pub-1234567890123456/2222222222";
 
 TEST(AdOverlayRender, CreativesAreDrawnOverTheGameMarkedAsTestAds) {
     Log::get().clear();
-    WindowOptions w;
-    w.offscreen = true;
-    w.msaaSamples = 0;
     std::string why;
-    auto window = SdlWindow::open(w, why);
+    auto window = test::openOffscreenWindow(why);
     if (!window) GTEST_SKIP() << "no GL context offscreen: " << why;
     Engine engine(7);
     installGraphics(engine, *window);

@@ -10,6 +10,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenWindow.h"
 
 namespace sky {
 namespace {
@@ -18,11 +19,8 @@ namespace {
 // flies, and the dark toast low in the middle.
 TEST(MediaRender, SparksConfettiAndToastShowWhereTheyShould) {
     Log::get().clear();
-    WindowOptions w;
-    w.offscreen = true;
-    w.msaaSamples = 0;
     std::string why;
-    auto window = SdlWindow::open(w, why);
+    auto window = test::openOffscreenWindow(why);
     if (!window) GTEST_SKIP() << "no GL context offscreen: " << why;
     Engine engine(3);
     installGraphics(engine, *window);

@@ -14,6 +14,7 @@
 #include "platform/render/Meshes.h"
 #include "platform/render/Sky.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenWindow.h"
 
 namespace sky {
 
@@ -24,13 +25,8 @@ class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::get().clear();
-        WindowOptions w;
-        w.offscreen = true;
-        w.msaaSamples = 0;
-        w.width = 320;
-        w.height = 180;
         std::string error;
-        window_ = SdlWindow::open(w, error);
+        window_ = test::openOffscreenWindow(error, 320, 180);
         if (!window_) GTEST_SKIP() << "no GL context offscreen, rendering is not tested here: " << error;
         engine_ = std::make_unique<Engine>(5);
         installGraphics(*engine_, *window_);

@@ -7,6 +7,7 @@
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Shaders.h"
+#include "support/OffscreenWindow.h"
 
 namespace sky {
 
@@ -16,13 +17,8 @@ namespace {
 // and phones offer: the same sources, only the version line differs.
 TEST(Shaders, BuildOnDesktopAndEmbeddedGl) {
     for (bool es : {false, true}) {
-        WindowOptions w;
-        w.offscreen = true;
-        w.msaaSamples = 0;
-        w.width = w.height = 64;
-        w.gles = es;
         std::string error;
-        auto window = SdlWindow::open(w, error);
+        auto window = test::openOffscreenWindow(error, 64, 64, es);
         if (!window) {
             std::printf("[  SKIPPED ] no %s context offscreen: %s\n", es ? "OpenGL ES 3.0" : "OpenGL 3.3",
                         error.c_str());

@@ -7,6 +7,7 @@
 #include "platform/render/Graphics.h"
 #include "platform/render/TextureCache.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenWindow.h"
 
 namespace sky {
 
@@ -22,12 +23,8 @@ glm::u8vec4 texel(GLuint name, int x, int y, int width, int height) {
 }
 
 TEST(TextureCache, UploadsOnceFollowsEditsAndLetsIdleCopiesGo) {
-    WindowOptions w;
-    w.offscreen = true;
-    w.msaaSamples = 0;
-    w.width = w.height = 64;
     std::string error;
-    auto window = SdlWindow::open(w, error);
+    auto window = test::openOffscreenWindow(error, 64, 64);
     if (!window) GTEST_SKIP() << "no GL context offscreen: " << error;
     {
         Engine engine(1);

@@ -23,28 +23,29 @@ bool parseWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& er
         error = std::string("cannot be read (") + SDL_GetError() + ")";
         return false;
     }
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec source{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+    if (!SDL_LoadWAV_RW(rw, 1, &source, &buffer, &length)) {
         error = std::string("not a WAV file we can play (") + SDL_GetError() + ")";
         return false;
     }
     std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(buffer, &SDL_FreeWAV);
-    if (spec.channels < 1 || spec.freq < 1000 || spec.freq > 384000) {
-        error = "unsupported layout: " + std::to_string(spec.channels) + " channel(s) at " + std::to_string(spec.freq) +
-                " Hz";
+    if (source.channels < 1 || source.freq < 1000 || source.freq > 384000) {
+        error = "unsupported layout: " + std::to_string(source.channels) + " channel(s) at " +
+                std::to_string(source.freq) + " Hz";
         return false;
     }
     // More than two channels are folded down to stereo; the game's sounds are heard at the listener.
-    const Uint8 channels = spec.channels > 2 ? 2 : spec.channels;
+    const Uint8 channels = source.channels > 2 ? 2 : source.channels;
     SDL_AudioCVT cvt;
-    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, channels, spec.freq);
+    const int built =
+        SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, AUDIO_S16SYS, channels, source.freq);
     if (built < 0) {
         error = std::string("cannot convert its samples (") + SDL_GetError() + ")";
         return false;
     }
-    out.sampleRate = spec.freq;
+    out.sampleRate = source.freq;
     out.channels = channels;
     if (built == 0) {
         out.samples.resize(length / sizeof(std::int16_t));
