@@ -144,14 +144,18 @@ bool SceneManager::openFirstScene() {
     return open(list.front());
 }
 
-bool SceneManager::open(std::string_view name) {
-    std::unique_ptr<SceneBuilder> b;
+std::unique_ptr<SceneBuilder> SceneManager::tryBuilderFor(std::string_view name) {
     try {
-        b = builderFor(name);
+        return builderFor(name);
     } catch (const DataError& e) {
         logError("Scene \"" + std::string(name) + "\" could not be loaded: " + e.what());
-        return false;
+        return nullptr;
     }
+}
+
+bool SceneManager::open(std::string_view name) {
+    std::unique_ptr<SceneBuilder> b = tryBuilderFor(name);
+    if (!b) return false;
     abandonAsync("replaced by the scene \"" + std::string(name) + "\"");
     discardStaged();
     std::vector<SceneObject*> roots = b->release();
@@ -167,13 +171,8 @@ bool SceneManager::open(std::string_view name) {
 }
 
 bool SceneManager::loadScene(std::string_view name) {
-    std::unique_ptr<SceneBuilder> b;
-    try {
-        b = builderFor(name);
-    } catch (const DataError& e) {
-        logError("Scene \"" + std::string(name) + "\" could not be loaded: " + e.what());
-        return false;
-    }
+    std::unique_ptr<SceneBuilder> b = tryBuilderFor(name);
+    if (!b) return false;
     abandonAsync("replaced by the scene \"" + std::string(name) + "\"");
     takeOverAtFrameEnd(b->release(), std::string(name));
     return true;

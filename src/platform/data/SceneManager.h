@@ -82,6 +82,8 @@ private:
 
     bool validName(std::string_view name, std::string& problem) const;
     std::unique_ptr<SceneBuilder> builderFor(std::string_view name);
+    /// builderFor, or null after an error line naming the scene and what is wrong.
+    std::unique_ptr<SceneBuilder> tryBuilderFor(std::string_view name);
     void abandonAsync(const std::string& why);
     void discardStaged();
     void takeOverAtFrameEnd(std::vector<SceneObject*> roots, std::string name);
