@@ -462,8 +462,9 @@ Json Driver::cmdUntil(const json& cmd) {
 
 Json Driver::cmdTime(const json&) {
     const Time& t = engine_.time();
-    return {{"timeScale", t.timeScale}, {"frame", t.frameCount}, {"time", t.time},
-            {"realTime", t.realTime},   {"delta", t.delta},      {"dt", options_.dt}};
+    return {{"timeScale", t.timeScale}, {"pauseFactor", t.pauseFactor}, {"frame", t.frameCount},
+            {"time", t.time},           {"realTime", t.realTime},       {"delta", t.delta},
+            {"dt", options_.dt}};
 }
 
 Json Driver::cmdLog(const json& cmd) {
