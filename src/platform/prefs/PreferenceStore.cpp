@@ -1,7 +1,7 @@
 #include "platform/prefs/PreferenceStore.h"
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -366,6 +366,9 @@ bool PreferenceStore::connect() {
         return false;
     }
     const fs::path file = dataDir_ / kFileName;
+    // Once a file was read in this run, memory holds the whole progress: a file found bad from then on is
+    // replaced by one made from memory, never by fresh progress.
+    const bool rebuildFromMemory = memoryFromFile_;
     std::string why = forcedAside_;
     std::map<std::string, Value, std::less<>> loaded;
     Outcome outcome = forcedAside_.empty() ? openFile(file, loaded, why) : Outcome::Damaged;
@@ -386,7 +389,10 @@ bool PreferenceStore::connect() {
         forcedAside_.clear();
         logError("Preferences: " + inQuotes(file) + " cannot be read as saved progress (" + why +
                  "). It was moved aside, untouched, to " + inQuotes(movedTo) +
-                 "; the game starts with fresh progress.");
+                 (rebuildFromMemory ? "; a new file is made from the progress the game holds in memory."
+                                    : "; the game starts with fresh progress."));
+        if (rebuildFromMemory)
+            for (const auto& [key, value] : values_) unsaved_.insert(key);
         loaded.clear();
         why.clear();
         outcome = openFile(file, loaded, why);

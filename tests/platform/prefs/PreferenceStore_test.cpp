@@ -1,7 +1,7 @@
 #include "platform/prefs/PreferenceStore.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -272,6 +272,35 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest,
                                                       },
                                                       "TotalEarning"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The file is damaged under a running game (another program wrote over it). Memory holds every value, so the
+// new file is made from it, and the log says so instead of telling of fresh progress.
+TEST_F(PreferenceStoreTest, AFileDamagedWhileTheGameRunsIsRebuiltFromMemoryAndTheLogSaysSo) {
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(dir_.path()));
+    s.setInt("UnlockedLevel", 5);
+    s.setInt("TotalEarning", 1200);
+    {
+        // Another program holds the file for a moment: the next write waits in memory and the store lets go.
+        RawDb other(file());
+        other.query("BEGIN IMMEDIATE");
+        s.setInt("Kite2", 1);
+        EXPECT_FALSE(s.saved());
+        other.query("ROLLBACK");
+    }
+    test::writeBytes(file(), std::string(static_cast<std::size_t>(fs::file_size(file())), '\x5A'));
+    const std::size_t from = Log::get().size();
+    s.setInt("Kite3", 1);
+    EXPECT_TRUE(s.saved());
+    EXPECT_TRUE(loggedError(from, {"moved aside", "made from the progress the game holds in memory"}));
+    EXPECT_FALSE(loggedError(from, {"fresh progress"}));
+    PreferenceStore again;
+    ASSERT_TRUE(again.open(dir_.path()));
+    EXPECT_EQ(again.getInt("UnlockedLevel"), 5);
+    EXPECT_EQ(again.getInt("TotalEarning"), 1200);
+    EXPECT_EQ(again.getInt("Kite2"), 1);
+    EXPECT_EQ(again.getInt("Kite3"), 1);
+}
 
 TEST_F(PreferenceStoreTest, AnEmptyFileLeftByAStoppedFirstRunIsUsedAsNew) {
     test::writeBytes(file(), "");
