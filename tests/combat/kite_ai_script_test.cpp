@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "combat/CombatFixture.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/device/Device.h"
+#include "platform/input/Keys.h"
+
+namespace sky {
+namespace {
+
+using test::CombatTest;
+using KiteAiScriptTest = CombatTest;
+
+TEST(KiteAiClampAngle, KeepsTheDriftPitchBetween330And359) {
+    struct Case {
+        float angle, expected;
+    };
+    // From 0 to 180 gives the upper end -1; between 180 and 330 the lower end 330; 330 to 360 stays.
+    const Case cases[] = {{0, -1},    {45, -1},   {180, -1},        {180.5f, 330}, {250, 330}, {329.9f, 330},
+                          {330, 330}, {345, 345}, {359.9f, 359.9f}, {-10, 350},    {-45, 330}, {-200, -1}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(KiteAiScript::ClampAngle(c.angle, -30, -1), c.expected) << c.angle;
+}
+
+// W is drawn once per rival from 5 to 9; the routine rests W, drifts W, rests W, drifts again.
+TEST_F(KiteAiScriptTest, EachRivalDrawsItsOwnPhaseLengthAndKeepsIt) {
+    std::vector<KiteAiScript*> rivals;
+    for (int i = 0; i < 60; ++i) rivals.push_back(&addRival("R" + std::to_string(i), {50, 50, 50}));
+    frames();
+    std::set<float> seen;
+    for (KiteAiScript* r : rivals) {
+        EXPECT_GE(r->phaseSeconds(), 5);
+        EXPECT_LE(r->phaseSeconds(), 9);
+        EXPECT_EQ(r->phaseSeconds(), std::floor(r->phaseSeconds()));
+        seen.insert(r->phaseSeconds());
+    }
+    EXPECT_EQ(seen, (std::set<float>{5, 6, 7, 8, 9}));
+
+    KiteAiScript& r = *rivals[0];
+    const int w = static_cast<int>(r.phaseSeconds()) * 64;  // frames in one phase
+    auto drifting = [&] { return r.driftH() != 0 || r.driftV() != 0; };
+    frames(w - 1);  // W seconds after the first run, less one frame
+    EXPECT_FALSE(drifting()) << "still waiting";
+    frames(1);
+    EXPECT_TRUE(drifting()) << "first draw after W";
+    const float h = r.driftH();
+    frames(w - 1);
+    EXPECT_EQ(r.driftH(), h);
+    frames(1);
+    EXPECT_FALSE(drifting()) << "rest after 2W";
+    frames(w);
+    EXPECT_TRUE(drifting()) << "a new draw after 3W";
+    EXPECT_NE(r.driftH(), h);
+}
+
+TEST_F(KiteAiScriptTest, HeldStillNothingMovesAndNoWaitRunsDown) {
+    KiteAiScript& r = addRival("R", {50, 50, 50});
+    r.moveSpeed = 30;
+    frames();
+    engine().setTimeScale(0);
+    const glm::quat at = r.transform().rotation();
+    frames(64 * 20);
+    EXPECT_EQ(r.driftH(), 0);
+    EXPECT_EQ(r.transform().rotation(), at);
+}
+
+TEST_F(KiteAiScriptTest, RestingEasesTheRollToLevelAndDriftTurnsAboutTheWorldAxes) {
+    KiteAiScript& r = addRival("R", {50, 50, 50});
+    r.moveSpeed = 20;
+    r.transform().setEulerAngles({340, 10, 40});
+    frames(64);
+    const glm::vec3 e = r.transform().eulerAngles();
+    EXPECT_NEAR(e.z, 0, 1e-2);
+    EXPECT_NEAR(e.x, 340, 1e-2);
+    EXPECT_NEAR(e.y, 10, 1e-2);
+    // Let the first draw come, then look at one drift frame.
+    while (r.driftH() == 0 && r.driftV() == 0) frames();
+    frames();
+    const glm::vec3 before = r.transform().eulerAngles();
+    const float h = r.driftH(), v = r.driftV();
+    frames();
+    const glm::quat expected =
+        euler::toQuat({glm::vec3(v, h, 0) * (20.0f / 64)}) *
+        euler::toQuat({KiteAiScript::ClampAngle(before.x, -30, -1), before.y, std::atan2(v, h) * 180.0f / 3.1415927f});
+    const float dot = std::abs(glm::dot(r.transform().rotation(), expected));
+    EXPECT_NEAR(dot, 1, 1e-5);
+}
+
+// A rival given a yaw window drifts inside it for good: at the edge it turns back instead of swinging
+// round out of the player's reach.
+TEST_F(KiteAiScriptTest, AYawWindowKeepsTheDriftInItsPatchOfSky) {
+    KiteAiScript& r = addRival("R", {0, 0, 30});
+    r.moveSpeed = 60;
+    r.yawRange = 25;
+    r.transform().setEulerAngles({340, 180, 0});
+    float lowest = 0, highest = 0;
+    for (int i = 0; i < 64 * 120; ++i) {
+        frames();
+        const float off = r.transform().eulerAngles().y - 180;
+        lowest = std::min(lowest, off);
+        highest = std::max(highest, off);
+    }
+    EXPECT_GE(lowest, -25.01f);
+    EXPECT_LE(highest, 25.01f);
+    EXPECT_LT(highest - lowest, 50.02f);
+    EXPECT_GT(highest - lowest, 20) << "it still drifts";
+}
+
+TEST_F(KiteAiScriptTest, AnEntangledRivalDrainsThreeTimesItsDamageAndStopsDrifting) {
+    KiteAiScript& r = addRivalOnString();
+    frames();
+    ASSERT_TRUE(r.isinPeecha);
+    const float life = kite->life;
+    const glm::quat at = r.transform().rotation();
+    frames(64 * 30);
+    EXPECT_TRUE(r.isinPeecha);
+    EXPECT_EQ(r.transform().rotation(), at);
+    // The first drain lands in the frame after the kite marked it; 45 life a second from then on.
+    EXPECT_NEAR(kite->life, std::max(0.0f, life - 45.0f * 3), 45.0f / 64 * 2) << "until the life is spent";
+    EXPECT_TRUE(kite->isKiteCut);
+}
+
+// Hiding any rival releases the player's kite (and clears its cut); the entangled rival goes on draining,
+// and the next string ray over it entangles the kite again.
+TEST_F(KiteAiScriptTest, HidingAnyRivalReleasesThePlayer) {
+    KiteAiScript& onString = addRivalOnString("A");
+    KiteAiScript& elsewhere = addRival("B", {30, 30, 30});
+    frames();
+    ASSERT_TRUE(kite->isInPeecha);
+    kite->isKiteCut = true;
+    elsewhere.sceneObject().setActive(false);
+    EXPECT_FALSE(kite->isInPeecha);
+    EXPECT_FALSE(kite->isKiteCut);
+    EXPECT_TRUE(elsewhere.dead());
+    const float life = kite->life;
+    frames();
+    EXPECT_TRUE(kite->isInPeecha);
+    EXPECT_TRUE(onString.isinPeecha);
+    EXPECT_LT(kite->life, life);
+    // A dead rival stays dead when shown again, and takes no damage.
+    elsewhere.sceneObject().setActive(true);
+    elsewhere.TakeDamage(1000);
+    EXPECT_EQ(elsewhere.life, 100);
+}
+
+TEST_F(KiteAiScriptTest, OnLevelOneTheHintFollowsTheEntanglement) {
+    SceneObject& hint = engine().createObject("HandPointer");
+    hint.setActive(false);
+    levelManager->handPointerImage = &hint;
+    levelManager->levelPrefs = 1;
+    addRivalOnString("A");
+    KiteAiScript& other = addRival("B", {30, 30, 30});
+    frames(2);
+    EXPECT_TRUE(hint.activeSelf());
+    other.sceneObject().setActive(false);
+    EXPECT_FALSE(hint.activeSelf());
+    frames();
+    EXPECT_TRUE(hint.activeSelf());
+    levelManager->levelPrefs = 2;
+    hint.setActive(false);
+    frames();
+    EXPECT_FALSE(hint.activeSelf());
+}
+
+// The cut rival keeps draining and keeps being cut for one second after its first cut (sound and
+// vibration each frame of the fight), stays in the count until it is destroyed, and leaves the count
+// in the first frame after.
+TEST_F(KiteAiScriptTest, ACutRivalGoesOneSecondAfterItsFirstCut) {
+    engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
+    SceneObject& sounds = engine().createObject("Audio");
+    sounds.addComponent<AudioSource>();
+    auto& audio = sounds.addComponent<AudioScript>();
+    std::string error;
+    audio.kiteCutSound = AudioClip::fromAsset("sounds/kite_cut.wav", error);
+    ASSERT_TRUE(audio.kiteCutSound) << error;
+
+    KiteAiScript& rival = addRivalOnString();
+    rival.life = 0.2f;  // three fight frames at 5 a second
+    kite->life = 1000;
+    hold(keys::E);
+    frames(2);
+    ASSERT_TRUE(kite->fighting());
+    EXPECT_EQ(spawn->enemyCount, 1);
+    int fightFrames = 1;
+    while (rival.life > 0) {
+        frames();
+        ++fightFrames;
+    }
+    EXPECT_EQ(fightFrames, 3);
+    const Ref<SceneObject> rivalObject = &rival.sceneObject();
+    const std::size_t playedAtCut = engine().service<Audio>().played().size();
+    const int vibratedAtCut = engine().service<Device>().vibrationCount();
+    EXPECT_EQ(playedAtCut, 1u);
+    const float lifeAtCut = kite->life;
+    frames(63);
+    ASSERT_TRUE(rivalObject);
+    EXPECT_EQ(spawn->enemyCount, 1);
+    EXPECT_EQ(countText->text, "1");
+    EXPECT_LT(kite->life, lifeAtCut);  // still draining: 45 lost, 20 regained a second
+    EXPECT_EQ(engine().service<Audio>().played().size(), playedAtCut + 63);
+    EXPECT_EQ(engine().service<Device>().vibrationCount(), vibratedAtCut + 63);
+    frames();  // one second after the first cut: destroyed at the end of this frame
+    EXPECT_FALSE(rivalObject);
+    EXPECT_FALSE(kite->isInPeecha);
+    frames();
+    EXPECT_EQ(spawn->enemyCount, 0);
+    EXPECT_EQ(countText->text, "0");
+}
+
+}  // namespace
+}  // namespace sky
