@@ -3,11 +3,13 @@
 # median beside its goal. Software GL is pinned to two threads (LP_NUM_THREADS=2) and draws offscreen; the
 # windowed figures run in a virtual X server when xvfb-run is installed (scripts/install-deps.sh does not need it).
 # The floor is a window with a GL context that only clears (bench/gl_floor.cpp), on the same driver.
-# Usage: bench/run_all.sh [build dir, default build/release] [runs, default 5]
+# Usage: bench/run_all.sh [build dir, default build/release] [runs, default 5] [parts, default fps,start,memory,logic]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build/release}")"
 runs="${2:-5}"
+parts=",${3:-fps,start,memory,logic},"
+part() { [[ "$parts" == *",$1,"* ]]; }
 game="$build/skycut"
 floor="$build/bench/gl_floor"
 export LP_NUM_THREADS=2 ALSOFT_DRIVERS=null
@@ -42,6 +44,8 @@ if sys.argv[2] == "time":
     v = [b["real_time"] * scale[b["time_unit"]] for b in runs]
 else:
     v = [b[sys.argv[2]] for b in runs]
+if not v:
+    sys.exit("no benchmark matched")
 print(json.dumps({"min": min(v), "median": statistics.median(v)}))
 PY
 }
@@ -50,26 +54,26 @@ scenes=()
 for s in combat_sandbox GamePlay MainMenu; do [ -f "assets/scenes/$s.json" ] && scenes+=("$s"); done
 
 # ---- frame rate during a fight ----
-for s in "${scenes[@]}"; do
+part fps && for s in "${scenes[@]}"; do
     [ "$s" = MainMenu ] && continue  # no fight on the menu; its frame rate is taken below
     row "fps offscreen 1280x720, fight: $s" fps ">= 120 (min)" "$(measure fps "$game" "$s" "$runs")"
 done
 
 # ---- start-up to the first frame ----
 have_x=""
-if command -v Xvfb >/dev/null; then
+if (part start || part memory) && command -v Xvfb >/dev/null; then
     Xvfb :97 -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     sleep 1
     kill -0 "$xvfb_pid" 2>/dev/null && have_x=1
 fi
-if [ -n "$have_x" ]; then
+part start && if [ -n "$have_x" ]; then
     row "first frame windowed: floor" ms "-" \
         "$(DISPLAY=:97 measure first-frame "$floor" --frames 1 "$runs")"
 fi
-row "first frame offscreen: floor" ms "-" \
+part start && row "first frame offscreen: floor" ms "-" \
     "$(SDL_VIDEODRIVER=offscreen measure first-frame "$floor" --offscreen --frames 1 "$runs")"
-for s in "${scenes[@]}"; do
+part start && for s in "${scenes[@]}"; do
     if [ -n "$have_x" ]; then
         row "first frame windowed: $s" ms "<= 200" \
             "$(DISPLAY=:97 measure first-frame env -u SDL_VIDEODRIVER "$game" --scene "$s" --frames 1 --data-dir "$data" "$runs")"
@@ -81,11 +85,12 @@ for s in "${scenes[@]}"; do
 done
 
 # ---- peak memory over 600 frames ----
-if [ -n "$have_x" ]; then
+part memory && if [ -n "$have_x" ]; then
     row "peak memory windowed: floor" MiB "-" "$(DISPLAY=:97 measure rss "$floor" --frames 600 "$runs")"
 fi
-row "peak memory offscreen: floor" MiB "-" "$(SDL_VIDEODRIVER=offscreen measure rss "$floor" --offscreen --frames 600 "$runs")"
-for s in "${scenes[@]}"; do
+part memory && row "peak memory offscreen: floor" MiB "-" \
+    "$(SDL_VIDEODRIVER=offscreen measure rss "$floor" --offscreen --frames 600 "$runs")"
+part memory && for s in "${scenes[@]}"; do
     if [ -n "$have_x" ]; then
         row "peak memory windowed: $s" MiB "<= floor + 30" \
             "$(DISPLAY=:97 measure rss env -u SDL_VIDEODRIVER "$game" --scene "$s" --frames 600 --data-dir "$data" "$runs")"
@@ -97,24 +102,24 @@ for s in "${scenes[@]}"; do
 done
 
 # ---- engine and game logic (Google Benchmark, $runs repetitions each) ----
-for c in p50_us p99_us p999_us max_us over_2ms; do
+part logic && for c in p50_us p99_us p999_us max_us over_2ms; do
     row "pref write, 100,000 on the main thread: $c" "${c##*_}" "max <= 2000 us, over_2ms = 0" \
-        "$(bench_json prefs_bench '^BM_WriteInt$' "$c")"
+        "$(bench_json prefs_bench '^BM_WriteInt/' "$c")"
 done
-for n in 1000 10000 100000; do
+part logic && for n in 1000 10000 100000; do
     row "frame of $n turning transforms" us "10000: <= 300, linear" \
         "$(bench_json engine_bench "^BM_FrameTurningTransforms/$n\$" time)"
 done
-for n in 0 100000; do
+part logic && for n in 0 100000; do
     row "find all 100 shown of 10,000 after $n show/hide cycles" us "<= 1.2 x clean" \
         "$(bench_json engine_bench "^BM_FindAllShownXAfterChurn/$n\$" time)"
     row "find first shown after $n show/hide cycles" us "<= 1.2 x clean" \
         "$(bench_json engine_bench "^BM_FindFirstShownXAfterChurn/$n\$" time)"
 done
-for n in 3 1000 10000; do
+part logic && for n in 3 1000 10000; do
     row "combat frame, $n rivals" us "10000: <= 2000" "$(bench_json combat_bench "^BM_CombatFrame/$n\$" time)"
 done
-row "string ray over 10,000 colliders" us "-" "$(bench_json physics_bench '^BM_RaycastOverColliders/10000$' time)"
+part logic && row "string ray over 10,000 colliders" us "-" "$(bench_json physics_bench '^BM_RaycastOverColliders/10000$' time)"
 
 echo
 printf '%-58s %10s %10s  %-5s %s\n' figure min median unit goal
