@@ -1,8 +1,7 @@
-#include "level/FinalGameOver.h"
-
 #include <gtest/gtest.h>
 
 #include "ads/AdsPluginScript.h"
+#include "level/FinalGameOver.h"
 #include "level/LevelFixture.h"
 #include "platform/ads/AdNetworks.h"
 #include "platform/device/Device.h"

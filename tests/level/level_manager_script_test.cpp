@@ -1,9 +1,8 @@
-#include "level/LevelManagerScript.h"
-
 #include <gtest/gtest.h>
 
 #include "combat/CombatFixture.h"
 #include "level/LevelFixture.h"
+#include "level/LevelManagerScript.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/LineRenderer.h"
