@@ -223,7 +223,7 @@ def sky_and_city(seed=7):
     """The late-afternoon sky over the rooftops, seen from a roof: camera, sun, sky and city as root objects."""
     return [
         obj("Main Camera", [{"class": "Camera", "fieldOfView": 55}], tag="MainCamera",
-            transform={"position": [0, 15.5, 0], "rotation": [-10, 0, 0]}),
+            transform={"position": [0, 15.5, 0], "rotation": [-18, 0, 0]}),
         obj("Sun", [{"class": "Light", "color": [1.0, 0.82, 0.6, 1], "intensity": 1.05}],
             transform={"rotation": [16, -140, 0]}),
         obj("Sky", [{"class": "Sky", "topColor": [0.27, 0.45, 0.74, 1], "horizonColor": [0.97, 0.78, 0.56, 1],
