@@ -258,8 +258,10 @@ std::size_t countEntries(const json& first, bool isList) {
 SceneBuilder::SceneBuilder(Engine& engine, PrefabSource prefabs) : engine_(engine), prefabs_(std::move(prefabs)) {}
 
 SceneBuilder::~SceneBuilder() {
+    std::vector<SceneObject*> doomed;
     for (const Ref<SceneObject>& r : roots_)
-        if (SceneObject* o = r.get()) engine_.destroyImmediate(*o);
+        if (SceneObject* o = r.get()) doomed.push_back(o);
+    engine_.destroyImmediate(std::move(doomed));
 }
 
 std::unique_ptr<SceneBuilder> SceneBuilder::scene(Engine& engine, std::shared_ptr<const JsonFile> file,
