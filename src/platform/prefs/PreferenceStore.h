@@ -28,6 +28,13 @@ public:
     using Value = std::variant<int, std::string>;
 
     static constexpr const char* kFileName = "prefs.sqlite";
+    /// The longest key and the longest text value the store takes, in bytes: far beyond what the game saves,
+    /// short of what would make every save slow or fill the phone's storage.
+    static constexpr std::size_t kMaxKeyBytes = 256;
+    static constexpr std::size_t kMaxTextBytes = 64 * 1024;
+
+    /// Why a write of that key (and text) would be refused, or empty when it would be taken.
+    static std::string refusal(std::string_view key, std::string_view text = {});
 
     /// In memory, unless the app chose a data folder with useDataDir(): then that folder's file is opened.
     PreferenceStore();
@@ -47,9 +54,11 @@ public:
     void close();
 
     int getInt(std::string_view key) const;
-    void setInt(std::string_view key, int value);
+    /// Writes a value. An empty key, a key over kMaxKeyBytes or a text over kMaxTextBytes is refused with a log
+    /// line and changes nothing (false).
+    bool setInt(std::string_view key, int value);
     std::string getString(std::string_view key) const;
-    void setString(std::string_view key, std::string_view value);
+    bool setString(std::string_view key, std::string_view value);
     /// Every key with its value, in key order.
     std::vector<std::pair<std::string, Value>> all() const;
 
