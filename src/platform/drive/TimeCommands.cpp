@@ -148,8 +148,9 @@ Json cmdUntil(DriveSession& s, const json& cmd) {
 
 Json cmdTime(DriveSession& s, const json&) {
     const Time& t = s.engine().time();
-    return {{"timeScale", t.timeScale}, {"frame", t.frameCount}, {"time", t.time},
-            {"realTime", t.realTime},   {"delta", t.delta},      {"dt", s.frameSeconds()}};
+    return {{"timeScale", t.timeScale}, {"pauseFactor", t.pauseFactor}, {"frame", t.frameCount},
+            {"time", t.time},           {"realTime", t.realTime},       {"delta", t.delta},
+            {"dt", s.frameSeconds()}};
 }
 
 Json cmdQuit(DriveSession& s, const json&) {
