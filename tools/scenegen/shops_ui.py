@@ -12,7 +12,10 @@ The loading fields point at "Canvas/Loading", "Canvas/Loading/Bar" and "Canvas/L
 
 The showroom's camera has a depth above the menu's own camera, so while a shop is shown the screen shows the
 item on its stand against the sky and the rooftops; the panel keeps the middle of the screen clear for it.
-Prices come from assets/config/catalog.json, the same number shown and charged.
+Prices come from assets/config/catalog.json, the same number shown and charged. The shops check their values
+when the scene loads: a shown price that differs from the charged one, a price below 0, or a list shorter than
+KiteList/ReelList is logged as an error naming the file and the field, and the shop never sells that item
+(its lock and price still show; Buy and Next on it open no dialog).
 
 Run as a script to write tests/fixtures/shops/Shops.json: both shops between two stand-in screens, the kite
 shop open, for tests and for looking at (`--out assets/scenes/ShopPreview.json [--reel]` writes a copy the
