@@ -427,11 +427,20 @@ void PreferenceStore::save() {
         return;
     }
     failing_ = true;
+    tellPlayer(kNoticeUnsaved);
     if (!why.empty()) {
         logError("Preferences: could not save to " + inQuotes(filePath()) + " (" + why + "). " +
                  std::to_string(unsaved_.size()) +
                  " unsaved change(s) are kept in memory and saved on the next write.");
     }
+}
+
+void PreferenceStore::tellPlayer(const char* notice) {
+    if (told_.insert(notice).second) notices_.emplace_back(notice);
+}
+
+std::vector<std::string> PreferenceStore::takePlayerNotices() {
+    return std::exchange(notices_, {});
 }
 
 bool PreferenceStore::commitUnsaved(std::string& why, bool& damaged) {
@@ -502,6 +511,7 @@ bool PreferenceStore::connect() {
             return false;
         }
         forcedAside_.clear();
+        tellPlayer(kNoticeSetAside);
         logError("Preferences: " + inQuotes(file) + " cannot be read as saved progress (" + why +
                  "). It was moved aside, untouched, to " + inQuotes(movedTo) +
                  (rebuildFromMemory ? "; a new file is made from the progress the game holds in memory."

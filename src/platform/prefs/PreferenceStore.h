@@ -82,6 +82,13 @@ public:
     /// Writes held in memory that the file does not have yet.
     std::size_t unsavedCount() const { return unsaved_.size(); }
 
+    /// What the player should be told about their saved progress, in the game's own words, each at most once a
+    /// run ("Your progress could not be saved", "A damaged save was set aside"); taking them empties the list.
+    /// The device shows them as toasts.
+    std::vector<std::string> takePlayerNotices();
+    static constexpr const char* kNoticeUnsaved = "Your progress could not be saved";
+    static constexpr const char* kNoticeSetAside = "A damaged save was set aside";
+
 private:
     struct Connection;
     enum class Outcome { Ready, ReadOnly, Damaged, Unavailable };
@@ -105,6 +112,9 @@ private:
     int batchDepth_ = 0;
     bool failing_ = false;
     bool memoryFromFile_ = false;  ///< memory started from what the file held (or the file held nothing)
+    void tellPlayer(const char* notice);
+    std::vector<std::string> notices_;
+    std::set<std::string, std::less<>> told_;
 };
 
 }  // namespace sky
