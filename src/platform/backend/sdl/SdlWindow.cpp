@@ -4,8 +4,14 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(SKYCUT_SANITIZE)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "platform/engine/Log.h"
 
@@ -24,6 +30,25 @@ std::vector<Listener>& listeners() {
     return all;
 }
 int gNextListener = 1;
+
+#if defined(SKYCUT_SANITIZE)
+/// Sanitizer builds only: the GL driver's libraries stay loaded until the process ends, so that the leak report
+/// can name them and the suppression file (tests/lsan.supp) can let the driver's own leaks go. Unloaded, their
+/// allocations show as an unknown module that no suppression can name.
+void keepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "dri") || std::strstr(name, "gallium") || std::strstr(name, "mesa") ||
+                         std::strstr(name, "GLX") || std::strstr(name, "EGL") || std::strstr(name, "LLVM")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void keepGlDriverLoaded() {}
+#endif
 
 std::string sdlError(const std::string& what) {
     return what + ": " + SDL_GetError();
@@ -144,6 +169,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         quitVideo();
         return nullptr;
     }
+    keepGlDriverLoaded();
     if (SDL_GL_MakeCurrent(w->window_, w->context_) != 0) {
         error = sdlError("the OpenGL context could not be made current");
         SDL_GL_DeleteContext(w->context_);
