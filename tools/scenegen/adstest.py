@@ -22,8 +22,9 @@ def rectangle_button():
     rc = {"class": "RectTransform", "anchorMin": [0.55, 0.10], "anchorMax": [0.90, 0.25], "pivot": [0.5, 0.5],
           "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}
     b = ui.button("RectangleButton", "Request\nRectangle", rc, "AdTestScreen", "DemoScene", "ShowRectangleAd",
-                  color=ui.PURPLE, font=ui.BUTTON_SMALL)
-    # The label follows the stretched button instead of the fixed size the helper gives it.
+                  color=ui.PURPLE, font=64)
+    # The helper rounds the corners and sizes the label from a fixed size; this button stretches with the screen.
+    b["components"][1]["cornerRadius"] = 30
     b["children"][-1]["components"][0] = ui.stretch((12, 0, 12, 0))
     return b
 
