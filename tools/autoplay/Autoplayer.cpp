@@ -126,6 +126,13 @@ LevelRun playLevel(Engine& engine, int level, Autoplayer::Options options, doubl
         if (SceneObject* levels = engine.findActiveObject("Levels"))
             for (Transform* child : levels->transform().children())
                 child->sceneObject().setActive(child->sceneObject().name() == rootName + 7);
+    // So is the chosen kite model (the first one, for a fresh install).
+    if (SceneObject* models = engine.findActiveObject("PlayerKite/Body")) {
+        bool anyShown = false;
+        for (Transform* child : models->transform().children()) anyShown = anyShown || child->sceneObject().activeSelf();
+        if (!anyShown && !models->transform().children().empty())
+            models->transform().children().front()->sceneObject().setActive(true);
+    }
     // The briefing: level 1's tutorial, then the objective, confirmed with their OK buttons.
     if (LevelManagerScript* lm = LevelManagerScript::instance.get()) {
         if (level == 1) pressOperation(*lm, "TutorialOkButton");

@@ -42,8 +42,8 @@ KITE_BOX = {"minX": -20, "maxX": 20, "minY": 16, "maxY": 40}
 # A rival's flyer stands on a far roof; its kite flies RIVAL_LINE metres down the string towards the player.
 RIVAL_LINE = 22
 RIVAL_BODY_SCALE = 2.3
-RIVAL_NEAREST = 42  # z of the nearest flyer
-RIVAL_DEPTH_STEP = 8  # between one flyer's roof and the next one's, deeper
+RIVAL_NEAREST = 40  # z of the nearest flyer
+RIVAL_DEPTH_STEP = 9  # between one flyer's roof and the next one's, deeper
 RIVAL_CATCH_RADIUS = 0.8  # of the body's collider, in the body's own units (scaled with it)
 
 # ---- the player's kite (designer values of KiteController) ----
@@ -310,7 +310,7 @@ def player_kite():
         dict({"class": "KiteController", "minX": KITE_BOX["minX"], "minY": KITE_BOX["minY"],
               "maxX": KITE_BOX["maxX"], "maxY": KITE_BOX["maxY"]}, **PLAYER),
     ], [
-        obj("Body", [], models, scale=[2.4, 2.4, 2.4]),
+        obj("Body", [], models, scale=[2.8, 2.8, 2.8]),
         obj("Dor", [string]),
     ], position=KITE_START, rotation=[CAMERA_PITCH, 0, 0])
 
@@ -322,13 +322,8 @@ def hud():
                            children=[ui.text("Label", "Level 1", ui.stretch((20, 0, 20, 0)), 60, ui.GOLD, True,
                                              effect="Outline", effect_color=[0, 0, 0, 0.5])])
     level_badge["components"].append({"class": "LevelHud", "levelText": "Canvas/HUD/LevelBadge/Label"})
-    kite_icon = {"name": "Icon", "components": [ui.rect(ui.LEFT, (22, 0), (64, 64)),
-                                                {"class": "Image", "style": "Flat", "color": [0.95, 0.35, 0.25, 1],
-                                                 "cornerRadius": 10, "raycastTarget": False}],
-                 "transform": {"rotation": [0, 0, 45]}}
-    rivals = ui.image("RivalsBadge", ui.rect(ui.TOP_RIGHT, (-36, -30), (400, 110)), ui.BAR, "Pill", raycast=False,
-                      children=[kite_icon,
-                                ui.text("Label", "Kites left", ui.rect(ui.LEFT, (108, 0), (210, 90)), 40, ui.SKY_TEXT,
+    rivals = ui.image("RivalsBadge", ui.rect(ui.TOP_RIGHT, (-36, -30), (380, 110)), ui.BAR, "Pill", raycast=False,
+                      children=[ui.text("Label", "Kites left", ui.rect(ui.LEFT, (40, 0), (250, 90)), 44, ui.SKY_TEXT,
                                         True, align="MiddleLeft"),
                                 ui.text("Count", "1", ui.rect(ui.RIGHT, (-26, 0), (90, 100)), 72, ui.WHITE, True,
                                         align="MiddleRight", effect="Outline", effect_color=[0, 0, 0, 0.5])])
@@ -358,9 +353,8 @@ def player_controls(shown):
 
 def hand_pointer():
     """Level 1's hint while the strings are crossed: a ring around the let-out key and a call to hold it."""
-    ring = {"name": "Ring", "components": [ui.rect(ui.CENTER, (0, 0), (290, 290)),
-                                           {"class": "Image", "style": "Pill", "color": [1, 1, 1, 0],
-                                            "outlineColor": [1.0, 0.86, 0.30, 1], "outlineWidth": 12,
+    ring = {"name": "Glow", "components": [ui.rect(ui.CENTER, (0, 0), (280, 280)),
+                                           {"class": "Image", "style": "Pill", "color": [1.0, 0.86, 0.30, 0.35],
                                             "raycastTarget": False},
                                            {"class": "PopInTween", "playOnShown": True}]}
     call = ui.text("Call", "Hold E to cut!", ui.rect(ui.TOP, (0, 80), (520, 90)), 56, ui.GOLD, True,
