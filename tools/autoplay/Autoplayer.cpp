@@ -119,19 +119,15 @@ LevelRun playLevel(Engine& engine, int level, Autoplayer::Options options, doubl
         return run;
     }
     engine.frame(dt);
-    // The level manager shows the saved level's root; one that does not yet is helped the same way.
     char rootName[32];
-    std::snprintf(rootName, sizeof rootName, "Levels/Level%02d", level);
-    if (!engine.findActiveObject(rootName))
-        if (SceneObject* levels = engine.findActiveObject("Levels"))
-            for (Transform* child : levels->transform().children())
-                child->sceneObject().setActive(child->sceneObject().name() == rootName + 7);
-    // So is the chosen kite model (the first one, for a fresh install).
-    if (SceneObject* models = engine.findActiveObject("PlayerKite/Body")) {
-        bool anyShown = false;
-        for (Transform* child : models->transform().children()) anyShown = anyShown || child->sceneObject().activeSelf();
-        if (!anyShown && !models->transform().children().empty())
-            models->transform().children().front()->sceneObject().setActive(true);
+    std::snprintf(rootName, sizeof rootName, "Level%02d", level);
+    bool rootShown = false;
+    if (SceneObject* levels = engine.findActiveObject("Levels"))
+        for (Transform* child : levels->transform().children())
+            rootShown = rootShown || (child->sceneObject().name() == rootName && child->sceneObject().shown());
+    if (!rootShown) {
+        run.problem = std::string("the level manager did not show Levels/") + rootName;
+        return run;
     }
     // The briefing: level 1's tutorial, then the objective, confirmed with their OK buttons.
     if (LevelManagerScript* lm = LevelManagerScript::instance.get()) {
