@@ -298,11 +298,9 @@ void AdNetworks::holdKeys(Engine& engine, bool hold) {
     Input* input = engine.findService<Input>();
     if (!input) return;
     holdingKeys_ = hold;
-    // The game's keys and stick read as let go while the ad covers the game; the devices drive them again after.
-    for (int code : {keys::E, keys::Q, keys::Escape})
-        input->setKeyOverride(code, hold ? std::optional<bool>(false) : std::nullopt);
-    for (const char* axis : {"Horizontal", "Vertical"})
-        input->setAxisOverride(axis, hold ? std::optional<float>(0.0f) : std::nullopt);
+    // The game's keys and stick read as let go while the ad covers the game, whoever holds them (a player's
+    // finger or a script); what holds them is left alone, so they read as held again once the ad closes.
+    input->setAtRest(hold);
 }
 
 void AdNetworks::deliverEvents(Engine&) {
@@ -605,16 +603,16 @@ std::size_t AdNetworks::requestCount(std::string_view network, std::string_view 
 void AdNetworks::pauseGame(bool primary) {
     if (primary && !pauseWhileFullScreen_) return;
     if (paused_) return;
-    savedTimeScale_ = engine_->time().timeScale;
-    engine_->setTimeScale(0);
+    // The ad's own pause: the game keeps reading and writing its time scale underneath, and whatever it
+    // sets while covered is still in force when the ad closes.
+    engine_->setPauseFactor(0);
     paused_ = true;
 }
 
 void AdNetworks::resumeGame() {
     if (!paused_) return;
     paused_ = false;
-    // The game's own pause (set while the ad covered it) is left alone.
-    if (engine_->time().timeScale == 0) engine_->setTimeScale(savedTimeScale_);
+    engine_->setPauseFactor(1);
 }
 
 void AdNetworks::showLongToast(const std::string& text) {
