@@ -42,7 +42,7 @@ def panel(parent="Canvas/MainMenuPanel", rect_component=None):
                           raycast=False,
                           children=[ui.text("Store", "", ui.stretch((16, 0, 16, 0)), 30, ui.WHITE, True,
                                             effect="None")])
-    body = ui.text("Body", "", ui.rect(ui.BOTTOM, (0, 26), (w - 72, 120), pivot=[0.5, 0]), ui.BODY - 2, ui.INK,
+    body = ui.text("Body", "", ui.rect(ui.BOTTOM, (0, 22), (w - 72, 100), pivot=[0.5, 0]), ui.BODY - 2, ui.INK,
                    align="UpperLeft", effect="None", wrap=True)
     card = {"class": "Image", "style": "Panel", "color": LIGHT, "cornerRadius": 36, "outlineColor": ui.CARD_RIM,
             "outlineWidth": 5}
