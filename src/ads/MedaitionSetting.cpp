@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/data/AssetPath.h"
+#include "platform/data/ConfigFile.h"
+#include "platform/data/ReadContext.h"
 #include "platform/engine/Log.h"
 
 namespace sky {
@@ -19,17 +21,9 @@ const Loaded& loaded() {
     static const Loaded once = [] {
         Loaded l;
         const std::filesystem::path file = assetPath("config/ads_mediation.json");
-        const std::string path = displayPath(file);
-        std::ifstream in(file);
-        if (!in) {
-            l.problem = path + ": cannot be opened";
-        } else {
-            nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-            if (j.is_discarded())
-                l.problem = path + ": /: not valid JSON";
-            else
-                l.values = MedaitionSetting::parse(j, path, l.problem);
-        }
+        nlohmann::json j;
+        l.problem = readConfigFile(file, j);
+        if (!l.problem) l.values = MedaitionSetting::parse(j, displayPath(file), l.problem);
         if (l.problem) logError("Ad identifiers are missing: " + *l.problem);
         return l;
     }();
@@ -56,7 +50,7 @@ MedaitionSetting::Values MedaitionSetting::parse(const nlohmann::json& j, const 
         if (it == j.end()) {
             if (!problem) problem = source + ": /" + name + ": missing";
         } else if (!it->is_string()) {
-            if (!problem) problem = source + ": /" + name + ": expected a text, got " + it->dump();
+            if (!problem) problem = source + ": /" + name + ": expected a text, got " + ReadContext::show(*it);
         } else {
             *out = it->get<std::string>();
         }

@@ -1,17 +1,15 @@
 #pragma once
-#include <cstddef>
 #include <functional>
 #include <iosfwd>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "platform/drive/DriveCommands.h"
+
 namespace sky {
 class Engine;
-class Component;
-class SceneObject;
-}  // namespace sky
+}
 
 namespace sky::app {
 
@@ -28,9 +26,11 @@ struct DriverOptions {
 /// Plays the game from a script: one JSON command in, one JSON answer out. QA scripts, end-to-end tests
 /// and demos drive any scene through it exactly as a player would (press buttons, hold keys, let time
 /// pass) and read back what the game shows, saves and logs. The protocol is described in docs/automation.md.
-class Driver {
+/// The driver is the line protocol only: each command comes from the part of the game it drives, through
+/// drive::DriveCommands.
+class Driver : private drive::DriveSession {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = drive::Json;
 
     explicit Driver(Engine& engine, DriverOptions options = {});
 
@@ -48,42 +48,19 @@ public:
     const DriverOptions& options() const { return options_; }
 
 private:
-    using Handler = std::function<Json(const nlohmann::json& cmd)>;
-
     Json answer(const nlohmann::json& cmd);
-    /// Runs up to n frames of the fixed frame time, fewer when the game quits; returns how many ran.
-    long long step(long long n);
-    /// The game asked the device to close (its exit button).
-    bool gameQuit() const;
 
-    Json cmdFrames(const nlohmann::json& cmd);
-    Json cmdSeconds(const nlohmann::json& cmd);
-    Json cmdUntil(const nlohmann::json& cmd);
-    Json cmdTime(const nlohmann::json& cmd);
-    Json cmdLog(const nlohmann::json& cmd);
-    Json cmdTree(const nlohmann::json& cmd);
-    Json cmdGet(const nlohmann::json& cmd);
-    Json cmdCall(const nlohmann::json& cmd);
-    Json cmdPress(const nlohmann::json& cmd);
-    Json cmdText(const nlohmann::json& cmd);
-    Json cmdAxis(const nlohmann::json& cmd);
-    Json cmdKey(const nlohmann::json& cmd);
-    Json cmdPrefs(const nlohmann::json& cmd);
-    Json cmdPrefsSet(const nlohmann::json& cmd);
-    Json cmdAds(const nlohmann::json& cmd);
-    Json cmdScene(const nlohmann::json& cmd);
-    Json cmdScreenshot(const nlohmann::json& cmd);
-    Json cmdQuit(const nlohmann::json& cmd);
-
-    /// The value a "get" reads; throws a DriverError naming what could not be found.
-    Json readValue(const nlohmann::json& cmd, const char* command);
-    /// The component a command names: "path" and "component", or "class" for the first shown one.
-    Component& targetComponent(const nlohmann::json& cmd, const char* command);
-    Json treeOf(const SceneObject& object, bool includeHidden) const;
+    // What commands reach of this run.
+    Engine& engine() override { return engine_; }
+    long long step(long long n) override;
+    bool gameQuit() const override;
+    double frameSeconds() const override { return options_.dt; }
+    bool canScreenshot() const override { return options_.canScreenshot; }
+    const std::string& startScene() const override { return options_.scene; }
+    void requestQuit() override { quit_ = true; }
 
     Engine& engine_;
     DriverOptions options_;
-    std::map<std::string, Handler, std::less<>> commands_;
     bool quit_ = false;
     bool windowClosed_ = false;
 };

@@ -13,11 +13,31 @@
 
 namespace sky {
 
+namespace {
+/// Every drift and rest phase of a rival lasts W seconds, W drawn once from this range (upper bound
+/// excluded).
+constexpr int kShortestPhaseSeconds = 5;
+constexpr int kPhaseSecondsEnd = 10;
+/// The drift keeps the rival's pitch in this window, degrees (nose up between 1 and 30 degrees).
+constexpr float kLowestPitch = -30.0f;
+constexpr float kHighestPitch = -1.0f;
+/// Resting, the roll eases back to level at this share per second.
+constexpr float kRollEaseRate = 15.0f;
+/// A cut rival stays this long, game seconds, before it goes.
+constexpr double kCutRivalSeconds = 1.0;
+
+/// An angle brought into [-180, 180).
+float signedDegrees(float a) {
+    return a - 360.0f * std::floor((a + 180.0f) / 360.0f);
+}
+}  // namespace
+
 void KiteAiScript::describe(Describe<KiteAiScript>& d) {
     d.field("life", &KiteAiScript::life)
         .field("damageToPlayer", &KiteAiScript::damageToPlayer)
         .field("moveSpeed", &KiteAiScript::moveSpeed)
         .field("isinPeecha", &KiteAiScript::isinPeecha)
+        .field("yawRange", &KiteAiScript::yawRange)
         .op("DeductLife", &KiteAiScript::DeductLife);
 }
 
@@ -28,7 +48,8 @@ float KiteAiScript::ClampAngle(float angle, float from, float to) {
 }
 
 void KiteAiScript::firstRun() {
-    wait = static_cast<float>(random().range(5, 10));
+    wait = static_cast<float>(random().range(kShortestPhaseSeconds, kPhaseSecondsEnd));
+    startYaw_ = transform().eulerAngles().y;
     startRoutine(KiteFlyCoroutine());
 }
 
@@ -58,12 +79,23 @@ void KiteAiScript::update() {
     const glm::vec3 e = euler::fromQuat(q);
     if (h == 0 && v == 0) {
         // Resting: the roll eases back to level.
-        t.setRotation(glm::slerp(q, euler::toQuat({e.x, e.y, 0}), std::clamp(15.0f * dt, 0.0f, 1.0f)));
+        t.setRotation(glm::slerp(q, euler::toQuat({e.x, e.y, 0}), std::clamp(kRollEaseRate * dt, 0.0f, 1.0f)));
         return;
     }
     // Drifting: pitch kept in its window, roll from the drift, then the turn about the world's x and y axes.
-    const glm::quat facing = euler::toQuat({ClampAngle(e.x, -30, -1), e.y, std::atan2(v, h) * 180.0f / 3.1415927f});
+    const glm::quat facing =
+        euler::toQuat({ClampAngle(e.x, kLowestPitch, kHighestPitch), e.y, std::atan2(v, h) * 180.0f / 3.1415927f});
     t.setRotation(euler::toQuat(glm::vec3(v, h, 0) * dt * moveSpeed) * glm::normalize(facing));
+    if (yawRange > 0) {
+        // At the edge of its patch of sky the rival turns back, so that it never drifts out of reach.
+        const glm::vec3 turned = t.eulerAngles();
+        const float off = signedDegrees(turned.y - startYaw_);
+        if (std::abs(off) > yawRange) {
+            const float edge = startYaw_ + (off > 0 ? yawRange : -yawRange);
+            t.setRotation(euler::toQuat({turned.x, edge, turned.z}));
+            if ((off > 0) == (h > 0)) h = -h;
+        }
+    }
 }
 
 void KiteAiScript::TakeDamage(float damage) {
@@ -72,7 +104,7 @@ void KiteAiScript::TakeDamage(float damage) {
     if (life <= 0) {
         if (AudioScript* audio = AudioScript::instance.get()) audio->PlayKiteCutSound();
         engine().service<Device>().vibrate();
-        engine().destroy(sceneObject(), 1.0);
+        engine().destroy(sceneObject(), kCutRivalSeconds);
     }
 }
 

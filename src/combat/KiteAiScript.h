@@ -20,6 +20,9 @@ public:
     float damageToPlayer = 15;  ///< passed to the player's kite every frame of an entanglement
     float moveSpeed = 0;        ///< degrees of turn per second per unit of drift input
     bool isinPeecha = false;    ///< set by the player's kite only, never cleared
+    /// How far the drift may swing the rival's heading either side of the heading it starts with,
+    /// degrees; at the edge it turns back. 0 lets it turn all the way round.
+    float yawRange = 0;
 
     /// The player's kite loses damageToPlayer (through its own damage rule).
     void DeductLife();
@@ -51,6 +54,7 @@ private:
     float h = 0;
     float v = 0;
     float wait = 0;
+    float startYaw_ = 0;  ///< heading at the first run, degrees: the middle of the yaw window
 };
 
 }  // namespace sky

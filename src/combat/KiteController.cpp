@@ -20,6 +20,23 @@
 namespace sky {
 
 namespace {
+/// The stick's speed is written for this frame time: a full stick flies moveSpeed × this metres per
+/// second of game time at any frame rate.
+constexpr float kFlightFrameSeconds = 1.0f / 60.0f;
+/// A let-out or pull-in step covers this share of its length per second (all of it in a frame of
+/// 1/15 s or longer).
+constexpr float kStepRate = 15.0f;
+/// Life per second the player wins back while fighting, and the life above which nothing comes back.
+constexpr float kFightRegainPerSecond = 20.0f;
+constexpr float kRegainCeiling = 100.0f;
+/// A rival's hit costs the player this many times its damage per second.
+constexpr float kHitMultiplier = 3.0f;
+/// How near and how far the string lets the kite go along z, metres.
+constexpr float kNearestZ = -5.0f;
+constexpr float kFarthestZ = 100.0f;
+/// A cut kite's body falls this fast, metres per second of game time.
+constexpr float kFallSpeed = 1.0f;
+
 // Below the low end gives the low end, above the high end the high end, even in a box drawn inside out.
 float boxClamp(float a, float lo, float hi) {
     return a < lo ? lo : (a > hi ? hi : a);
@@ -79,7 +96,10 @@ void KiteController::update() {
         if (kiteRigidBody) kiteRigidBody->velocity = glm::vec3(0);
         if (kiteAnimator) kiteAnimator->setBool("idle", true);
     } else {
-        if (kiteRigidBody) kiteRigidBody->velocity = glm::vec3(h, v, 0) * moveSpeed * dt;
+        // The speed is per second of game time: a fast screen flies as far in a second as a 60 Hz one.
+        const float rt = time().realDelta;
+        const float scale = rt > 0 ? dt / rt : 0.0f;
+        if (kiteRigidBody) kiteRigidBody->velocity = glm::vec3(h, v, 0) * moveSpeed * kFlightFrameSeconds * scale;
         if (kiteAnimator) kiteAnimator->setBool("idle", false);
         const glm::vec3 cam = mainCamera ? mainCamera->transform().eulerAngles() : glm::vec3(0);
         transform().setEulerAngles({cam.x, cam.y, std::atan2(v, h) * 180.0f / 3.1415927f - 90.0f});
@@ -88,7 +108,7 @@ void KiteController::update() {
     // The string keys: let out wins over pull in.
     const bool dheel = input.key(keys::E);
     const bool khench = input.key(keys::Q);
-    const float stepFactor = std::clamp(15.0f * dt, 0.0f, 1.0f);
+    const float stepFactor = std::clamp(kStepRate * dt, 0.0f, 1.0f);
     if (dheel && !isKiteCut) {
         if (isInPeecha) {
             if (kiteAnimator) kiteAnimator->setBool("dheelKhench", true);
@@ -112,7 +132,8 @@ void KiteController::update() {
 
     if (!isKiteCut) {
         const glm::vec3 p = transform().position();
-        transform().setPosition({boxClamp(p.x, minX, maxX), boxClamp(p.y, minY, maxY), boxClamp(p.z, -5.0f, 100.0f)});
+        transform().setPosition(
+            {boxClamp(p.x, minX, maxX), boxClamp(p.y, minY, maxY), boxClamp(p.z, kNearestZ, kFarthestZ)});
     }
 
     // The string ray, from the string's own object towards its far end.
@@ -122,23 +143,31 @@ void KiteController::update() {
         const glm::vec3 p1 = dorLineRenderer->getPosition(1);
         hitSomething_ = engine().service<Physics>().raycast(dorLineRenderer->transform().position(), p1 - p0, hit);
     }
+    Collider* onString = nullptr;
     if (hitSomething_) {
         if (isKiteCut) {
             MoveKiteDownAfterCut();
             return;
         }
-        SceneObject& other = hit.collider->sceneObject();
-        if (other.compareTag("Enemy_Kite")) {
-            logInfo(other.name());
-            isInPeecha = true;
-            KiteAiScript* rival = other.getComponentInParent<KiteAiScript>();
-            if (rival) rival->isinPeecha = true;
-            if (peechaFight) {
-                if (gameManager && gameManager->kiteHealthSlider)
-                    gameManager->kiteHealthSlider->sceneObject().setActive(true);
-                if (life < 100) life = life + 20 * dt;
-                if (rival) rival->TakeDamage(kiteDamageToOtherKites);
-            }
+        if (hit.collider->sceneObject().compareTag("Enemy_Kite")) onString = hit.collider;
+    }
+    // Entangled strings stay crossed: a frame whose ray slips past the caught body (the kite body sways
+    // the ray's direction a little) still finds it, so a fight is never lost to a grazing touch.
+    if (!onString && isInPeecha && !isKiteCut && lockedBody_ && lockedBody_->sceneObject().shown())
+        onString = lockedBody_.get();
+    if (onString) {
+        SceneObject& other = onString->sceneObject();
+        logInfo(other.name());
+        isInPeecha = true;
+        KiteAiScript* rival = other.getComponentInParent<KiteAiScript>();
+        lockedBody_ = onString;
+        lockedRival_ = rival;
+        if (rival) rival->isinPeecha = true;
+        if (peechaFight) {
+            if (gameManager && gameManager->kiteHealthSlider)
+                gameManager->kiteHealthSlider->sceneObject().setActive(true);
+            if (life < kRegainCeiling) life = life + kFightRegainPerSecond * dt;
+            if (rival) rival->TakeDamage(kiteDamageToOtherKites);
         }
     }
     if (isKiteCut) MoveKiteDownAfterCut();
@@ -146,7 +175,7 @@ void KiteController::update() {
 
 void KiteController::TakeDamage(float damageAmmount) {
     if (life > 0) {
-        life = life + time().delta * damageAmmount * -3.0f;
+        life = life - time().delta * damageAmmount * kHitMultiplier;
         return;
     }
     isKiteCut = true;
@@ -160,7 +189,7 @@ void KiteController::ResetValues() {
 
 void KiteController::MoveKiteDownAfterCut() {
     if (Transform* body = transform().child(0))
-        body->setPosition(body->position() + glm::vec3(0, -1, 0) * time().delta);
+        body->setPosition(body->position() + glm::vec3(0, -kFallSpeed, 0) * time().delta);
     if (dorLineRenderer) dorLineRenderer->sceneObject().setActive(false);
     if (kiteAnimator) kiteAnimator->setEnabled(false);
 }

@@ -10,6 +10,7 @@ template <class T>
 class Describe;
 class Animator;
 class GameManager;
+class KiteAiScript;
 class LineRenderer;
 class Rigidbody;
 
@@ -22,13 +23,17 @@ class Rigidbody;
 /// kite body; the string is a two-point line on a shown child.
 class KiteController : public Component {
 public:
-    float moveSpeed = 0;               ///< stick speed factor; the frame time goes into the velocity itself
-    float minX = 0;                    ///< lowest x of the kite's position
-    float minY = 0;                    ///< lowest y
-    float maxX = 0;                    ///< highest x
-    float maxY = 0;                    ///< highest y
-    float dheelSpeed = 0;              ///< length of one let-out step along the kite's forward axis
-    float khenchSpeed = 0;             ///< length of one pull-in step against the forward axis
+    /// Stick speed factor: a full stick flies moveSpeed / 60 metres per second of game time, whatever the
+    /// frame rate (the feel of the game at 60 frames a second).
+    float moveSpeed = 0;
+    float minX = 0;  ///< lowest x of the kite's position
+    float minY = 0;  ///< lowest y
+    float maxX = 0;  ///< highest x
+    float maxY = 0;  ///< highest y
+    /// Length of one let-out step along the kite's forward axis, metres; a held E lets out about
+    /// 15 steps a second.
+    float dheelSpeed = 0;
+    float khenchSpeed = 0;             ///< length of one pull-in step against the forward axis, metres
     float kiteDamageToOtherKites = 5;  ///< life per second the player takes from a rival while fighting
     bool isKiteCut = false;            ///< the player's string is cut
     bool isInPeecha = false;           ///< entangled with a rival
@@ -48,6 +53,8 @@ public:
     bool fighting() const { return peechaFight; }
     /// The collider found by the last string ray (none when it found nothing).
     Collider* lastHit() const { return hitSomething_ ? hit.collider : nullptr; }
+    /// The rival the kite is entangled with (none when free): the one the string fights.
+    KiteAiScript* lockedRival() const { return isInPeecha ? lockedRival_.get() : nullptr; }
 
     static void describe(Describe<KiteController>& d);
 
@@ -69,6 +76,10 @@ private:
     bool hitSomething_ = false;
     Ref<GameManager> gameManager;
     bool peechaFight = false;
+    // The rival body the string caught: the two strings stay crossed there for as long as the kite is
+    // entangled, even in a frame where the ray only grazes the body and slips past it.
+    Ref<Collider> lockedBody_;
+    Ref<KiteAiScript> lockedRival_;
 
     static FoundInstance<KiteController> instance;
 };

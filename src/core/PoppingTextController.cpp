@@ -6,6 +6,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 
 namespace sky {
 
@@ -28,6 +30,19 @@ void PoppingTextController::Createfloatingtext(const std::string& text, const Tr
     FloatingText* copy = instantiate(*pointPoptext, canvas.get());
     if (!copy) return;
     const glm::vec3 screen = camera->worldToScreenPoint(location.position());
+    // The interface lays the copy out from its anchors, so the point goes there: the canvas's
+    // bottom-left corner as the anchor, the screen point in the canvas's units as the offset. A copy
+    // placed by its transform alone would be laid out at the canvas's centre.
+    if (RectTransform* rect = copy->getComponent<RectTransform>()) {
+        float pixelsPerUnit = 1;
+        if (Canvas* c = canvas->getComponent<Canvas>()) {
+            const glm::vec2 size = camera->screenSize();
+            c->fit(static_cast<int>(size.x), static_cast<int>(size.y));
+            pixelsPerUnit = c->scaleFactor();
+        }
+        rect->anchorMin = rect->anchorMax = {0, 0};
+        rect->anchoredPosition = glm::vec2(screen) / pixelsPerUnit;
+    }
     copy->transform().setPosition({screen.x, screen.y, 0});
     copy->SetText(text);
 }

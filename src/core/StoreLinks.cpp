@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/data/AssetPath.h"
+#include "platform/data/ConfigFile.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -11,8 +12,6 @@
 namespace sky {
 
 namespace {
-
-constexpr std::size_t kMaxConfigBytes = 64 * 1024;  // a links file is a few hundred bytes
 
 bool isFullHttpsLink(const std::string& s) {
     if (s.rfind("https://", 0) != 0 || s.size() <= 8) return false;
@@ -58,28 +57,18 @@ const StoreLinks::Values& StoreLinks::values() {
         Values v;
         std::optional<std::string> problem;
         const std::filesystem::path file = assetPath("config/store_links.json");
-        const std::string path = displayPath(file);
-        std::ifstream in(file, std::ios::binary);
-        std::string text;
-        if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-        if (!in && text.empty()) {
-            problem = path + ": cannot be opened";
-        } else if (text.size() > kMaxConfigBytes) {
-            problem = path + ": larger than " + std::to_string(kMaxConfigBytes) + " bytes";
-        } else {
-            nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-            if (j.is_discarded())
-                problem = path + ": /: not valid JSON";
-            else
-                v = parse(j, path, problem);
-        }
+        nlohmann::json j;
+        problem = readConfigFile(file, j);
+        if (!problem) v = parse(j, displayPath(file), problem);
         if (problem) logInfo("Store links: " + *problem);
         return v;
     }();
     return once;
 }
 
-bool StoreLinks::openGamePage(Engine& engine) { return open(engine, values().gamePage, "game's page"); }
+bool StoreLinks::openGamePage(Engine& engine) {
+    return open(engine, values().gamePage, "game's page");
+}
 
 bool StoreLinks::openPublisherPage(Engine& engine) {
     return open(engine, values().publisherPage, "publisher's page");

@@ -108,6 +108,12 @@ TEST(MedaitionSettingTest, ReadsSixTextsOfTheNetworksFormsAndNamesWhatIsWrong) {
     auto v = MedaitionSetting::parse(nlohmann::json::parse(R"({"admobApId": "x"})"), "m.json", problem);
     EXPECT_EQ(v.admobApId, "x");
     EXPECT_EQ(problem, "m.json: /admobBannerAdId: missing");
+    // A deeply nested value is named by its kind, never printed whole.
+    problem.reset();
+    nlohmann::json deep = nlohmann::json::array();
+    for (int i = 0; i < 1000000; ++i) deep = nlohmann::json::array({std::move(deep)});
+    MedaitionSetting::parse(nlohmann::json{{"admobApId", std::move(deep)}}, "m.json", problem);
+    EXPECT_EQ(problem, "m.json: /admobApId: expected a text, got an array");
 }
 
 // Every line the service writes, driven through the simulated networks. Each row starts from a fresh world

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/data/AssetPath.h"
+#include "platform/data/ConfigFile.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
@@ -142,11 +143,10 @@ AdNetworks::AdNetworks() : engine_(&Engine::current()) {
     const std::filesystem::path credentialsFile = assetPath("config/ads_secondary_network.json");
     const std::string credentialsPath = displayPath(credentialsFile);
     std::string problem;
-    std::ifstream in(credentialsFile);
-    nlohmann::json j = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
-    if (!in) {
-        problem = credentialsPath + ": cannot be opened";
-    } else if (j.is_discarded() || !j.is_object()) {
+    nlohmann::json j;
+    if (auto unreadable = readConfigFile(credentialsFile, j)) {
+        problem = *unreadable;
+    } else if (!j.is_object()) {
         problem = credentialsPath + ": expected a JSON object";
     } else if (!j.contains("appId") || !j["appId"].is_string() || !lowerHex(j["appId"].get<std::string>(), 24)) {
         problem = credentialsPath + ": /appId: expected 24 lower-case hexadecimal digits";

@@ -5,6 +5,8 @@
 
 #include "platform/ads/AdTypes.h"
 #include "platform/data/AssetPath.h"
+#include "platform/data/ConfigFile.h"
+#include "platform/data/ReadContext.h"
 
 namespace sky::ads {
 
@@ -20,7 +22,7 @@ struct BadValue {
 std::string typeName(const json& v) {
     if (v.is_number()) return "a number";
     if (v.is_boolean()) return "a bool";
-    if (v.is_string()) return "a text " + v.dump();
+    if (v.is_string()) return "a text " + ReadContext::show(v);
     if (v.is_array()) return "a list";
     if (v.is_object()) return "an object";
     return "null";
@@ -30,8 +32,8 @@ double number(const json& v, const std::string& path, double lo, double hi) {
     if (!v.is_number()) throw BadValue{path, "expected a number, got " + typeName(v)};
     const double d = v.get<double>();
     if (!(d >= lo && d <= hi))
-        throw BadValue{path,
-                       "expected a number from " + amountText(lo) + " to " + amountText(hi) + ", got " + v.dump()};
+        throw BadValue{path, "expected a number from " + amountText(lo) + " to " + amountText(hi) + ", got " +
+                                 ReadContext::show(v)};
     return d;
 }
 
@@ -62,8 +64,8 @@ void readKind(AdKindSettings& k, const json& j, const std::string& path) {
         const json& v = it.value();
         if (key == "preset") {
             if (!k.applyPreset(text(v, p)))
-                throw BadValue{
-                    p, "expected one of \"instant\", \"normal\", \"slow\", \"fail\", \"never\", got " + v.dump()};
+                throw BadValue{p, "expected one of \"instant\", \"normal\", \"slow\", \"fail\", \"never\", got " +
+                                      ReadContext::show(v)};
         } else if (key == "fillRate") {
             k.fillRate = static_cast<float>(number(v, p, 0, 1));
         } else if (key == "loadDelay") {
@@ -143,12 +145,9 @@ AdKindSettings* NetworkSettings::kind(std::string_view name) {
 }
 
 std::optional<std::string> NetworkSettings::loadFile(const std::string& path) {
-    const std::string shown = displayPath(path);
-    std::ifstream in(path);
-    if (!in) return shown + ": cannot be opened";
-    json j = json::parse(in, nullptr, false);
-    if (j.is_discarded()) return shown + ": /: not valid JSON";
-    return loadJson(j, shown);
+    json j;
+    if (auto problem = readConfigFile(path, j)) return problem;
+    return loadJson(j, displayPath(path));
 }
 
 std::optional<std::string> NetworkSettings::loadJson(const json& j, const std::string& source) {

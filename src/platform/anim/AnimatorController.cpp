@@ -8,6 +8,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/data/AssetPath.h"
+#include "platform/data/SceneFile.h"
 
 namespace sky {
 
@@ -236,17 +237,9 @@ std::shared_ptr<AnimatorController> AnimatorController::fromAsset(const std::str
     const std::string path = displayPath(file);
     std::lock_guard lock(mutex);
     if (auto hit = cache[file.string()].lock()) return hit;
-    std::ifstream in(file);
-    if (!in) {
-        error = path + ": cannot be opened";
-        return nullptr;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     try {
         ReadContext ctx(path);
-        json root = json::parse(text.str(), nullptr, false);
-        if (root.is_discarded()) ctx.fail("not valid JSON");
+        const json root = readJsonFile(file).doc;
         auto c = fromJson(root, ctx);
         c->assetPath_ = relativePath;
         cache[file.string()] = c;

@@ -1,6 +1,8 @@
 #include "platform/prefs/PreferenceStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -122,6 +124,30 @@ std::string utcStamp() {
     return text;
 }
 
+/// Whether this process may write the file (its permissions and owner, as the system sees them).
+bool writable(const fs::path& file) {
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+/// SQLite makes the write-ahead log and its index with the permissions of the file they serve, so a run on a
+/// read-only file can leave read-only companions behind that refuse every later run once the file itself is
+/// writable again. They hold nothing the file needs that a writable copy would not, so they are given the
+/// owner's write permission back. False (with `why`) when one stays read-only.
+bool companionsWritable(const fs::path& file, std::string& why) {
+    for (const char* companion : {"-wal", "-shm"}) {
+        const fs::path p = file.string() + companion;
+        std::error_code ec;
+        if (!fs::exists(p, ec) || writable(p)) continue;
+        fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
+        if (ec || !writable(p)) {
+            why = "its companion file " + inQuotes(p) + " is read-only" + (ec ? " (" + ec.message() + ")" : "");
+            return false;
+        }
+        logInfo("Preferences: " + inQuotes(p) + " was left read-only by an earlier run; it is writable again.");
+    }
+    return true;
+}
+
 /// Moves the file and its write-ahead log and index beside it under one timestamped name, so that the three
 /// still open together for a look. Returns the new name of the file, or empty (with `why`) when it stayed put.
 fs::path moveAside(const fs::path& file, std::string& why) {
@@ -185,7 +211,9 @@ PreferenceStore::PreferenceStore() {
     if (!chosenDataDir().empty()) open(chosenDataDir());
 }
 
-PreferenceStore::~PreferenceStore() = default;
+PreferenceStore::~PreferenceStore() {
+    close();
+}
 
 bool PreferenceStore::open(const fs::path& dataDir) {
     close();
@@ -204,6 +232,15 @@ bool PreferenceStore::open(const fs::path& dataDir) {
 }
 
 void PreferenceStore::close() {
+    if (!dataDir_.empty() && !unsaved_.empty() && batchDepth_ == 0) {
+        save();  // one last try: the file may have become writable since the last write
+        if (!unsaved_.empty()) {
+            std::string keys;
+            for (const std::string& key : unsaved_) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+            logError("Preferences: " + std::to_string(unsaved_.size()) + " change(s) could not be saved to " +
+                     inQuotes(filePath()) + " and are lost: " + keys + ".");
+        }
+    }
     connection_.reset();
     dataDir_.clear();
     unsaved_.clear();
@@ -329,6 +366,9 @@ bool PreferenceStore::connect() {
         return false;
     }
     const fs::path file = dataDir_ / kFileName;
+    // Once a file was read in this run, memory holds the whole progress: a file found bad from then on is
+    // replaced by one made from memory, never by fresh progress.
+    const bool rebuildFromMemory = memoryFromFile_;
     std::string why = forcedAside_;
     std::map<std::string, Value, std::less<>> loaded;
     Outcome outcome = forcedAside_.empty() ? openFile(file, loaded, why) : Outcome::Damaged;
@@ -349,7 +389,10 @@ bool PreferenceStore::connect() {
         forcedAside_.clear();
         logError("Preferences: " + inQuotes(file) + " cannot be read as saved progress (" + why +
                  "). It was moved aside, untouched, to " + inQuotes(movedTo) +
-                 "; the game starts with fresh progress.");
+                 (rebuildFromMemory ? "; a new file is made from the progress the game holds in memory."
+                                    : "; the game starts with fresh progress."));
+        if (rebuildFromMemory)
+            for (const auto& [key, value] : values_) unsaved_.insert(key);
         loaded.clear();
         why.clear();
         outcome = openFile(file, loaded, why);
@@ -488,6 +531,14 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
     c->file = file;
     std::error_code ec;
     const bool existed = fs::exists(file, ec);
+    if (existed && !writable(file)) {
+        // Opened for writing, SQLite would make read-only companions beside it; read it as it stands instead.
+        const Outcome read = readUnwritable(file, loaded, why);
+        if (read == Outcome::Ready)
+            why = writable(file.parent_path()) ? "the file is read-only" : "it or its folder is read-only";
+        return read == Outcome::Ready ? Outcome::ReadOnly : read;
+    }
+    if (existed && !companionsWritable(file, why)) return Outcome::Unavailable;
     const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(file.c_str(), &c->db, flags, nullptr);
     if (rc != SQLITE_OK) {

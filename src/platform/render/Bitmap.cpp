@@ -54,6 +54,13 @@ bool Bitmap::writePng(const std::string& path) const {
         logError(path + ": nothing to write, the image is empty");
         return false;
     }
+    for (const unsigned char c : path) {
+        if (c < 0x20 || c == 0x7f) {
+            // A NUL would cut the name short at the system call and write over whatever file it then names.
+            logError("A picture's file name must not hold control characters (NUL, newline...); nothing written");
+            return false;
+        }
+    }
     if (!stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4)) {
         logError(path + ": the PNG could not be written (is the folder there and writable?)");
         return false;

@@ -10,7 +10,7 @@ namespace sky {
 template <class T>
 class Describe;
 
-/// In files a mesh is named: "Box", "Kite/Fighter"... (MeshLibrary in Meshes.h), or null for none.
+/// In files a mesh is named: "Box", "Cone"... or a name the game registered (MeshLibrary in Meshes.h), or null for none.
 template <>
 struct FieldCodec<MeshPtr> {
     static std::string kind() { return "Mesh"; }

@@ -1,29 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/render/Mesh.h"
 
 namespace sky {
-
-/// The shapes a kite body is made in.
-enum class KiteShape {
-    Fighter,  ///< the classic diamond with a bow spar and a small triangular tail flap
-    Ribbon,   ///< two-tone diamond trailing a long ribbon tail
-    Wide,     ///< a squat diamond with a centre patch and two tassels
-};
-
-/// How a city building is made: a box of walls with a flat roof inside a low parapet.
-struct RooftopStyle {
-    float width = 8, depth = 8, height = 10;  ///< metres; the base sits at y = 0, centred on x and z
-    glm::u8vec4 wall{222, 196, 160, 255};
-    glm::u8vec4 roof{170, 160, 150, 255};
-    float parapet = 0.9f;  ///< height of the low wall around the roof
-    bool stairHut = true;  ///< a small room over the stairs
-    bool windows = true;
-    bool innerParapet = true;  ///< the parapet's roof-side faces (unseen from far away)
-};
 
 /// Meshes made in code. Front faces wind clockwise seen from outside (the renderer culls the others);
 /// normals point out. Sizes in metres.
@@ -43,29 +27,44 @@ Mesh cone(float radius = 0.5f, float height = 1, int segments = 16, glm::u8vec4 
 /// A sphere centred on the origin.
 Mesh sphere(float radius = 0.5f, int rings = 8, int segments = 12, glm::u8vec4 color = kWhite);
 
-/// A kite body about 1 m across, centred where its spars cross, its face towards -z. Submesh 0 is the sail,
-/// 1 the accent (border, patches, tail), 2 the spars (coloured like bamboo: give them a white material).
-Mesh kite(KiteShape shape);
-/// A building with a flat roof for kite flying, base at y = 0.
-Mesh rooftop(const RooftopStyle& style);
-/// The black plastic water tank on its stand seen on city roofs, base at y = 0, about 1.8 m tall.
-/// `simple`: a plain drum for far away (a tenth of the triangles).
-Mesh waterTank(glm::u8vec4 color = {38, 40, 44, 255}, bool simple = false);
-/// A slender tower with two balconies and a small dome, base at y = 0, `height` tall.
-Mesh minaret(float height = 26, glm::u8vec4 color = {236, 226, 204, 255});
-/// A rounded tree of a few leafy lumps on a trunk, base at y = 0, about `height` tall.
-/// `simple`: one coarse lump, for far away.
-Mesh tree(float height = 6, glm::u8vec4 leaves = {86, 128, 62, 255}, std::uint32_t seed = 1, bool simple = false);
+/// Building blocks for meshes made elsewhere (the game's scenery), each adding faces to `m`.
+
+/// `c` with its red, green and blue scaled by `f` (clamped), alpha kept.
+glm::u8vec4 shade(glm::u8vec4 c, float f);
+/// A triangle of existing vertices, wound so that its front faces `outward`.
+void orientedTriangle(Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c, const glm::vec3& outward);
+/// A flat convex polygon (points in order around it) facing `outward`, per-point colours (the last one repeats).
+void polygon(Mesh& m, std::initializer_list<glm::vec3> points, std::initializer_list<glm::u8vec4> colors,
+             const glm::vec3& outward);
+/// A flat convex polygon of one colour facing `outward`.
+void flat(Mesh& m, std::initializer_list<glm::vec3> points, glm::u8vec4 color, const glm::vec3& outward);
+/// A box between two points, `thickness` across (metres): spars, legs, rods.
+void rod(Mesh& m, const glm::vec3& a, const glm::vec3& b, float thickness, glm::u8vec4 color);
+/// Walls of an upright box from `mn` to `mx`, darker at the foot by `footShade` (light bounces less near the ground).
+void walls(Mesh& m, glm::vec3 mn, glm::vec3 mx, glm::u8vec4 color, float footShade);
+/// An axis-aligned box from `mn` to `mx`; `bottom`: with its floor face.
+void boxInto(Mesh& m, glm::vec3 mn, glm::vec3 mx, glm::u8vec4 color, float footShade = 1, bool bottom = true);
+/// An upright cylinder standing on `base`, tapering to `topRadius` (negative: no taper, 0: a cone); `caps`: closed
+/// ends.
+void cylinderInto(Mesh& m, glm::vec3 base, float radius, float height, int segments, glm::u8vec4 color, float topRadius,
+                  bool caps);
+/// An ellipsoid of `radii` about `centre`, its colour fading to `bottomColor` downwards.
+void sphereInto(Mesh& m, glm::vec3 centre, glm::vec3 radii, int rings, int segments, glm::u8vec4 color,
+                glm::u8vec4 bottomColor);
 
 }  // namespace meshes
 
-/// Shared meshes by name, for scene files: "Quad", "Box", "Cylinder", "Cone", "Sphere", "Kite/Fighter",
-/// "Kite/Ribbon", "Kite/Wide", "Rooftop", "WaterTank", "Minaret", "Tree"; code may add its own.
+/// Shared meshes by name, for scene files: "Quad", "Box", "Cylinder", "Cone", "Sphere", and whatever the game
+/// adds (its kites and city pieces register themselves at start-up).
 class MeshLibrary {
 public:
     /// The mesh of that name, made on first use; null for an unknown name.
     static MeshPtr find(const std::string& name);
+    /// Puts a ready-made mesh under `name`, replacing what was there.
     static void add(const std::string& name, MeshPtr mesh);
+    /// Teaches the library to make `name` on first use; returns true, so that a file can register from a
+    /// static initialiser (`const bool registered = MeshLibrary::addRecipe(...)`).
+    static bool addRecipe(const std::string& name, std::function<Mesh()> make);
     static std::vector<std::string> names();
 };
 

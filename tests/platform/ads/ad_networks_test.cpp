@@ -138,7 +138,7 @@ TEST_F(AdNetworksTest, SettingsRefuseUnknownNamesAndBadValuesWithoutChangingAnyt
     auto err = s.loadJson(nlohmann::json::parse(R"({"primary": {"banner": {"fillRate": 2}}})"), "ads_networks.json");
     ASSERT_TRUE(err);
     EXPECT_EQ(*err, "ads_networks.json: /primary/banner/fillRate: expected a number from 0 to 1, got 2");
-    EXPECT_TRUE(s.loadFile("/nonexistent/ads.json")->find("cannot be opened") != std::string::npos);
+    EXPECT_TRUE(s.loadFile("/nonexistent/ads.json")->find("no such file") != std::string::npos);
     EXPECT_FALSE(s.loadFile(SKYCUT_ASSET_DIR "/config/ads_networks.json"));
 }
 

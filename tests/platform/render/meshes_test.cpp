@@ -4,12 +4,11 @@
 
 #include <cmath>
 #include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/data/DataError.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Skyline.h"
-#include "support/EngineFixture.h"
 
 namespace sky {
 
@@ -54,27 +53,6 @@ TEST(Meshes, BoundsAndWindingOfEveryShape) {
         {"cylinder", [] { return meshes::cylinder(0.5f, 2, 16); }, {-0.5f, 0, -0.5f}, {0.5f, 2, 0.5f}, 1e-4f},
         {"cone", [] { return meshes::cone(1, 3, 12); }, {-1, 0, -1}, {1, 3, 1}, 1e-4f},
         {"sphere", [] { return meshes::sphere(2, 8, 12); }, {-2, -2, -2}, {2, 2, 2}, 1e-4f},
-        {"fighter kite",
-         [] { return meshes::kite(KiteShape::Fighter); },
-         {-0.52f, -0.66f, -0.03f},
-         {0.52f, 0.56f, 0.07f},
-         0.02f},
-        {"wide kite",
-         [] { return meshes::kite(KiteShape::Wide); },
-         {-0.69f, -0.56f, -0.03f},
-         {0.72f, 0.44f, 0.1f},
-         0.03f},
-        {"rooftop",
-         [] { return meshes::rooftop({.width = 8, .depth = 6, .height = 10, .parapet = 1, .stairHut = false}); },
-         {-4.03f, 0, -3.03f},
-         {4.03f, 11, 3.03f},
-         0.01f},
-        {"water tank", [] { return meshes::waterTank(); }, {-0.64f, 0, -0.63f}, {0.64f, 1.74f, 0.63f}, 0.02f},
-        {"minaret",
-         [] { return meshes::minaret(26); },
-         {-1.6f, 0, -1.6f},
-         {1.6f, 26 * 0.88f + 0.8f + 2.3f, 1.6f},
-         0.01f},
     };
     for (const Case& c : cases) {
         const Mesh m = c.make();
@@ -87,17 +65,6 @@ TEST(Meshes, BoundsAndWindingOfEveryShape) {
         EXPECT_EQ(m.indices.size() % 3, 0u) << c.name;
         for (std::uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size()) << c.name;
     }
-}
-
-TEST(Meshes, KitesHaveSailAccentAndSparsAndATailBelow) {
-    for (KiteShape s : {KiteShape::Fighter, KiteShape::Ribbon, KiteShape::Wide}) {
-        const Mesh m = meshes::kite(s);
-        ASSERT_EQ(m.submeshCount(), 3u);
-        for (std::size_t i = 0; i < 3; ++i) EXPECT_GT(m.submesh(i).indexCount, 0u);
-        EXPECT_LT(m.bounds().min.y, -0.5f);  // something hangs below the bottom tip
-    }
-    // The ribbon's tail is long.
-    EXPECT_LT(meshes::kite(KiteShape::Ribbon).bounds().min.y, -2.0f);
 }
 
 TEST(Meshes, AppendMovesTintsAndKeepsMirroredFacesOutward) {
@@ -121,8 +88,7 @@ TEST(Meshes, ACopyIsAnotherMesh) {
 }
 
 TEST(Meshes, LibraryNamesEveryShapeAndFilesReadThem) {
-    for (const char* name : {"Quad", "Box", "Cylinder", "Cone", "Sphere", "Kite/Fighter", "Kite/Ribbon", "Kite/Wide",
-                             "Rooftop", "WaterTank", "Minaret", "Tree"}) {
+    for (const char* name : {"Quad", "Box", "Cylinder", "Cone", "Sphere"}) {
         MeshPtr m = MeshLibrary::find(name);
         ASSERT_TRUE(m) << name;
         EXPECT_EQ(m->name, name);
@@ -132,8 +98,8 @@ TEST(Meshes, LibraryNamesEveryShapeAndFilesReadThem) {
 
     ReadContext ctx("scene.json");
     MeshPtr out;
-    FieldCodec<MeshPtr>::fromJson("Kite/Wide", out, ctx);
-    EXPECT_EQ(out, MeshLibrary::find("Kite/Wide"));
+    FieldCodec<MeshPtr>::fromJson("Cone", out, ctx);
+    EXPECT_EQ(out, MeshLibrary::find("Cone"));
     try {
         FieldCodec<MeshPtr>::fromJson("Kite/Dragon", out, ctx);
         FAIL() << "an unknown mesh must be refused";
@@ -175,55 +141,6 @@ TEST(Materials, ReadFromFilesWithClearRefusals) {
     Material back;
     FieldCodec<Material>::fromJson(FieldCodec<Material>::toJson(m), back, ctx);
     EXPECT_EQ(back, m);
-}
-
-class SkylineTest : public test::EngineTest {};
-
-TEST_F(SkylineTest, BuildsOneCityMeshWhoseRoofsItKnows) {
-    SceneObject& o = engine().createStagedObject("City");
-    Skyline& city = o.addComponent<Skyline>();
-    city.areaMin = {-40, 10};
-    city.areaMax = {40, 90};
-    city.treeChance = 0;
-    engine().goLive(o);
-    ASSERT_TRUE(city.mesh);
-    const Bounds b = city.mesh->bounds();
-    EXPECT_GE(b.max.y, city.minHeight);
-    EXPECT_LE(b.max.y, city.maxHeight * 1.4f + 0.6f + 1.2f + 2.5f + 30);  // a minaret may stand above the roofs
-    // Somewhere in the first block there is a roof at a plausible height, and streets between.
-    float highest = 0;
-    int streets = 0;
-    for (float x = -39; x < 39; x += 1)
-        for (float z = 11; z < 89; z += 1) {
-            const float h = city.roofHeightAt({x, z});
-            highest = std::max(highest, h);
-            if (h == 0) ++streets;
-        }
-    EXPECT_GE(highest, city.minHeight);
-    EXPECT_GT(streets, 0);
-    // Same seed, same city.
-    SceneObject& o2 = engine().createStagedObject("City2");
-    Skyline& twin = o2.addComponent<Skyline>();
-    twin.areaMin = city.areaMin;
-    twin.areaMax = city.areaMax;
-    twin.treeChance = 0;
-    engine().goLive(o2);
-    EXPECT_EQ(twin.mesh->vertices.size(), city.mesh->vertices.size());
-}
-
-TEST_F(SkylineTest, AnAbsurdAreaIsCutDownWithALogLineInsteadOfExhaustingTheGame) {
-    for (glm::vec2 far : {glm::vec2(1e9f, 1e9f), glm::vec2(std::nanf(""), 10)}) {
-        SceneObject& o = engine().createStagedObject("Huge");
-        Skyline& city = o.addComponent<Skyline>();
-        city.areaMin = {0, 0};
-        city.areaMax = far;
-        engine().goLive(o);
-        ASSERT_TRUE(city.mesh);
-        EXPECT_LT(city.mesh->vertices.size(), 40000u * 700u);
-        engine().destroyImmediate(o);
-    }
-    EXPECT_TRUE(logged("Huge: Skyline of 8264462809917356 lots is too large; building the nearest 40000"));
-    EXPECT_TRUE(logged("Huge: Skyline area and lot size must be numbers; the city is left empty"));
 }
 
 }  // namespace

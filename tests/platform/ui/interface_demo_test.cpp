@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "app/InterfaceDemo.h"
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/input/Input.h"
 #include "platform/render/Display.h"
@@ -11,6 +10,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
+#include "support/InterfaceDemo.h"
 #include "support/OffscreenWindow.h"
 
 namespace sky::test {
@@ -24,7 +24,7 @@ glm::vec2 screenOf(glm::vec2 reference) {
 class InterfaceDemoTest : public EngineTest {};
 
 TEST_F(InterfaceDemoTest, TheDialogOpensOverTheMenuAndTakesItsPresses) {
-    app::buildInterfaceDemo(engine());
+    buildInterfaceDemo(engine());
     step();
     Ui& ui = engine().service<Ui>();
     SceneObject* dialog = engine().findByPath("Canvas/Dialog");
@@ -65,7 +65,7 @@ TEST_F(InterfaceDemoTest, DrawsTheMenuThePressedKeyAndTheDialog) {
     {
         Engine engine(7);
         installGraphics(engine, *window);
-        app::buildInterfaceDemo(engine);
+        buildInterfaceDemo(engine);
         const Display& d = *engine.findService<Display>();
         ASSERT_EQ(d.width, 1280);
         auto shot = [&](const std::string& name) {

@@ -6,7 +6,10 @@
 #include "platform/anim/Animator.h"
 #include "platform/data/Resources.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
 
 namespace sky {
@@ -57,6 +60,25 @@ TEST_F(FloatingTextTest, PopsUpAtTheProjectedPointAndGoesAfterItsClip) {
     step(1, 1.0 / 64);
     EXPECT_FALSE(first);
     EXPECT_TRUE(popups().empty());
+}
+
+// Where the interface draws it: laid out under a scaled canvas, the popup is centred on the projected
+// point, not on the canvas's centre, and it keeps that place over later layouts.
+TEST_F(FloatingTextTest, TheLayoutKeepsThePopupOverItsScenePoint) {
+    canvas->addComponent<Canvas>();  // 1920x1080 reference units on a 1280x720 screen
+    PoppingTextController::Initialize();
+    target->transform().setPosition({3, 5, 12});
+    PoppingTextController::Createfloatingtext("+25", target->transform());
+    ASSERT_EQ(popups().size(), 1u);
+    const RectTransform* rect = popups()[0]->getComponent<RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    const glm::vec3 screen = camera->worldToScreenPoint(target->transform().position());
+    ASSERT_GT(glm::distance(glm::vec2(screen), glm::vec2(640, 360)), 100) << "a point away from the centre";
+    for (int layout = 0; layout < 3; ++layout) {
+        engine().service<Ui>().refresh();
+        EXPECT_NEAR(rect->screenRect().center().x, screen.x, 0.5f) << "layout " << layout;
+        EXPECT_NEAR(rect->screenRect().center().y, screen.y, 0.5f) << "layout " << layout;
+    }
 }
 
 // A second Initialize keeps the template it loaded first and looks the interface root up again.

@@ -1,15 +1,15 @@
-#include "platform/render/Skyline.h"
+#include "scenery/Skyline.h"
 
 #include <cmath>
-#include <string>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "platform/data/Describe.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Meshes.h"
+#include "scenery/CityMeshes.h"
 
 namespace sky {
 
@@ -115,8 +115,8 @@ void Skyline::created() {
                                            static_cast<std::uint8_t>(rnd.range(110, 140)),
                                            static_cast<std::uint8_t>(rnd.range(50, 70)), 255};
                     const float far = (cell.y - lo.y) / std::max(hi.y - lo.y, 1.0f);
-                    const Mesh tr = meshes::tree(rnd.range(5, 9), leaf, static_cast<std::uint32_t>(r * 131 + c * 7 + t),
-                                                 far > 0.3f);
+                    const Mesh tr = scenery::tree(rnd.range(5, 9), leaf,
+                                                  static_cast<std::uint32_t>(r * 131 + c * 7 + t), far > 0.3f);
                     tile.append(tr,
                                 glm::translate(glm::mat4(1), at + glm::vec3(rnd.range(-3, 3), 0, rnd.range(-3, 3))));
                 }
@@ -144,7 +144,7 @@ void Skyline::created() {
             // Far away small details would only shimmer and cost triangles.
             s.windows = far < 0.22f;
             s.innerParapet = far < 0.3f;
-            tile.append(meshes::rooftop(s), glm::translate(glm::mat4(1), at));
+            tile.append(scenery::rooftop(s), glm::translate(glm::mat4(1), at));
             roofs_.push_back({glm::vec2(at.x, at.z) - glm::vec2(s.width, s.depth) * 0.5f,
                               glm::vec2(at.x, at.z) + glm::vec2(s.width, s.depth) * 0.5f, s.height});
             if (rnd.chance(distant ? tankChance * 0.5f : tankChance)) {
@@ -152,14 +152,14 @@ void Skyline::created() {
                 for (int k = 0; k < count; ++k) {
                     const glm::vec3 p = at + glm::vec3(rnd.range(-s.width * 0.3f, -0.8f + k * 1.6f), s.height,
                                                        rnd.range(-s.depth * 0.3f, s.depth * 0.1f));
-                    tile.append(meshes::waterTank(tanks[static_cast<int>(rnd.next() * 4) % 4], far > 0.12f),
+                    tile.append(scenery::waterTank(tanks[static_cast<int>(rnd.next() * 4) % 4], far > 0.12f),
                                 glm::translate(glm::mat4(1), p));
                 }
             }
             if (rnd.chance(minaretChance)) {
                 const float h = s.height + rnd.range(14, 24);
                 for (float side : {-1.0f, 1.0f})
-                    tile.append(meshes::minaret(h),
+                    tile.append(scenery::minaret(h),
                                 glm::translate(glm::mat4(1), at + glm::vec3(side * (s.width * 0.5f - 1.2f), 0,
                                                                             -s.depth * 0.5f + 1.2f)));
             }

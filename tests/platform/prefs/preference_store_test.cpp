@@ -1,5 +1,6 @@
 #include "platform/prefs/PreferenceStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -272,6 +273,35 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest,
                                                       "TotalEarning"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The file is damaged under a running game (another program wrote over it). Memory holds every value, so the
+// new file is made from it, and the log says so instead of telling of fresh progress.
+TEST_F(PreferenceStoreTest, AFileDamagedWhileTheGameRunsIsRebuiltFromMemoryAndTheLogSaysSo) {
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(dir_.path()));
+    s.setInt("UnlockedLevel", 5);
+    s.setInt("TotalEarning", 1200);
+    {
+        // Another program holds the file for a moment: the next write waits in memory and the store lets go.
+        RawDb other(file());
+        other.query("BEGIN IMMEDIATE");
+        s.setInt("Kite2", 1);
+        EXPECT_FALSE(s.saved());
+        other.query("ROLLBACK");
+    }
+    test::writeBytes(file(), std::string(static_cast<std::size_t>(fs::file_size(file())), '\x5A'));
+    const std::size_t from = Log::get().size();
+    s.setInt("Kite3", 1);
+    EXPECT_TRUE(s.saved());
+    EXPECT_TRUE(loggedError(from, {"moved aside", "made from the progress the game holds in memory"}));
+    EXPECT_FALSE(loggedError(from, {"fresh progress"}));
+    PreferenceStore again;
+    ASSERT_TRUE(again.open(dir_.path()));
+    EXPECT_EQ(again.getInt("UnlockedLevel"), 5);
+    EXPECT_EQ(again.getInt("TotalEarning"), 1200);
+    EXPECT_EQ(again.getInt("Kite2"), 1);
+    EXPECT_EQ(again.getInt("Kite3"), 1);
+}
+
 TEST_F(PreferenceStoreTest, AnEmptyFileLeftByAStoppedFirstRunIsUsedAsNew) {
     test::writeBytes(file(), "");
     PreferenceStore s;
@@ -417,6 +447,91 @@ TEST_F(PreferenceStoreTest, AReadOnlyFolderLoadsTheSavedProgressHoldsChangesAndS
         ::testing::ExitedWithCode(0),
         "prefs\\.sqlite\" can be read but not written \\(it or its folder is read-only\\)\\. Its progress is "
         "loaded(.|\n)*works again(.|\n)*read-only run done");
+}
+
+// A save file the user made read-only, then writable again (the folder stays writable throughout). The read-only
+// run must leave no read-only companion files behind, and every later run must save again; a root-run test acts
+// as another user, whom the read-only file refuses. Runs in a child process so that the change of user touches
+// nothing else.
+TEST_F(PreferenceStoreTest, AFileMadeReadOnlyAndWritableAgainSavesEveryLaterWrite) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(dir_.path()));
+        s.setInt("UnlockedLevel", 4);
+    }
+    const fs::path dir = dir_.path();
+    const fs::path f = file();
+    EXPECT_EXIT(
+        {
+            Log::get().setEcho(true);
+            const bool root = geteuid() == 0;
+            const uid_t player = root ? 65534 : geteuid();
+            if (root && (chown(dir.c_str(), player, player) != 0 || chown(f.c_str(), player, player) != 0))
+                std::_Exit(9);
+            fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            if (root && seteuid(player) != 0) std::_Exit(10);
+            {
+                PreferenceStore s;
+                s.open(dir);
+                if (s.getInt("UnlockedLevel") != 4) std::_Exit(11);
+                s.setInt("TotalEarning", 500);  // held in memory: the file is read-only
+                if (s.saved()) std::_Exit(12);
+            }
+            for (const char* companion : {"-wal", "-shm"}) {
+                const fs::path p = f.string() + companion;
+                if (fs::exists(p) && faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) != 0) std::_Exit(13);
+            }
+            fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+            {
+                PreferenceStore s;
+                if (!s.open(dir) || s.getInt("UnlockedLevel") != 4) std::_Exit(14);
+                s.setInt("Kite2", 1);
+                if (!s.saved()) std::_Exit(15);
+            }
+            PreferenceStore again;
+            if (!again.open(dir) || again.getInt("Kite2") != 1 || again.getInt("UnlockedLevel") != 4) std::_Exit(16);
+            std::fprintf(stderr, "read-only file run done\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "can be read but not written \\(the file is read-only\\)(.|\n)*could not be saved to .*prefs\\.sqlite.* "
+        "and are lost: \"TotalEarning\"(.|\n)*read-only file run done");
+}
+
+// A store left behind by a run on a read-only file: its index file is read-only while the file is writable
+// again. The store gives the index its write permission back and saves.
+TEST_F(PreferenceStoreTest, AReadOnlyCompanionLeftByAnEarlierRunIsMadeWritableAgain) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(dir_.path()));
+        s.setInt("UnlockedLevel", 4);
+    }
+    const fs::path dir = dir_.path();
+    const fs::path f = file();
+    EXPECT_EXIT(
+        {
+            Log::get().setEcho(true);
+            const bool root = geteuid() == 0;
+            const uid_t player = root ? 65534 : geteuid();
+            const fs::path shm = f.string() + "-shm";
+            {
+                std::FILE* out = std::fopen(shm.c_str(), "wb");
+                if (!out) std::_Exit(8);
+                std::fclose(out);
+            }
+            if (root && (chown(dir.c_str(), player, player) != 0 || chown(f.c_str(), player, player) != 0 ||
+                         chown(shm.c_str(), player, player) != 0))
+                std::_Exit(9);
+            fs::permissions(shm, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            if (root && seteuid(player) != 0) std::_Exit(10);
+            PreferenceStore s;
+            if (!s.open(dir) || s.getInt("UnlockedLevel") != 4) std::_Exit(11);
+            s.setInt("Kite2", 1);
+            if (!s.saved()) std::_Exit(12);
+            std::fprintf(stderr, "companion run done\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "was left read-only by an earlier run(.|\n)*companion run done");
 }
 
 // A full disk, for real: the process may not grow any file past a limit (root is held to it too). Runs in a

@@ -1,10 +1,10 @@
-#include "app/InterfaceDemo.h"
+#include "support/InterfaceDemo.h"
 
 #include <string>
 
-#include "app/DemoScene.h"
 #include "platform/anim/PopInTween.h"
 #include "platform/data/Describe.h"
+#include "platform/data/SceneManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
@@ -20,7 +20,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
 
-namespace sky::app {
+namespace sky::test {
 
 /// Runs the interface demo: opens and closes its dialog, shows the volume as a percentage and the
 /// held keys in the corner, and offers an immediate-mode restart button.
@@ -115,7 +115,7 @@ Button& button(Engine& e, const std::string& name, SceneObject& parent, glm::vec
 }  // namespace
 
 void buildInterfaceDemo(Engine& e) {
-    buildRooftopDemo(e);
+    e.service<SceneManager>().open("RooftopDemo");
     SceneObject& canvas = e.createObject("Canvas");
     canvas.addComponent<Canvas>();
     auto& script = e.createObject("InterfaceDemo").addComponent<InterfaceDemoScript>();
@@ -208,4 +208,4 @@ void buildInterfaceDemo(Engine& e) {
     script.health = Ref<Slider>(&health);
 }
 
-}  // namespace sky::app
+}  // namespace sky::test

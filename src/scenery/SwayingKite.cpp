@@ -1,4 +1,4 @@
-#include "app/DemoKite.h"
+#include "scenery/SwayingKite.h"
 
 #include <cmath>
 #include <glm/gtc/constants.hpp>
@@ -8,23 +8,23 @@
 
 namespace sky {
 
-void DemoKite::describe(Describe<DemoKite>& d) {
-    d.field("swing", &DemoKite::swing)
-        .field("period", &DemoKite::period)
-        .field("rock", &DemoKite::rock)
-        .field("phase", &DemoKite::phase)
-        .field("body", &DemoKite::body)
-        .field("string", &DemoKite::string);
+void SwayingKite::describe(Describe<SwayingKite>& d) {
+    d.field("swing", &SwayingKite::swing)
+        .field("period", &SwayingKite::period)
+        .field("rock", &SwayingKite::rock)
+        .field("phase", &SwayingKite::phase)
+        .field("body", &SwayingKite::body)
+        .field("string", &SwayingKite::string);
 }
-SKY_COMPONENT(DemoKite);
+SKY_COMPONENT(SwayingKite);
 
-void DemoKite::firstRun() {
+void SwayingKite::firstRun() {
     home_ = transform().position();
     homeAngles_ = transform().eulerAngles();
     update();
 }
 
-void DemoKite::update() {
+void SwayingKite::update() {
     const float w = glm::two_pi<float>() / std::max(period, 0.1f);
     const float t = static_cast<float>(time().time);
     const glm::vec3 offset{std::sin(w * t + phase), std::sin(w * 1.7f * t + phase * 1.3f),

@@ -90,6 +90,26 @@ TEST_F(KiteAiScriptTest, RestingEasesTheRollToLevelAndDriftTurnsAboutTheWorldAxe
     EXPECT_NEAR(dot, 1, 1e-5);
 }
 
+// A rival given a yaw window drifts inside it for good: at the edge it turns back instead of swinging
+// round out of the player's reach.
+TEST_F(KiteAiScriptTest, AYawWindowKeepsTheDriftInItsPatchOfSky) {
+    KiteAiScript& r = addRival("R", {0, 0, 30});
+    r.moveSpeed = 60;
+    r.yawRange = 25;
+    r.transform().setEulerAngles({340, 180, 0});
+    float lowest = 0, highest = 0;
+    for (int i = 0; i < 64 * 120; ++i) {
+        frames();
+        const float off = r.transform().eulerAngles().y - 180;
+        lowest = std::min(lowest, off);
+        highest = std::max(highest, off);
+    }
+    EXPECT_GE(lowest, -25.01f);
+    EXPECT_LE(highest, 25.01f);
+    EXPECT_LT(highest - lowest, 50.02f);
+    EXPECT_GT(highest - lowest, 20) << "it still drifts";
+}
+
 TEST_F(KiteAiScriptTest, AnEntangledRivalDrainsThreeTimesItsDamageAndStopsDrifting) {
     KiteAiScript& r = addRivalOnString();
     frames();

@@ -42,19 +42,49 @@ TEST_F(KiteControllerTest, StickFliesTheKiteAndRestLeavesItsFacing) {
     EXPECT_TRUE(animator->getBool("idle"));
     stick(0, 1);
     frames();
-    // The frame time is in the velocity itself: (h, v, 0) × moveSpeed × Δt.
-    EXPECT_NEAR(rigidbody->velocity.y, 100.0f / 64, 1e-5);
+    // The speed of a 60 Hz frame, per second of game time: (h, v, 0) × moveSpeed / 60.
+    EXPECT_NEAR(rigidbody->velocity.y, 100.0f / 60, 1e-5);
     EXPECT_NEAR(kite->transform().eulerAngles().z, 0, 1e-3);
     EXPECT_FALSE(animator->getBool("idle"));
     stick(1, 0);
     frames();
-    EXPECT_NEAR(rigidbody->velocity.x, 100.0f / 64, 1e-5);
+    EXPECT_NEAR(rigidbody->velocity.x, 100.0f / 60, 1e-5);
     EXPECT_NEAR(kite->transform().eulerAngles().z, 270, 1e-3);  // pointing right rolls -90
     stick(0, 0);
     frames();
     EXPECT_EQ(rigidbody->velocity, glm::vec3(0));
     EXPECT_TRUE(animator->getBool("idle"));
     EXPECT_NEAR(kite->transform().eulerAngles().z, 270, 1e-3);
+}
+
+// A second of full stick flies the same way at 30 and at 144 frames a second as at 60, and time scale
+// 1.1 flies a tenth further; held still (time scale 0) nothing moves.
+TEST_F(KiteControllerTest, FlightSpeedDoesNotDependOnTheFrameRate) {
+    struct Case {
+        int fps;
+        float timeScale;
+        float expectedX;
+    };
+    const Case cases[] = {{30, 1, 100.0f / 60},
+                          {60, 1, 100.0f / 60},
+                          {144, 1, 100.0f / 60},
+                          {144, 1.1f, 1.1f * 1.1f * 100.0f / 60},
+                          {30, 0, 0}};
+    for (const Case& c : cases) {
+        kite->transform().setPosition({0, 0, 0});
+        engine().setTimeScale(c.timeScale);
+        stick(1, 0);
+        // The velocity set in one frame is flown by the next frame's physics: one second of frames
+        // after a first one.
+        step(1, 1.0 / c.fps);
+        const float x0 = kite->transform().position().x;
+        step(c.fps, 1.0 / c.fps);
+        stick(0, 0);
+        step(1, 1.0 / c.fps);
+        // Physics runs whole 0.02 s steps: each end of the second may be off by one of them.
+        EXPECT_NEAR(kite->transform().position().x - x0, c.expectedX, 2 * 0.02f * 1.1f * 100.0f / 60 + 1e-3)
+            << c.fps << " frames a second at time scale " << c.timeScale;
+    }
 }
 
 TEST_F(KiteControllerTest, TheBoxHoldsTheKiteAndZStaysWithinMinusFiveAndHundred) {
@@ -90,6 +120,28 @@ TEST_F(KiteControllerTest, RivalOnTheStringEntanglesAndStopsFlight) {
 
 // Pulling in while entangled changes nothing: a fight switched from E to Q goes on, while Q pressed
 // after both keys were let go does not fight.
+// Once caught, the strings stay crossed: a fight goes on in frames where the string's ray slips past
+// the rival's body, so a player who holds let-out cuts it.
+TEST_F(KiteControllerTest, ALockedRivalIsFoughtEvenWhenTheRaySlipsPastIt) {
+    KiteAiScript& rival = addRivalOnString();
+    rival.life = 3;  // 0.6 s of fighting at 5 a second: 39 frames, or 77 fought on every other one
+    frames();
+    ASSERT_TRUE(kite->isInPeecha);
+    EXPECT_EQ(kite->lockedRival(), &rival);
+    hold(keys::E);
+    // Every other frame the body slides off the string, as a sway of the kite body turns the ray.
+    SceneObject& rivalBody = rival.transform().child(0)->sceneObject();
+    int fought = 0;
+    for (int i = 0; i < 64 && rival.life > 0; ++i) {
+        rivalBody.transform().setLocalPosition(i % 2 ? glm::vec3(3, 0, -10) : glm::vec3(0, 0, -10));
+        frames();
+        fought += kite->fighting() && kite->lastHit() == nullptr;
+    }
+    EXPECT_GT(fought, 0) << "frames fought without the ray on the body";
+    EXPECT_LE(rival.life, 0);
+    EXPECT_GT(kite->life, 0);
+}
+
 TEST_F(KiteControllerTest, PullInWhileEntangledKeepsBothFlags) {
     addRivalOnString();
     frames();

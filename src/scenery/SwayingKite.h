@@ -10,9 +10,9 @@ template <class T>
 class Describe;
 class LineRenderer;
 
-/// A kite of the show-case sky: it sways about where it was placed, rocks a little, and keeps its string's
-/// near end on its body.
-class DemoKite : public Component {
+/// A kite that decorates a sky (menus, show-cases): it sways about where it was placed, rocks a little, and keeps its
+/// string's near end on its body.
+class SwayingKite : public Component {
 public:
     glm::vec3 swing{1.5f, 0.8f, 0};  ///< how far it sways each way, metres
     float period = 6;                ///< seconds of one sway
@@ -21,7 +21,7 @@ public:
     Ref<SceneObject> body;           ///< the part the string is tied to; none: the kite itself
     Ref<LineRenderer> string;        ///< may be none
 
-    static void describe(Describe<DemoKite>& d);
+    static void describe(Describe<SwayingKite>& d);
 
 protected:
     void firstRun() override;

@@ -1,0 +1,64 @@
+#include "scenery/Skyline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/EngineFixture.h"
+
+namespace sky {
+
+namespace {
+
+class SkylineTest : public test::EngineTest {};
+
+TEST_F(SkylineTest, BuildsOneCityMeshWhoseRoofsItKnows) {
+    SceneObject& o = engine().createStagedObject("City");
+    Skyline& city = o.addComponent<Skyline>();
+    city.areaMin = {-40, 10};
+    city.areaMax = {40, 90};
+    city.treeChance = 0;
+    engine().goLive(o);
+    ASSERT_TRUE(city.mesh);
+    const Bounds b = city.mesh->bounds();
+    EXPECT_GE(b.max.y, city.minHeight);
+    EXPECT_LE(b.max.y, city.maxHeight * 1.4f + 0.6f + 1.2f + 2.5f + 30);  // a minaret may stand above the roofs
+    // Somewhere in the first block there is a roof at a plausible height, and streets between.
+    float highest = 0;
+    int streets = 0;
+    for (float x = -39; x < 39; x += 1)
+        for (float z = 11; z < 89; z += 1) {
+            const float h = city.roofHeightAt({x, z});
+            highest = std::max(highest, h);
+            if (h == 0) ++streets;
+        }
+    EXPECT_GE(highest, city.minHeight);
+    EXPECT_GT(streets, 0);
+    // Same seed, same city.
+    SceneObject& o2 = engine().createStagedObject("City2");
+    Skyline& twin = o2.addComponent<Skyline>();
+    twin.areaMin = city.areaMin;
+    twin.areaMax = city.areaMax;
+    twin.treeChance = 0;
+    engine().goLive(o2);
+    EXPECT_EQ(twin.mesh->vertices.size(), city.mesh->vertices.size());
+}
+
+TEST_F(SkylineTest, AnAbsurdAreaIsCutDownWithALogLineInsteadOfExhaustingTheGame) {
+    for (glm::vec2 far : {glm::vec2(1e9f, 1e9f), glm::vec2(std::nanf(""), 10)}) {
+        SceneObject& o = engine().createStagedObject("Huge");
+        Skyline& city = o.addComponent<Skyline>();
+        city.areaMin = {0, 0};
+        city.areaMax = far;
+        engine().goLive(o);
+        ASSERT_TRUE(city.mesh);
+        EXPECT_LT(city.mesh->vertices.size(), 40000u * 700u);
+        engine().destroyImmediate(o);
+    }
+    EXPECT_TRUE(logged("Huge: Skyline of 8264462809917356 lots is too large; building the nearest 40000"));
+    EXPECT_TRUE(logged("Huge: Skyline area and lot size must be numbers; the city is left empty"));
+}
+
+}  // namespace
+
+}  // namespace sky
