@@ -14,7 +14,7 @@ namespace {
 
 /// 1 when the page vibrated, 0 when it refused, -1 when the browser has no vibrate call (desktops, iOS).
 EM_JS(int, pageVibrate, (int milliseconds), {
-    if (typeof navigator == = "undefined" || typeof navigator.vibrate != = "function") return -1;
+    if (typeof navigator == "undefined" || typeof navigator.vibrate != "function") return -1;
     try {
         return navigator.vibrate(milliseconds) ? 1 : 0;
     } catch (e) {
@@ -27,7 +27,7 @@ EM_JS(void, pageKeepAwake, (int on), {
     var state = Module.skycutWake || (Module.skycutWake = {want : false, lock : null});
     state.want = !!on;
     function take() {
-        if (!state.want || state.lock || !navigator.wakeLock || document.visibilityState != = "visible") return;
+        if (!state.want || state.lock || !navigator.wakeLock || document.visibilityState != "visible") return;
         navigator.wakeLock.request("screen")
             .then(function(l) {
                 state.lock = l;
