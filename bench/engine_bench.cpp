@@ -14,6 +14,10 @@ struct Ticker : Component {
     float angle = 0;
     void update() override { angle += 30.0f * time().delta; }
 };
+/// Turns its object about world y every frame, as spinning props and rivals at rest do.
+struct Turner : Component {
+    void update() override { transform().rotate({0, 90.0f * time().delta, 0}, Space::World); }
+};
 
 void buildScene(Engine& e, int shown, int withX, int hidden) {
     for (int i = 0; i < shown; ++i) {
@@ -55,5 +59,72 @@ void BM_FrameUpdating10kComponents(benchmark::State& state) {
     for (auto _ : state) e.frame(1.0 / 60.0);
 }
 BENCHMARK(BM_FrameUpdating10kComponents)->Unit(benchmark::kMicrosecond);
+
+/// A frame in which every object turns its transform. Goal: 10,000 in at most 0.3 ms, growing linearly.
+void BM_FrameTurningTransforms(benchmark::State& state) {
+    Log::get().setEcho(false);
+    Engine e;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) e.createObject("t").addComponent<Turner>();
+    e.frame(1.0 / 60.0);
+    for (auto _ : state) e.frame(1.0 / 60.0);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_FrameTurningTransforms)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+
+/// Finding the 100 shown X among 10,000 objects, clean (0) and after 100,000 show/hide cycles of objects
+/// that hold an X. Goal: after churn at most 1.2x the clean figure.
+void BM_FindAllShownXAfterChurn(benchmark::State& state) {
+    Log::get().setEcho(false);
+    Engine e;
+    buildScene(e, 10000, 100, 0);
+    std::vector<SceneObject*> churners;
+    for (int i = 0; i < 1000; ++i) {
+        SceneObject& o = e.createObject("c");
+        o.addComponent<X>();
+        o.setActive(false);
+        churners.push_back(&o);
+    }
+    const int cycles = static_cast<int>(state.range(0));
+    for (int i = 0; i < cycles; ++i) {
+        SceneObject& o = *churners[static_cast<std::size_t>(i * 7919) % churners.size()];
+        o.setActive(true);
+        o.setActive(false);
+    }
+    for (auto _ : state) {
+        auto all = e.findAllActive<X>();
+        benchmark::DoNotOptimize(all.data());
+        if (all.size() != 100) state.SkipWithError("wrong count");
+    }
+    state.SetLabel(std::to_string(cycles) + " show/hide cycles");
+}
+BENCHMARK(BM_FindAllShownXAfterChurn)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_FindFirstShownXAfterChurn(benchmark::State& state) {
+    Log::get().setEcho(false);
+    Engine e;
+    std::vector<SceneObject*> churners;
+    for (int i = 0; i < 1000; ++i) {
+        SceneObject& o = e.createObject("c");
+        o.addComponent<X>();
+        o.setActive(false);
+        churners.push_back(&o);
+    }
+    buildScene(e, 10000, 100, 0);
+    const int cycles = static_cast<int>(state.range(0));
+    for (int i = 0; i < cycles; ++i) {
+        SceneObject& o = *churners[static_cast<std::size_t>(i * 7919) % churners.size()];
+        o.setActive(true);
+        o.setActive(false);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(e.findFirstActive<X>());
+    state.SetLabel(std::to_string(cycles) + " show/hide cycles");
+}
+BENCHMARK(BM_FindFirstShownXAfterChurn)->Arg(0)->Arg(100000);
 
 }  // namespace

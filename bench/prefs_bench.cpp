@@ -1,7 +1,7 @@
-// Cost of a preference write: each one is committed to the file before it returns, so its worst cases matter
-// as much as its middle. Goal: p99 at most 1 ms, so a write never costs a frame. Each write is timed on its own
-// and the counters give p50, p99 and the slowest in microseconds; the slow tail holds the log checkpoints
-// (every thousand or so commits), which are the only writes that wait for the disk.
+// Cost of a preference write on the main thread: each one is committed to the file before it returns, so its
+// worst cases matter as much as its middle. Goal: no write over 2 ms (a frame never stalls on a save). Each write
+// is timed on its own and the counters give p50, p99, p99.9 and the slowest in microseconds, and how many took
+// over 1 and over 2 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -73,16 +73,19 @@ void timeEachWrite(benchmark::State& state, ScratchStore& s, Write write) {
     };
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
+    state.counters["p999_us"] = at(0.999);
     state.counters["max_us"] = micros.back();
     state.counters["over_1ms"] =
         static_cast<double>(micros.end() - std::upper_bound(micros.begin(), micros.end(), 1000.0));
+    state.counters["over_2ms"] =
+        static_cast<double>(micros.end() - std::upper_bound(micros.begin(), micros.end(), 2000.0));
 }
 
 void BM_WriteInt(benchmark::State& state) {
     ScratchStore s;
     timeEachWrite(state, s, [&](int i) { s.store().setInt(SaveKeys::kTotalEarning, i); });
 }
-BENCHMARK(BM_WriteInt)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteInt)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteString(benchmark::State& state) {
     ScratchStore s;

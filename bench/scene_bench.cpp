@@ -105,3 +105,29 @@ void BM_ParseAndBuildScene(benchmark::State& state) {
 BENCHMARK(BM_ParseAndBuildScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A flat scene of N plain root objects, loaded and torn down: both must grow linearly with N (they were
+// quadratic once, 8 s for 100,000 roots).
+void BM_FlatSceneLoadAndTeardown(benchmark::State& state) {
+    Log::get().setEcho(false);
+    Engine engine(1);
+    nlohmann::json objects = nlohmann::json::array();
+    for (int i = 0; i < state.range(0); ++i) objects.push_back({{"name", "Root" + std::to_string(i)}});
+    auto file = std::make_shared<const JsonFile>(
+        parseJson(nlohmann::json{{"objects", std::move(objects)}}.dump(), "flat.json"));
+    for (auto _ : state) {
+        std::vector<SceneObject*> roots = buildSceneNow(engine, file, cachedPrefabSource());
+        for (SceneObject* r : roots) engine.goLive(*r);
+        engine.destroyImmediate(std::move(roots));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FlatSceneLoadAndTeardown)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+}  // namespace

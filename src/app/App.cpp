@@ -13,10 +13,10 @@
 #include "platform/backend/sdl/SdlInput.h"
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/backend/sdl/UserDataDir.h"
-#include "platform/input/Input.h"
-#include "platform/prefs/PreferenceStore.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Display.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/Renderer.h"
@@ -52,12 +52,16 @@ int runGame(const AppOptions& o) {
         window = SdlWindow::open(w, error);
         if (!window) {
             if (w.offscreen)
-                std::fprintf(stderr, "skycut: cannot draw offscreen: %s\n"
-                                     "Run with --headless to play without drawing.\n", error.c_str());
+                std::fprintf(stderr,
+                             "skycut: cannot draw offscreen: %s\n"
+                             "Run with --headless to play without drawing.\n",
+                             error.c_str());
             else
-                std::fprintf(stderr, "skycut: no display found (%s).\n"
-                                     "Run with --offscreen to draw without a display (software GL works, e.g. for "
-                                     "--screenshot), or with --headless to run without drawing.\n", error.c_str());
+                std::fprintf(stderr,
+                             "skycut: no display found (%s).\n"
+                             "Run with --offscreen to draw without a display (software GL works, e.g. for "
+                             "--screenshot), or with --headless to run without drawing.\n",
+                             error.c_str());
             return 3;
         }
         logInfo("OpenGL: " + window->glRenderer());
@@ -70,24 +74,14 @@ int runGame(const AppOptions& o) {
     Engine engine(o.seed);
     engine.service<PreferenceStore>();  // opened now, so that a damaged or unwritable store is reported at start-up
     std::unique_ptr<SdlInput> input;
-    int listener = 0;
     if (window) {
         installGraphics(engine, *window);
         installSdlDevice(engine);
         input = std::make_unique<SdlInput>(engine.service<Input>());
-        input->openPads();
-        listener = SdlWindow::addEventListener([&input, &window](const SDL_Event& e) {
-            input->handle(e, window->drawableSize(), window->windowSize());
-        });
+        input->listenTo(*window);
     } else {
         installHeadless(engine, o.width, o.height);
     }
-    struct ListenerGuard {
-        int id;
-        ~ListenerGuard() {
-            if (id) SdlWindow::removeEventListener(id);
-        }
-    } guard{listener};
 
     // The interface runs in every mode, so that canvases and immediate-mode controls are laid out and pressed.
     engine.service<Ui>();

@@ -15,6 +15,8 @@
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/ui/Gui.h"
+#include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
 
 namespace sky::test {
@@ -57,9 +59,23 @@ public:
     }
 };
 
+/// A bell rung by an immediate-mode button drawn in the top-left corner of the screen.
+class GuiBell : public Component {
+public:
+    int rings = 0;
+
+    static void describe(Describe<GuiBell>& d) { d.field("rings", &GuiBell::rings); }
+
+protected:
+    void onGui(Gui& gui) override {
+        if (gui.button({40, 60, 200, 80}, "Ring\nBell")) ++rings;
+    }
+};
+
 }  // namespace
 }  // namespace sky::test
 
+SKY_COMPONENT(sky::test::GuiBell);
 SKY_COMPONENT(sky::test::TimedLamp);
 SKY_COMPONENT(sky::test::DriveBeacon);
 
@@ -97,6 +113,33 @@ TEST_F(DriverTest, QaScriptThroughTheFixtureSkyRunsAsWritten) {
         ADD_FAILURE() << "sky.drive:" << m.line << ": " << m.command << "\n  expected " << m.expected << "\n  got      "
                       << m.got;
     EXPECT_TRUE(driver_->quitRequested());
+}
+
+/// The driver on the game's own scenes, as `skycut --headless --drive` runs them.
+class ShippedSceneDriverTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Log::get().setEcho(false);
+        engine().service<Ui>();
+        driver_ = std::make_unique<app::Driver>(engine());
+    }
+    void TearDown() override {
+        driver_.reset();
+        Log::get().setEcho(true);
+        EngineTest::TearDown();
+    }
+    void runScript(const std::string& name) {
+        for (const ScriptMismatch& m :
+             runDriveScript(*driver_, std::filesystem::path(SKYCUT_TEST_DIR) / "app/scripts" / name))
+            ADD_FAILURE() << name << ":" << m.line << ": " << m.command << "\n  expected " << m.expected
+                          << "\n  got      " << m.got;
+    }
+    std::unique_ptr<app::Driver> driver_;
+};
+
+TEST_F(ShippedSceneDriverTest, AFightThroughTheOnScreenKeyCutsARivalWithItsSoundAndVibration) {
+    runScript("fight.drive");
 }
 
 TEST_F(DriverTest, AdvancesTimeByWholeFixedFrames) {
@@ -225,6 +268,56 @@ TEST_F(DriverTest, AxisAndKeyHoldTheControlsAPlayerWould) {
     step();
     EXPECT_TRUE(input.keyUp(101));
     EXPECT_TRUE(input.key(27));
+}
+
+TEST_F(DriverTest, TapAndPressByLabelReachImmediateModeButtonsThroughTheFingersRoute) {
+    engine().createObject("Bell").addComponent<GuiBell>();
+    step();  // the button is on the screen once a frame has drawn it
+    // Window pixels from the top-left; the button acts in the next frame's interface pass, as for a finger.
+    json a = ask(R"({"cmd":"tap","x":140,"y":100})");
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(a["reached"], "the immediate-mode button \"Ring\nBell\"");
+    step();
+    EXPECT_EQ(ask(R"({"cmd":"get","class":"GuiBell","field":"rings"})")["value"], 1);
+    // The canvas's reference pixels: 1920x1080 on the 1280x720 screen, so (210, 150) is the same place.
+    ASSERT_EQ(ask(R"({"cmd":"tap","x":210,"y":150,"space":"canvas"})")["ok"], true);
+    ASSERT_EQ(ask(R"({"cmd":"press","label":"Ring\nBell"})")["ok"], true);
+    step();
+    EXPECT_EQ(ask(R"({"cmd":"get","class":"GuiBell","field":"rings"})")["value"], 2)
+        << "two taps in one frame click the one button once";
+
+    // A canvas button by its label takes the same road as by its path; words on no button are refused.
+    ASSERT_EQ(ask(R"({"cmd":"press","label":"Flash!"})")["ok"], true);
+    EXPECT_EQ(ask(R"({"cmd":"get","path":"Sky/Cloud","component":"DriveBeacon","field":"flashes"})")["value"], 1);
+    EXPECT_EQ(ask(R"({"cmd":"press","label":"Ring"})")["error"], "press: no shown button reads \"Ring\"");
+    EXPECT_EQ(ask(R"({"cmd":"tap","x":2000,"y":10})")["error"],
+              "tap: (2000.000000, 10.000000) is off the 1280x720 screen");
+}
+
+TEST_F(DriverTest, KeysAndStickHeldByTheScriptReadAsLetGoWhileAFullScreenAdShows) {
+    const Input& input = engine().service<Input>();
+    ask(R"({"cmd":"key","key":"E","state":"down"})");
+    ask(R"({"cmd":"axis","h":1})");
+    ask(R"({"cmd":"ads","kind":"interstitial","preset":"instant"})");
+    ads::InterstitialAd ad("sim-app-pub-1234567890123456/1111111111");
+    ad.loadAd(ads::AdRequest());
+    step();
+    ASSERT_TRUE(ad.isLoaded());
+    ad.show();
+    step();
+    EXPECT_FALSE(input.key(keys::E));
+    EXPECT_FLOAT_EQ(input.axis("Horizontal"), 0.0f);
+    // Held again by the script while the ad covers the game: still at rest, as a player's finger would be.
+    ask(R"({"cmd":"key","key":"E","state":"down"})");
+    ask(R"({"cmd":"axis","h":-1})");
+    step();
+    EXPECT_FALSE(input.key(keys::E));
+    EXPECT_FLOAT_EQ(input.axis("Horizontal"), 0.0f);
+    ASSERT_EQ(ask(R"({"cmd":"seconds","s":3})")["ok"], true);
+    ASSERT_EQ(ask(R"({"cmd":"ads","action":"close"})")["ok"], true);
+    step();
+    EXPECT_TRUE(input.key(keys::E)) << "what the script holds reads again once the ad has gone";
+    EXPECT_FLOAT_EQ(input.axis("Horizontal"), -1.0f);
 }
 
 TEST_F(DriverTest, PrefsListsAndSetsSavedValues) {

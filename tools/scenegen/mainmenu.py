@@ -108,32 +108,48 @@ CELL = 150
 GAP = 26
 
 
+LOCK_GREY = [0.42, 0.45, 0.52, 1]
+
+
+def padlock(size=(44, 52)):
+    """A small gold padlock: a shackle (a ring, drawn as a pill with a grey hole) over a rounded body."""
+    w, h = size
+    shackle = ui.image("Shackle", ui.rect(ui.TOP, (0, 0), (w * 0.72, h * 0.8), pivot=[0.5, 1]), ui.GOLD, "Pill",
+                       raycast=False, children=[
+                           ui.image("Hole", ui.rect(ui.CENTER, (0, 2), (w * 0.36, h * 0.46)), LOCK_GREY, "Pill",
+                                    raycast=False)])
+    body = ui.image("Body", ui.rect(ui.BOTTOM, (0, 0), (w, h * 0.56), pivot=[0.5, 0]), ui.GOLD, "Flat", 8,
+                    outline=ui.GOLD_EDGE, outline_width=3, raycast=False)
+    return ui.obj("Padlock", [ui.rect(ui.BOTTOM, (0, 16), size, pivot=[0.5, 0])], [shackle, body])
+
+
 def level_button(n):
     """Level n's button; its first child is the lock mark (a grey face with a padlock) drawn under the number."""
-    padlock = ui.obj("Padlock", [ui.rect(ui.BOTTOM_RIGHT, (-10, 10), (56, 64), pivot=[1, 0])], [
-        ui.image("Shackle", ui.rect(ui.TOP, (0, 0), (36, 44), pivot=[0.5, 1]), [0, 0, 0, 0], "Pill",
-                 outline=[0.98, 0.86, 0.35, 1], outline_width=8, raycast=False),
-        ui.image("Body", ui.rect(ui.BOTTOM, (0, 0), (56, 40), pivot=[0.5, 0]), [0.98, 0.80, 0.22, 1], "Flat", 10,
-                 outline=ui.GOLD_EDGE, outline_width=3, raycast=False),
-    ])
-    lock = ui.image("Lock", ui.stretch(), [0.42, 0.45, 0.52, 1], "Button", 40, raycast=False, children=[padlock])
+    lock = ui.image("Lock", ui.stretch(), LOCK_GREY, "Button", 40, raycast=False, children=[padlock()])
     row, col = divmod(n - 1, COLUMNS)
     x = (col - (COLUMNS - 1) / 2) * (CELL + GAP)
     y = (1 - row) * (CELL + GAP)  # three rows about the grid's centre
-    return ui.button("Level%02d" % n, str(n), ui.rect(ui.CENTER, (x, y), (CELL, CELL)), LEVEL_SELECTION["script"],
-                     "LevelSelectionScript", "LoadLevel", arg=n, color=ui.GREEN, font=64, children=[lock])
+    b = ui.button("Level%02d" % n, str(n), ui.rect(ui.CENTER, (x, y), (CELL, CELL)), LEVEL_SELECTION["script"],
+                  "LevelSelectionScript", "LoadLevel", arg=n, color=ui.GREEN, font=60, children=[lock])
+    label = b["children"][-1]["components"][0]
+    label["anchoredPosition"] = [0, 22]  # above the padlock
+    label["sizeDelta"] = [CELL - 20, 90]
+    return b
 
 
 def level_selection_panel():
-    heading = ui.title_text("Title", "Choose a level", ui.rect(ui.TOP_LEFT, (470, -30), (900, 130), pivot=[0, 1]),
-                            96)
+    # Left of the banner's corner; the cash goes to the bottom right on this screen.
+    heading = ui.title_text("Title", "Choose a level", ui.rect(ui.TOP_LEFT, (50, -30), (880, 130), pivot=[0, 1]), 84)
+    heading["components"][1]["alignment"] = "MiddleLeft"
+    money = ui.cash_pill(rect_component=ui.rect(ui.BOTTOM_RIGHT, (-50, 50), (400, 110)))
+    money["children"][1]["components"].append({"class": "CashLabel"})
     grid = ui.panel("Levels", ui.rect(ui.CENTER, (0, -50), (COLUMNS * (CELL + GAP) + 80, 3 * (CELL + GAP) + 70)),
                     [level_button(n) for n in range(1, LEVELS + 1)])
     back = ui.button("BackButton", "BACK", ui.rect(ui.BOTTOM_LEFT, (50, 45), (280, 125)), LEVEL_SELECTION["script"],
                      "LevelSelectionScript", "BackButton", color=ui.RED)
     hint = ui.text("Hint", "Win a level to open the next one", ui.rect(ui.BOTTOM, (0, 80), (1000, 60)), ui.SMALL + 4,
                    ui.SKY_TEXT, True)
-    return ui.obj("LevelSelectionPanel", [ui.stretch()], [cash(), heading, grid, hint, back], active=False)
+    return ui.obj("LevelSelectionPanel", [ui.stretch()], [money, heading, grid, hint, back], active=False)
 
 
 def lock_dialog():

@@ -315,11 +315,9 @@ void AdNetworks::holdKeys(Engine& engine, bool hold) {
     Input* input = engine.findService<Input>();
     if (!input) return;
     holdingKeys_ = hold;
-    // The game's keys and stick read as let go while the ad covers the game; the devices drive them again after.
-    for (int code : {keys::E, keys::Q, keys::Escape})
-        input->setKeyOverride(code, hold ? std::optional<bool>(false) : std::nullopt);
-    for (const char* axis : {"Horizontal", "Vertical"})
-        input->setAxisOverride(axis, hold ? std::optional<float>(0.0f) : std::nullopt);
+    // The game's keys and stick read as let go while the ad covers the game, whoever holds them (a player's
+    // finger or a script); what holds them is left alone, so they read as held again once the ad closes.
+    input->setAtRest(hold);
 }
 
 void AdNetworks::deliverEvents(Engine&) {

@@ -80,6 +80,12 @@ bool Animator::getBool(const std::string& name) const {
     return false;
 }
 
+std::map<std::string, bool> Animator::parameters() const {
+    std::map<std::string, bool> out = controller ? controller->parameters : std::map<std::string, bool>{};
+    for (const auto& [name, value] : params_) out[name] = value;
+    return out;
+}
+
 float Animator::currentClipLength(int layer) {
     prepare();
     if (layer < 0 || static_cast<std::size_t>(layer) >= play_.size() || play_[layer].state < 0) return 0;

@@ -27,6 +27,8 @@ public:
     void setBool(const std::string& name, bool value);
     /// A parameter's value; false for an unknown name.
     bool getBool(const std::string& name) const;
+    /// Every parameter with its value now (the controller's defaults until one is set).
+    std::map<std::string, bool> parameters() const;
 
     /// Length in seconds of the clip that the layer plays now; 0 when the layer does not exist.
     float currentClipLength(int layer = 0);

@@ -51,7 +51,10 @@ std::uint64_t Audio::startVoice(AudioSource& source, std::shared_ptr<AudioClip> 
     Engine& engine = source.engine();
     const float scale = volumeScale >= 0 ? volumeScale : 0.0f;
     const float gain = gainOf(gainOf(source.volume) * scale);
-    if (played_.size() >= kMaxRecorded) played_.erase(played_.begin(), played_.begin() + kMaxRecorded / 2);
+    if (played_.size() >= kMaxRecorded) {
+        played_.erase(played_.begin(), played_.begin() + kMaxRecorded / 2);
+        playedDropped_ += kMaxRecorded / 2;
+    }
     played_.push_back(PlayedSound{clip->name(), gain, engine.time().frameCount, globalVolume_, oneShot, loop,
                                   source.sceneObject().path()});
     Voice v{nextId_++, Ref<AudioSource>(source), clip, scale, oneShot, loop, engine.time().realTime + clip->length(),

@@ -50,7 +50,15 @@ public:
     /// kMaxRecorded (older half dropped at once when full).
     static constexpr std::size_t kMaxRecorded = 20000;
     const std::vector<PlayedSound>& played() const { return played_; }
-    void clearPlayed() { played_.clear(); }
+    void clearPlayed() {
+        playedDropped_ += played_.size();
+        played_.clear();
+    }
+    /// The index, counted from the first sound of the run, of played().front(): indices keep counting on
+    /// when old records are let go, so a reader can ask for what started since the last index it saw.
+    std::size_t firstPlayedIndex() const { return playedDropped_; }
+    /// How many sounds started in the whole run.
+    std::size_t playedTotal() const { return playedDropped_ + played_.size(); }
     /// Voices that are still sounding.
     std::size_t voiceCount() const { return voices_.size(); }
 
@@ -80,6 +88,7 @@ private:
     std::unique_ptr<AudioOutput> output_;
     float globalVolume_ = 1;
     std::vector<PlayedSound> played_;
+    std::size_t playedDropped_ = 0;
     std::vector<Voice> voices_;
     std::uint64_t nextId_ = 1;
 };

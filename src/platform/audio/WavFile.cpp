@@ -3,41 +3,86 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace sky {
 
 namespace {
 
-void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
-void put16(std::vector<std::uint8_t>& v, std::uint16_t x) {
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
+/// Writes little-endian fields into bytes already sized: appending through a growing vector makes GCC 12
+/// see overflows in its own inlined copies.
+class LittleEndianWriter {
+public:
+    explicit LittleEndianWriter(std::uint8_t* at) : at_(at) {}
+    void tag(const char (&four)[5]) {
+        std::memcpy(at_, four, 4);
+        at_ += 4;
+    }
+    void u32(std::uint32_t x) {
+        for (int i = 0; i < 4; ++i) *at_++ = static_cast<std::uint8_t>(x >> (8 * i));
+    }
+    void u16(std::uint16_t x) {
+        *at_++ = static_cast<std::uint8_t>(x);
+        *at_++ = static_cast<std::uint8_t>(x >> 8);
+    }
+
+private:
+    std::uint8_t* at_;
+};
 
 constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::size_t kHeaderBytes = 44;
+
+std::mutex& readerMutex() {
+    static std::mutex m;
+    return m;
+}
+WavReader& installedReader() {
+    static WavReader reader = nullptr;
+    return reader;
+}
 
 }  // namespace
+
+bool setWavReader(WavReader reader) {
+    std::lock_guard lock(readerMutex());
+    installedReader() = reader;
+    return true;
+}
+
+bool parseWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& error) {
+    WavReader reader = nullptr;
+    {
+        std::lock_guard lock(readerMutex());
+        reader = installedReader();
+    }
+    if (!reader) {
+        error = "no WAV reader in this build (the backend provides one)";
+        return false;
+    }
+    return reader(bytes, out, error);
+}
 
 std::vector<std::uint8_t> encodeWav(const PcmData& pcm) {
     const auto dataBytes = static_cast<std::uint32_t>(pcm.samples.size() * 2);
     const auto channels = static_cast<std::uint16_t>(pcm.channels);
-    std::vector<std::uint8_t> v;
-    v.reserve(44 + dataBytes);
-    v.insert(v.end(), {'R', 'I', 'F', 'F'});
-    put32(v, 36 + dataBytes);
-    v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(v, 16);
-    put16(v, kFormatPcm);
-    put16(v, channels);
-    put32(v, static_cast<std::uint32_t>(pcm.sampleRate));
-    put32(v, static_cast<std::uint32_t>(pcm.sampleRate) * channels * 2u);
-    put16(v, static_cast<std::uint16_t>(channels * 2));
-    put16(v, 16);
-    v.insert(v.end(), {'d', 'a', 't', 'a'});
-    put32(v, dataBytes);
-    for (std::int16_t s : pcm.samples) put16(v, static_cast<std::uint16_t>(s));
+    std::vector<std::uint8_t> v(kHeaderBytes + dataBytes);
+    LittleEndianWriter w(v.data());
+    w.tag("RIFF");
+    w.u32(36 + dataBytes);
+    w.tag("WAVE");
+    w.tag("fmt ");
+    w.u32(16);
+    w.u16(kFormatPcm);
+    w.u16(channels);
+    w.u32(static_cast<std::uint32_t>(pcm.sampleRate));
+    w.u32(static_cast<std::uint32_t>(pcm.sampleRate) * channels * 2u);
+    w.u16(static_cast<std::uint16_t>(channels * 2));
+    w.u16(16);
+    w.tag("data");
+    w.u32(dataBytes);
+    LittleEndianWriter samples(v.data() + kHeaderBytes);
+    for (std::int16_t s : pcm.samples) samples.u16(static_cast<std::uint16_t>(s));
     return v;
 }
 

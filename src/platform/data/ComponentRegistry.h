@@ -47,6 +47,10 @@ struct ComponentClass {
     std::function<Component&(SceneObject&)> addTo;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    /// Looks a component's values over once a scene or prefab file has set them all, and writes what is
+    /// wrong to the log (the component carries on with what it was given). `where` names the file and the
+    /// component's JSON path ("assets/scenes/MainMenu.json: /objects/4/components/0"). May be empty.
+    std::function<void(Component&, const std::string& where)> checkLoaded;
 
     const FieldInfo* field(std::string_view fieldName) const;
     const OpInfo* op(std::string_view opName) const;

@@ -86,6 +86,15 @@ public:
         return addOp(std::move(o));
     }
 
+    /// A look over the values once a file has set them all: `void checkLoaded(const std::string& where)`,
+    /// which logs what is wrong (a list shorter than the one it follows) instead of refusing the file.
+    template <class B>
+    Describe& loadCheck(void (B::*fn)(const std::string& where)) {
+        static_assert(std::is_base_of_v<B, T>, "the check belongs to another class");
+        cls_.checkLoaded = [fn](Component& c, const std::string& where) { (static_cast<B&>(c).*fn)(where); };
+        return *this;
+    }
+
     /// Takes over every field and operation a base class describes.
     template <class B>
     Describe& inherit() {

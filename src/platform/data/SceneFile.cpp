@@ -258,8 +258,10 @@ std::size_t countEntries(const json& first, bool isList) {
 SceneBuilder::SceneBuilder(Engine& engine, PrefabSource prefabs) : engine_(engine), prefabs_(std::move(prefabs)) {}
 
 SceneBuilder::~SceneBuilder() {
+    std::vector<SceneObject*> doomed;
     for (const Ref<SceneObject>& r : roots_)
-        if (SceneObject* o = r.get()) engine_.destroyImmediate(*o);
+        if (SceneObject* o = r.get()) doomed.push_back(o);
+    engine_.destroyImmediate(std::move(doomed));
 }
 
 std::unique_ptr<SceneBuilder> SceneBuilder::scene(Engine& engine, std::shared_ptr<const JsonFile> file,
@@ -318,7 +320,27 @@ bool SceneBuilder::step(std::size_t budget) {
         --budget;
     }
     if (!done_ && stack_.empty() && pendingDone_ == pending_.size()) done_ = true;
+    if (done_) runLoadChecks();
     return done_;
+}
+
+void SceneBuilder::runLoadChecks() {
+    if (checked_) return;
+    checked_ = true;
+    // Once per component, after its last values (a prefab's, then the referring file's overrides), named by
+    // the file that set them last.
+    const ComponentRegistry& reg = ComponentRegistry::get();
+    std::unordered_map<const Component*, std::size_t> last;
+    for (std::size_t i = 0; i < pending_.size(); ++i) last[pending_[i].component] = i;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const Pending& p = pending_[i];
+        if (last[p.component] != i || !p.component->alive()) continue;
+        const ComponentClass* cls = reg.classOf(*p.component);
+        if (!cls || !cls->checkLoaded) continue;
+        ReadContext ctx = contextFor(*p.scope);
+        ctx.setSteps(p.path);
+        cls->checkLoaded(*p.component, ctx.file() + ": " + ctx.pointer());
+    }
 }
 
 void SceneBuilder::finish() {

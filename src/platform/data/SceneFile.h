@@ -135,6 +135,7 @@ private:
     void pushChildren(const nlohmann::json& list, SceneObject& parent, Scope& scope, ReadContext& ctx, int depth,
                       std::vector<Work>& stack);
     void applyValues(const Pending& p);
+    void runLoadChecks();
     ReadContext contextFor(Scope& scope) const;
 
     Engine& engine_;
@@ -150,6 +151,7 @@ private:
     std::size_t stepsDone_ = 0;
     std::size_t stepsExpected_ = 1;
     bool done_ = false;
+    bool checked_ = false;  ///< the components' load checks have run
 };
 
 /// Reads and builds a whole scene file at once (tools, the fuzzer and tests); the roots stay staged.

@@ -170,7 +170,7 @@ bool SceneManager::open(std::string_view name) {
     std::vector<SceneObject*> doomed;
     for (SceneObject* r : engine().roots())
         if (!r->survivesSceneLoads()) doomed.push_back(r);
-    for (SceneObject* r : doomed) engine().destroyImmediate(*r);
+    engine().destroyImmediate(std::move(doomed));
     for (SceneObject* r : roots) r->setSurvivesSceneLoads(false);
     for (SceneObject* r : roots) engine().goLive(*r);
     active_ = std::string(name);
@@ -257,8 +257,10 @@ void SceneManager::abandonAsync(const std::string& why) {
 }
 
 void SceneManager::discardStaged() {
+    std::vector<SceneObject*> doomed;
     for (const Ref<SceneObject>& r : staged_)
-        if (SceneObject* o = r.get()) engine().destroyImmediate(*o);
+        if (SceneObject* o = r.get()) doomed.push_back(o);
+    engine().destroyImmediate(std::move(doomed));
     staged_.clear();
     ++ticket_;
 }

@@ -26,6 +26,8 @@ void Device::setBackend(std::unique_ptr<DeviceBackend> backend) {
 
 void Device::vibrate() {
     ++vibrations_;
+    if (vibrationFrames_.size() >= kMaxVibrationsKept) vibrationFrames_.pop_front();
+    vibrationFrames_.push_back(Engine::hasCurrent() ? Engine::current().time().frameCount : 0);
     const bool rumbled = backend_->rumble(0.75f, 250);
     shakeLeft_ = kShakeSeconds;
     logInfo(rumbled ? "Vibration: game pad rumble and camera shake" : "Vibration: camera shake (no game pad rumbles)");

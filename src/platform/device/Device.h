@@ -31,6 +31,10 @@ public:
     /// to the log in every case.
     void vibrate();
     int vibrationCount() const { return vibrations_; }
+    /// The frame of each recent vibration, oldest first; the first is vibration number
+    /// vibrationCount() - vibrationFrames().size() of the run (at most kMaxVibrationsKept are kept).
+    const std::deque<std::uint64_t>& vibrationFrames() const { return vibrationFrames_; }
+    static constexpr std::size_t kMaxVibrationsKept = 10000;
     /// The offset the camera is shaken by this frame (zero when still).
     glm::vec3 shakeOffset() const { return shake_; }
 
@@ -80,6 +84,7 @@ private:
     std::shared_ptr<ToastView> view_ = std::make_shared<ToastView>();
     int toastOverlay_ = 0;
     int vibrations_ = 0;
+    std::deque<std::uint64_t> vibrationFrames_;
     bool keepAwake_ = false;
     bool quit_ = false;
     std::vector<std::string> opened_;

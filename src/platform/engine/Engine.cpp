@@ -29,9 +29,15 @@ void Routine::promise_type::beginWait(const Wait& w) {
     const Time& t = Engine::current().time();
     suspendedFrame = t.frameCount;
     switch (w.kind) {
-        case Wait::Kind::GameSeconds: deadline = t.time + w.seconds; break;
-        case Wait::Kind::RealSeconds: deadline = t.realTime + w.seconds; break;
-        case Wait::Kind::NextFrame: deadline = 0; break;
+        case Wait::Kind::GameSeconds:
+            deadline = t.time + w.seconds;
+            break;
+        case Wait::Kind::RealSeconds:
+            deadline = t.realTime + w.seconds;
+            break;
+        case Wait::Kind::NextFrame:
+            deadline = 0;
+            break;
     }
 }
 
@@ -72,7 +78,9 @@ Engine& Engine::current() {
     return *gCurrent;
 }
 
-bool Engine::hasCurrent() { return gCurrent != nullptr; }
+bool Engine::hasCurrent() {
+    return gCurrent != nullptr;
+}
 
 SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
     auto o = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
@@ -323,9 +331,10 @@ void Engine::forEachShown(Fn&& fn, bool ShownEntry::*wants) {
         if (version == shownVersion_) {
             ++i;
         } else {  // the list moved under us: find our place again
-            i = static_cast<std::size_t>(std::upper_bound(shownComponents_.begin(), shownComponents_.end(), seq,
-                                                          [](std::uint64_t s, const ShownEntry& e) { return s < e.seq; }) -
-                                         shownComponents_.begin());
+            i = static_cast<std::size_t>(
+                std::upper_bound(shownComponents_.begin(), shownComponents_.end(), seq,
+                                 [](std::uint64_t s, const ShownEntry& e) { return s < e.seq; }) -
+                shownComponents_.begin());
         }
     }
     if (--passDepth_ == 0 && shownHoles_ > 64 && shownHoles_ * 2 > shownComponents_.size()) compactShown();
@@ -456,15 +465,19 @@ void Engine::startPass() {
 }
 
 void Engine::updatePass() {
-    forEachShown([](Component* c) {
-        if (c->firstRunDone_ && c->shownNow_) c->update();
-    }, &ShownEntry::updates);
+    forEachShown(
+        [](Component* c) {
+            if (c->firstRunDone_ && c->shownNow_) c->update();
+        },
+        &ShownEntry::updates);
 }
 
 void Engine::runGui(Gui& gui) {
-    forEachShown([&gui](Component* c) {
-        if (c->shownNow_) c->onGui(gui);
-    }, &ShownEntry::drawsGui);
+    forEachShown(
+        [&gui](Component* c) {
+            if (c->shownNow_) c->onGui(gui);
+        },
+        &ShownEntry::drawsGui);
 }
 
 void Engine::timersPass() {
@@ -479,9 +492,15 @@ void Engine::timersPass() {
         if (p.suspendedFrame >= frame) continue;
         bool due = false;
         switch (p.wait.kind) {
-            case Wait::Kind::NextFrame: due = true; break;
-            case Wait::Kind::GameSeconds: due = time_.time >= p.deadline - 1e-9; break;
-            case Wait::Kind::RealSeconds: due = time_.realTime >= p.deadline - 1e-9; break;
+            case Wait::Kind::NextFrame:
+                due = true;
+                break;
+            case Wait::Kind::GameSeconds:
+                due = time_.time >= p.deadline - 1e-9;
+                break;
+            case Wait::Kind::RealSeconds:
+                due = time_.realTime >= p.deadline - 1e-9;
+                break;
         }
         if (due) {
             Routine::Handle h = r.handle;
@@ -532,7 +551,8 @@ void Engine::startRoutine(Component& owner, Routine routine) {
 }
 
 void Engine::callAfter(double seconds, std::function<void()> fn, Component* owner) {
-    scheduled_.push_back({time_.time + seconds, scheduleOrder_++, std::move(fn), Ref<Component>(owner), owner != nullptr});
+    scheduled_.push_back(
+        {time_.time + seconds, scheduleOrder_++, std::move(fn), Ref<Component>(owner), owner != nullptr});
 }
 
 std::size_t Engine::routineCount() const {
@@ -541,7 +561,9 @@ std::size_t Engine::routineCount() const {
     return n;
 }
 
-void Engine::requestSceneSwitch(std::function<void()> build) { pendingScene_ = std::move(build); }
+void Engine::requestSceneSwitch(std::function<void()> build) {
+    pendingScene_ = std::move(build);
+}
 
 // ---------------------------------------------------------------- destruction
 
@@ -556,7 +578,12 @@ void Engine::destroy(const Ref<SceneObject>& object, double delaySeconds) {
     if (SceneObject* o = object.get()) destroy(*o, delaySeconds);
 }
 
-void Engine::destroyImmediate(SceneObject& object) { destroyNow({&object}); }
+void Engine::destroyImmediate(SceneObject& object) {
+    destroyNow({&object});
+}
+void Engine::destroyImmediate(std::vector<SceneObject*> objects) {
+    destroyNow(std::move(objects));
+}
 
 void Engine::flush() {
     while (!flushList_.empty()) {
@@ -627,14 +654,23 @@ void Engine::destroyNow(std::vector<SceneObject*> requested) {
     std::erase_if(scheduled_, [](const Scheduled& s) { return s.owned && !s.owner; });
     std::erase_if(pendingFirstRun_, [](Component* c) { return !c->alive(); });
 
-    // Detach the requested roots from what remains, then free everything.
+    // Detach the requested roots from what remains, then free everything. Each list is swept once, however
+    // many of its entries go, so tearing down a scene of many roots (or many children of one object) is linear.
+    bool rootsDie = false;
+    std::vector<Transform*> survivingParents;
     for (SceneObject* o : order) {
         Transform* p = o->transform_.parent_;
-        if (p && !p->sceneObject().dying_) {
-            std::erase(p->children_, &o->transform_);
-        } else if (!p) {
-            std::erase(roots_, o);
+        if (!p) {
+            rootsDie = true;
+        } else if (!p->sceneObject().dying_ && !p->sweepPending_) {
+            p->sweepPending_ = true;
+            survivingParents.push_back(p);
         }
+    }
+    if (rootsDie) std::erase_if(roots_, [](const SceneObject* r) { return r->dying_; });
+    for (Transform* p : survivingParents) {
+        p->sweepPending_ = false;
+        std::erase_if(p->children_, [](const Transform* c) { return c->sceneObject().dying_; });
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) objects_.erase(*it);
 }

@@ -65,6 +65,8 @@ public:
     void destroy(const Ref<SceneObject>& object, double delaySeconds = 0);
     /// Destroys at once (hidden and destroyed steps, children first). For loaders and teardown.
     void destroyImmediate(SceneObject& object);
+    /// Destroys all of them at once, as one end-of-frame flush would: cost in proportion to what goes.
+    void destroyImmediate(std::vector<SceneObject*> objects);
 
     const std::vector<SceneObject*>& roots() const { return roots_; }
     /// Object by path from the scene root ("Canvas/Panel/Button"), shown or not.
@@ -93,7 +95,8 @@ public:
         for (Bucket* b : bs)
             for (std::size_t i = b->first; i < b->entries.size(); ++i)
                 if (b->entries[i].c) merged.push_back(b->entries[i]);
-        std::sort(merged.begin(), merged.end(), [](const Bucket::Entry& x, const Bucket::Entry& y) { return x.seq < y.seq; });
+        std::sort(merged.begin(), merged.end(),
+                  [](const Bucket::Entry& x, const Bucket::Entry& y) { return x.seq < y.seq; });
         out.reserve(merged.size());
         for (const Bucket::Entry& e : merged) out.push_back(static_cast<T*>(e.c));
         return out;
@@ -230,7 +233,7 @@ private:
     struct ShownEntry {
         std::uint64_t seq;
         Component* c;
-        bool updates = true;   ///< copied from the class, so the passes skip without touching the component
+        bool updates = true;  ///< copied from the class, so the passes skip without touching the component
         bool drawsGui = true;
     };
     std::vector<ShownEntry> shownComponents_;

@@ -59,7 +59,9 @@ public:
     glm::mat4 localToWorld() const;
     glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
     glm::vec3 transformPoint(const glm::vec3& local) const { return glm::vec3(localToWorld() * glm::vec4(local, 1)); }
-    glm::vec3 inverseTransformPoint(const glm::vec3& world) const { return glm::vec3(worldToLocal() * glm::vec4(world, 1)); }
+    glm::vec3 inverseTransformPoint(const glm::vec3& world) const {
+        return glm::vec3(worldToLocal() * glm::vec4(world, 1));
+    }
 
     Transform* parent() const { return parent_; }
     const std::vector<Transform*>& children() const { return children_; }
@@ -78,6 +80,7 @@ private:
     SceneObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    bool sweepPending_ = false;  ///< the engine is about to sweep destroyed children out of children_
     glm::vec3 localPosition_{0};
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1};

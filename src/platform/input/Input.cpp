@@ -44,6 +44,7 @@ float Input::keyboardAxis(int plus1, int plus2, int minus1, int minus2) const {
 }
 
 float Input::axis(std::string_view name) const {
+    if (atRest_) return 0;
     if (auto it = axisOverrides_.find(name); it != axisOverrides_.end()) return it->second;
     const bool horizontal = name == "Horizontal";
     if (!horizontal && name != "Vertical") return 0;
@@ -67,6 +68,7 @@ float Input::axis(std::string_view name) const {
 }
 
 bool Input::key(int code) const {
+    if (atRest_) return false;
     if (auto it = keyOverrides_.find(code); it != keyOverrides_.end()) return it->second;
     if (keyboard_.count(code)) return true;
     for (PadButton b : padButtons_)
@@ -207,6 +209,7 @@ void Input::beginFrame(Engine&) {
         else
             heldNow_.erase(code);
     }
+    if (atRest_) heldNow_.clear();
 }
 
 }  // namespace sky

@@ -43,6 +43,11 @@ public:
     /// Holds or releases a key regardless of the devices; nullopt lets the devices drive it again.
     void setKeyOverride(int code, std::optional<bool> held);
 
+    /// While set, the game's controls read as let go whatever holds them (devices, on-screen controls and
+    /// overrides alike): a full-screen ad covers the game. Cleared, they read what holds them again.
+    void setAtRest(bool atRest) { atRest_ = atRest; }
+    bool atRest() const { return atRest_; }
+
     /// On-screen controls report here: a stick's offset in the unit circle, keys held by a button.
     void setVirtualStick(const void* source, glm::vec2 value);
     void clearVirtualStick(const void* source);
@@ -73,6 +78,7 @@ private:
     std::map<std::string, float, std::less<>> axisOverrides_;
     std::map<int, bool> keyOverrides_;
     std::set<int> heldNow_, heldBefore_;
+    bool atRest_ = false;
 
     struct Handler {
         PointerHandler* handler;

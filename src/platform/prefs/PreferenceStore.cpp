@@ -4,11 +4,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/engine/Log.h"
 
@@ -23,6 +26,12 @@ constexpr int kApplicationId = 0x536B7943;  // "SkyC"
 constexpr int kSchemaVersion = 1;
 /// How long a write waits for another connection's lock before it counts as failed (and is tried again later).
 constexpr int kBusyTimeoutMs = 50;
+/// Pages in the write-ahead log after which the log is copied back into the file (off the main thread). About
+/// a thousand commits of one key each; the log then holds about 4 MB at most.
+constexpr int kCheckpointPages = 1000;
+/// A log this long means the game writes faster than the disk takes it back in; the write that sees it copies
+/// the log back itself (a stall) rather than let the log grow without end. About 40 MB.
+constexpr int kLogPagesLimit = 10000;
 
 /// A failed SQLite call, caught inside this file and turned into a log line and a retry.
 struct SqlFailure {
@@ -176,12 +185,90 @@ fs::path moveAside(const fs::path& file, std::string& why) {
 
 }  // namespace
 
+/// Copies the write-ahead log back into the file on a thread of its own, through a connection of its own, so
+/// that the only step of saving that waits for the disk (the checkpoint's syncs) never holds up a frame. The
+/// checkpoint is passive: it copies what it can without taking the writer's lock, and the game's next commit
+/// starts the log over once everything in it is in the file.
+class BackgroundCheckpoint {
+public:
+    explicit BackgroundCheckpoint(const fs::path& file) : file_(file), thread_([this] { run(); }) {}
+    ~BackgroundCheckpoint() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    BackgroundCheckpoint(const BackgroundCheckpoint&) = delete;
+    BackgroundCheckpoint& operator=(const BackgroundCheckpoint&) = delete;
+
+    /// Main thread, after a commit: the log holds `pages` pages.
+    void logGrew(int pages) {
+        if (pages < kCheckpointPages) return;
+        std::string error;
+        {
+            std::lock_guard lock(mutex_);
+            if (error_ != reported_) error = reported_ = error_;
+            if (wanted_) return;
+            wanted_ = true;
+        }
+        wake_.notify_one();
+        // A failed checkpoint loses nothing (the log keeps every commit); it is tried again as the log grows.
+        if (!error.empty())
+            logInfo("Preferences: copying the log of " + inQuotes(file_) + " into the file waits (" + error +
+                    "); it is tried again as the game saves.");
+    }
+
+private:
+    void run() {
+        sqlite3* db = nullptr;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return wanted_ || stopping_; });
+                if (stopping_) break;
+            }
+            if (!db) db = openForCheckpoints();
+            const int rc = db ? sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr)
+                              : SQLITE_CANTOPEN;
+            std::lock_guard lock(mutex_);
+            error_ = rc == SQLITE_OK ? "" : db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            wanted_ = false;
+        }
+        sqlite3_close(db);
+    }
+
+    /// A connection of this thread's own. It reads the file's header once, which is how a connection learns
+    /// that the file keeps a write-ahead log (until then a checkpoint through it does nothing).
+    sqlite3* openForCheckpoints() const {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA schema_version", nullptr, nullptr, nullptr) ==
+                SQLITE_OK)
+            return db;
+        sqlite3_close(db);
+        return nullptr;
+    }
+
+    fs::path file_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool wanted_ = false;
+    bool stopping_ = false;
+    std::string error_;     ///< the last checkpoint's failure, empty when it worked
+    std::string reported_;  ///< the failure the log was last told of (main thread)
+    std::thread thread_;
+};
+
 struct PreferenceStore::Connection {
     sqlite3* db = nullptr;
     std::unique_ptr<Statement> begin, commit, rollback, upsert;
+    std::unique_ptr<BackgroundCheckpoint> checkpoint;
     fs::path file;
 
     ~Connection() {
+        checkpoint.reset();  // its connection goes first, so that closing this one finishes the log
         begin.reset();
         commit.reset();
         rollback.reset();
@@ -586,9 +673,21 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
             if (journal != "wal") fail(c->db, SQLITE_ERROR, "the file cannot use a write-ahead log (" + journal + ")");
         }
         execOrFail(c->db, "PRAGMA synchronous=NORMAL");
-        // The only writes that wait for the disk are the checkpoints, one every thousand or so commits. Starting
-        // each run with an empty log keeps them out of play for all but the longest sessions.
+        // The only writes that wait for the disk are the checkpoints, one every thousand or so commits: they run
+        // on a thread of their own, never inside a commit. Each run starts with an empty log.
         execOrFail(c->db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        execOrFail(c->db, "PRAGMA wal_autocheckpoint=0");
+        c->checkpoint = std::make_unique<BackgroundCheckpoint>(file);
+        sqlite3_wal_hook(
+            c->db,
+            [](void* checkpoint, sqlite3* db, const char*, int pages) {
+                if (pages >= kLogPagesLimit)
+                    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                else
+                    static_cast<BackgroundCheckpoint*>(checkpoint)->logGrew(pages);
+                return SQLITE_OK;
+            },
+            c->checkpoint.get());
         if (fresh) {
             // One transaction: a run stopped half-way leaves a file that still counts as new.
             const std::string setup =

@@ -19,11 +19,14 @@ void Gui::beginPass(Painter& painter, glm::vec2 screen) {
     painter_ = &painter;
     screen_ = screen;
     drawing_.clear();
+    drawingButtons_.clear();
 }
 
 void Gui::endPass() {
     drawn_ = std::move(drawing_);
     drawing_.clear();
+    drawnButtons_ = std::move(drawingButtons_);
+    drawingButtons_.clear();
     clicks_.clear();
     painter_ = nullptr;
 }
@@ -36,6 +39,7 @@ bool Gui::covers(glm::vec2 p) const {
 bool Gui::button(Rect rect, const std::string& text) {
     rect = normalised(rect);
     drawing_.push_back(rect);
+    drawingButtons_.push_back({rect, text, fontSize});
     bool clicked = false;
     for (Click& c : clicks_)
         if (!c.used && rect.contains(c.down) && rect.contains(c.up)) {

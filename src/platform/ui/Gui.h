@@ -21,6 +21,14 @@ public:
     glm::vec2 screenSize() const { return screen_; }
 
     bool button(Rect rect, const std::string& label);
+    /// A button as the last pass drew it: where (screen pixels from the top-left), its label and its font size.
+    struct DrawnButton {
+        Rect rect;
+        std::string label;
+        int fontSize = 0;
+    };
+    /// The buttons of the last pass, in the order drawn (the automation driver presses them by label).
+    const std::vector<DrawnButton>& buttons() const { return drawnButtons_; }
     void label(Rect rect, const std::string& text);
     /// A backdrop with an optional title at its top.
     void box(Rect rect, const std::string& title = "");
@@ -42,6 +50,7 @@ private:
     Painter* painter_ = nullptr;
     glm::vec2 screen_{1280, 720};
     std::vector<Rect> drawn_, drawing_;  ///< buttons and boxes of the last pass and of this one (top-left)
+    std::vector<DrawnButton> drawnButtons_, drawingButtons_;
     struct Held {
         glm::vec2 down, now;  ///< top-left
     };

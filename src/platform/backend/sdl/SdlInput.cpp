@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/backend/sdl/SdlWindow.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 
@@ -75,7 +76,15 @@ int inputKeyCode(std::int32_t k) {
 }
 
 SdlInput::~SdlInput() {
+    if (listener_) SdlWindow::removeEventListener(listener_);
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+}
+
+void SdlInput::listenTo(SdlWindow& window) {
+    if (listener_) SdlWindow::removeEventListener(listener_);
+    listener_ = SdlWindow::addEventListener(
+        [this, &window](const SDL_Event& e) { handle(e, window.drawableSize(), window.windowSize()); });
+    openPads();
 }
 
 void SdlInput::openPads() {

@@ -9,7 +9,9 @@
 
 namespace sky {
 
-bool parseWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& error) {
+namespace {
+
+bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& error) {
     if (bytes.empty()) {
         error = "empty file";
         return false;
@@ -64,5 +66,10 @@ bool parseWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& er
     std::memcpy(out.samples.data(), work.data(), out.samples.size() * sizeof(std::int16_t));
     return true;
 }
+
+// Sounds load through SDL's loader wherever the desktop backend is part of the program.
+const bool kInstalled = setWavReader(&readWav);
+
+}  // namespace
 
 }  // namespace sky

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Every benchmark and frame-rate figure of the game, each taken over several runs and printed as its minimum and
+# median beside its goal. Software GL is pinned to two threads (LP_NUM_THREADS=2) and draws offscreen; the
+# windowed figures run in a virtual X server when xvfb-run is installed (scripts/install-deps.sh does not need it).
+# The floor is a window with a GL context that only clears (bench/gl_floor.cpp), on the same driver.
+# Usage: bench/run_all.sh [build dir, default build/release] [runs, default 5] [parts, default fps,start,memory,logic]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$(realpath "${1:-build/release}")"
+runs="${2:-5}"
+parts=",${3:-fps,start,memory,logic},"
+part() { [[ "$parts" == *",$1,"* ]]; }
+game="$build/skycut"
+floor="$build/bench/gl_floor"
+export LP_NUM_THREADS=2 ALSOFT_DRIVERS=null
+measure() { python3 bench/measure.py "$@"; }
+data="$(mktemp -d)"
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$data"
+}
+trap cleanup EXIT
+
+rows=()
+# row NAME UNIT GOAL JSON: one line of the table from measure.py's or bench_json's {"min", "median"}.
+row() {
+    rows+=("$(python3 -c 'import json, sys
+n, unit, goal, s = sys.argv[1], sys.argv[2], sys.argv[3], json.loads(sys.argv[4])
+print("%-58s %10.3f %10.3f  %-5s %s" % (n, s["min"], s["median"], unit, goal))' "$1" "$2" "$3" "$4")")
+    echo "${rows[-1]}" >&2
+}
+# bench_json PROGRAM FILTER COUNTER: min and median over the runs of one Google Benchmark figure (a counter, or
+# the real time per iteration when COUNTER is "time").
+bench_json() {
+    local out="$data/bench.json"
+    env SDL_VIDEODRIVER=offscreen "$build/bench/$1" --benchmark_filter="$2" --benchmark_repetitions="$runs" \
+        --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>&1
+    python3 - "$out" "$3" <<'PY'
+import json, statistics, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+scale = {"ns": 1e-3, "us": 1, "ms": 1e3}
+if sys.argv[2] == "time":
+    v = [b["real_time"] * scale[b["time_unit"]] for b in runs]
+else:
+    v = [b[sys.argv[2]] for b in runs]
+if not v:
+    sys.exit("no benchmark matched")
+print(json.dumps({"min": min(v), "median": statistics.median(v)}))
+PY
+}
+
+scenes=()
+for s in combat_sandbox GamePlay MainMenu; do [ -f "assets/scenes/$s.json" ] && scenes+=("$s"); done
+
+# ---- frame rate during a fight ----
+part fps && for s in "${scenes[@]}"; do
+    [ "$s" = MainMenu ] && continue  # no fight on the menu; its frame rate is taken below
+    row "fps offscreen 1280x720, fight: $s" fps ">= 120 (min)" "$(measure fps "$game" "$s" "$runs")"
+done
+
+# ---- start-up to the first frame ----
+have_x=""
+if (part start || part memory) && command -v Xvfb >/dev/null; then
+    Xvfb :97 -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    sleep 1
+    kill -0 "$xvfb_pid" 2>/dev/null && have_x=1
+fi
+part start && if [ -n "$have_x" ]; then
+    row "first frame windowed: floor" ms "-" \
+        "$(DISPLAY=:97 measure first-frame "$floor" --frames 1 "$runs")"
+fi
+part start && row "first frame offscreen: floor" ms "-" \
+    "$(SDL_VIDEODRIVER=offscreen measure first-frame "$floor" --offscreen --frames 1 "$runs")"
+part start && for s in "${scenes[@]}"; do
+    if [ -n "$have_x" ]; then
+        row "first frame windowed: $s" ms "<= 200" \
+            "$(DISPLAY=:97 measure first-frame env -u SDL_VIDEODRIVER "$game" --scene "$s" --frames 1 --data-dir "$data" "$runs")"
+    fi
+    row "first frame offscreen: $s" ms "<= 200" \
+        "$(measure first-frame "$game" --offscreen --scene "$s" --frames 1 --data-dir "$data" "$runs")"
+    row "first frame headless: $s" ms "<= 30" \
+        "$(measure first-frame "$game" --headless --scene "$s" --frames 1 --data-dir "$data" "$runs")"
+done
+
+# ---- peak memory over 600 frames ----
+part memory && if [ -n "$have_x" ]; then
+    row "peak memory windowed: floor" MiB "-" "$(DISPLAY=:97 measure rss "$floor" --frames 600 "$runs")"
+fi
+part memory && row "peak memory offscreen: floor" MiB "-" \
+    "$(SDL_VIDEODRIVER=offscreen measure rss "$floor" --offscreen --frames 600 "$runs")"
+part memory && for s in "${scenes[@]}"; do
+    if [ -n "$have_x" ]; then
+        row "peak memory windowed: $s" MiB "<= floor + 30" \
+            "$(DISPLAY=:97 measure rss env -u SDL_VIDEODRIVER "$game" --scene "$s" --frames 600 --data-dir "$data" "$runs")"
+    fi
+    row "peak memory offscreen: $s" MiB "<= floor + 30" \
+        "$(measure rss "$game" --offscreen --scene "$s" --frames 600 --data-dir "$data" "$runs")"
+    row "peak memory headless: $s" MiB "<= 20" \
+        "$(measure rss "$game" --headless --scene "$s" --frames 600 --data-dir "$data" "$runs")"
+done
+
+# ---- engine and game logic (Google Benchmark, $runs repetitions each) ----
+part logic && for c in p50_us p99_us p999_us max_us over_2ms; do
+    row "pref write, 100,000 on the main thread: $c" "${c##*_}" "max <= 2000 us, over_2ms = 0" \
+        "$(bench_json prefs_bench '^BM_WriteInt/' "$c")"
+done
+part logic && for n in 1000 10000 100000; do
+    row "frame of $n turning transforms" us "10000: <= 300, linear" \
+        "$(bench_json engine_bench "^BM_FrameTurningTransforms/$n\$" time)"
+done
+part logic && for n in 0 100000; do
+    row "find all 100 shown of 10,000 after $n show/hide cycles" us "<= 1.2 x clean" \
+        "$(bench_json engine_bench "^BM_FindAllShownXAfterChurn/$n\$" time)"
+    row "find first shown after $n show/hide cycles" us "<= 1.2 x clean" \
+        "$(bench_json engine_bench "^BM_FindFirstShownXAfterChurn/$n\$" time)"
+done
+part logic && for n in 3 1000 10000; do
+    row "combat frame, $n rivals" us "10000: <= 2000" "$(bench_json combat_bench "^BM_CombatFrame/$n\$" time)"
+done
+part logic && row "string ray over 10,000 colliders" us "-" "$(bench_json physics_bench '^BM_RaycastOverColliders/10000$' time)"
+
+echo
+printf '%-58s %10s %10s  %-5s %s\n' figure min median unit goal
+printf '%s\n' "${rows[@]}"
