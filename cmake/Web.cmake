@@ -26,12 +26,12 @@ endforeach()
 
 # The store is the only SQLite user and the page has one thread; a single connection holds its lock for
 # good, so the write-ahead log keeps its index in memory instead of a shared-memory file the browser's file
-# system cannot map. Checkpoints come every 64 pages so the log copied to IndexedDB after a write stays small.
+# system cannot map.
 add_library(skycut_sqlite STATIC ${SKYCUT_SQLITE_DIR}/sqlite3.c)
 target_include_directories(skycut_sqlite PUBLIC ${SKYCUT_SQLITE_DIR})
 target_compile_definitions(skycut_sqlite PRIVATE
   SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DEFAULT_LOCKING_MODE=1
-  SQLITE_DEFAULT_WAL_AUTOCHECKPOINT=64 SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_OMIT_DEPRECATED SQLITE_DQS=0)
+  SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_OMIT_DEPRECATED SQLITE_DQS=0)
 target_compile_options(skycut_sqlite PRIVATE -w -Oz)
 
 file(GLOB_RECURSE SKYCUT_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)

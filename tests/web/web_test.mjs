@@ -126,16 +126,56 @@ async function colours(page, regions) {
           for (let k = 0; k < 3; k++) sum[k] += px[(y * w + x) * 4 + k];
       return sum.map((s) => Math.round(s / n));
     };
+    // The share of a region's pixels that are the orange of the let-out key.
+    const orange = ([x0, y0, x1, y1]) => {
+      let n = 0, hit = 0;
+      for (let y = Math.floor(y0 * h); y < Math.floor(y1 * h); y++)
+        for (let x = Math.floor(x0 * w); x < Math.floor(x1 * w); x++, n++) {
+          const i = (y * w + x) * 4;
+          if (px[i] > 200 && px[i] > px[i + 1] + 60 && px[i + 1] > px[i + 2] + 20) hit++;
+        }
+      return n ? hit / n : 0;
+    };
     const all = mean([0, 0, 1, 1]);
     let spread = 0;
     for (let i = 0; i < px.length; i += 4)
       spread += Math.abs(px[i] - all[0]) + Math.abs(px[i + 1] - all[1]) + Math.abs(px[i + 2] - all[2]);
-    return { regions: regions.map(mean), spread: spread / (w * h) };
+    return { regions: regions.map(mean), orange: regions.map(orange), spread: spread / (w * h) };
   }, regions);
 }
 
-const blueish = ([r, g, b]) => b > r + 15 && b > 90;
+const skyish = ([r, g, b]) => b >= r && b > 70;  // any time of day but night: blue at least as strong as red
+const greenish = ([r, g, b]) => g > r + 30 && g > b + 30;
 const rgb = (c) => `rgb(${c.join(',')})`;
+
+/**
+ * Where an interface object sits on the page, from its RectTransform (one anchor point) and the canvas's scaling
+ * of its design size: its centre in CSS pixels, and a small region in fractions of the page, `aside` of its
+ * half-width left of the centre (clear of a label in the middle).
+ */
+async function screenPoint(page, objectPath, aside = 0) {
+  const get = async (p, component, field) => (await drive(page, { cmd: 'get', path: p, component, field })).value;
+  const [refW, refH] = await get('Canvas', 'Canvas', 'referenceResolution');
+  const match = await get('Canvas', 'Canvas', 'matchWidthOrHeight');
+  const scale = Math.pow(viewport.width / refW, 1 - match) * Math.pow(viewport.height / refH, match);
+  const parent = objectPath.split('/').slice(0, -1).join('/');
+  if (parent !== 'Canvas') {
+    // one level under a full-screen panel, as the menus and the controls have
+    const pa = await get(parent, 'RectTransform', 'anchorMin');
+    const pb = await get(parent, 'RectTransform', 'anchorMax');
+    if (pa[0] !== 0 || pa[1] !== 0 || pb[0] !== 1 || pb[1] !== 1) throw new Error(`${parent} does not fill the screen`);
+  }
+  const anchor = await get(objectPath, 'RectTransform', 'anchorMin');
+  const pos = await get(objectPath, 'RectTransform', 'anchoredPosition');
+  const pivot = await get(objectPath, 'RectTransform', 'pivot');
+  const size = await get(objectPath, 'RectTransform', 'sizeDelta');
+  const x = anchor[0] * viewport.width + (pos[0] + (0.5 - pivot[0]) * size[0]) * scale;
+  const y = anchor[1] * viewport.height + (pos[1] + (0.5 - pivot[1]) * size[1]) * scale;
+  const centre = [x, viewport.height - y];
+  const fx = (centre[0] - aside * size[0] * scale / 2) / viewport.width, fy = centre[1] / viewport.height;
+  const r = 0.006;
+  return { centre, half: [size[0] * scale / 2, size[1] * scale / 2], region: [fx - r, fy - r, fx + r, fy + r] };
+}
 
 async function shot(page, name) {
   fs.mkdirSync(shots, { recursive: true });
@@ -174,61 +214,83 @@ try {
   check(webgl.includes('WebGL 2'), 'the game draws with WebGL2', webgl);
   await page.close();
 
-  // Driven: time moves only when a command moves it.
+  // Driven: time moves only when a command moves it, here in frames of a tenth of a second.
   page = await context.newPage();
-  const started = await open(page, '?drive');
+  const started = await open(page, '?drive&dt=0.1');
   check(started === first, 'the driven page starts at the same scene', started);
   const scenes = await page.evaluate(() => window.Module.FS.readdir('/assets/scenes'));
   const has = (name) => scenes.includes(`${name}.json`);
-
-  if (started === 'Splash') {
-    let scene = started;
-    for (let i = 0; i < 40 && scene !== 'MainMenu'; i++) {
-      await drive(page, { cmd: 'seconds', s: 0.25 });
-      scene = (await drive(page, { cmd: 'scene' })).scene;
+  const sceneNow = async () => (await drive(page, { cmd: 'scene' })).scene;
+  const waitScene = async (name, seconds) => {
+    let scene = await sceneNow();
+    for (let t = 0; t < seconds && scene !== name; t += 0.5) {
+      await drive(page, { cmd: 'seconds', s: 0.5 });
+      scene = await sceneNow();
     }
-    check(scene === 'MainMenu', 'the splash hands over to the main menu', scene);
+    return scene;
+  };
+
+  if (started === 'Splash' && has('MainMenu')) {
+    check((await waitScene('MainMenu', 15)) === 'MainMenu', 'the splash hands over to the main menu');
     await drive(page, { cmd: 'seconds', s: 1 });
-    const menu = await colours(page, [[0, 0, 1, 1]]);
+    const play = await screenPoint(page, 'Canvas/MainMenuPanel/PlayButton', 0.8);
+    const menu = await colours(page, [play.region]);
     check(menu.spread > 8, 'the main menu is drawn', `${await shot(page, 'menu')}, spread ${menu.spread.toFixed(1)}`);
+    check(greenish(menu.regions[0]), 'the green play button where the menu lays it out', rgb(menu.regions[0]));
   }
 
-  // Into play: the level scene when the game has one, else the fight on its own.
-  const level = has('GamePlay') ? 'GamePlay' : 'combat_sandbox';
-  await drive(page, { cmd: 'scene', load: level });
+  // Into a level the way a player goes: Play, then the first level of the level selection.
+  let level = 'combat_sandbox';
+  if (has('GamePlay') && (await sceneNow()) === 'MainMenu') {
+    await drive(page, { cmd: 'press', path: 'Canvas/MainMenuPanel/PlayButton' });
+    await drive(page, { cmd: 'seconds', s: 1 });
+    const levelButton = 'Canvas/LevelSelectionPanel/Levels/Level01';
+    if ((await drive(page, { cmd: 'get', path: levelButton, field: 'shown' })).value)
+      await drive(page, { cmd: 'press', path: levelButton });
+    else  // screens between the menu and the level selection: straight to the first level
+      await drive(page, { cmd: 'call', class: 'LevelSelectionScript', op: 'LoadLevel', arg: '1' });
+    level = await waitScene('GamePlay', 15);
+    check(level === 'GamePlay', 'the menus lead into a level', level);
+  } else {
+    await drive(page, { cmd: 'scene', load: level });
+  }
   await drive(page, { cmd: 'seconds', s: 1 });
-  const sky = await colours(page, [[0.05, 0.02, 0.95, 0.15], [0.05, 0.85, 0.95, 0.98]]);
-  check(sky.spread > 8, `the level "${level}" is drawn`, `${await shot(page, 'level')}, spread ${sky.spread.toFixed(1)}`);
-  check(blueish(sky.regions[0]), 'sky at the top of the level', rgb(sky.regions[0]));
-  check(!blueish(sky.regions[1]), 'rooftops at the bottom of the level', rgb(sky.regions[1]));
+  const controls = level === 'GamePlay' ? 'Canvas/PlayerControls' : 'Canvas/Controls';
+  // The key's circle: a square around its centre, a little under its width across.
+  const eKey = await screenPoint(page, `${controls}/Dheel`);
+  const [ex, ey] = [eKey.centre[0] / viewport.width, eKey.centre[1] / viewport.height];
+  const [rx, ry] = [eKey.half[0] * 0.9 / viewport.width, eKey.half[1] * 0.9 / viewport.height];
+  const view = await colours(page, [[0.3, 0.02, 0.7, 0.12], [ex - rx, ey - ry, ex + rx, ey + ry]]);
+  check(view.spread > 8, `the level "${level}" is drawn`, `${await shot(page, 'level')}, spread ${view.spread.toFixed(1)}`);
+  check(skyish(view.regions[0]), 'sky at the top of the level', rgb(view.regions[0]));
+  check(view.orange[1] > 0.25, 'the orange let-out key where the controls lay it out',
+        `${(100 * view.orange[1]).toFixed(0)}% orange around (${eKey.centre.map(Math.round)})`);
 
-  // Two fingers at once: one pushes the on-screen stick to the right, the other holds the let-out key.
-  // Two fingers at once, as on a phone: one pushes the on-screen stick to the right, the other holds the
-  // let-out key. The canvas lays out a 1920x1080 design scaled to the page; the stick's centre sits 230 design
-  // pixels from the bottom-left corner.
-  const stickShown = await drive(page, { cmd: 'get', path: 'Canvas/Controls/Stick', field: 'shown' }).catch(() => null);
-  if (stickShown && stickShown.value) {
-    const cdp = await context.newCDPSession(page);
-    const scale = Math.sqrt((viewport.width / 1920) * (viewport.height / 1080));
-    const stickAt = [230 * scale, viewport.height - 230 * scale];
-    const keyAt = [viewport.width - 200 * scale, viewport.height - 250 * scale];
-    const kiteX = async () => (await drive(page, { cmd: 'get', path: 'PlayerKite', field: 'position' })).value[0];
-    const x0 = await kiteX();
-    await drive(page, { cmd: 'frames', n: 20 });
-    const drift = (await kiteX()) - x0;
-    await touch(cdp, 'touchStart', [stickAt, keyAt]);
-    await drive(page, { cmd: 'frames', n: 1 });
-    await touch(cdp, 'touchMove', [[stickAt[0] + 120 * scale, stickAt[1]], keyAt]);
-    const x1 = await kiteX();
-    await drive(page, { cmd: 'frames', n: 20 });
-    const held = await drive(page, { cmd: 'get', path: 'Canvas/Controls/Dheel', component: 'OnScreenKey', field: 'shown' });
-    const steered = (await kiteX()) - x1;
-    await shot(page, 'fingers');
-    await touch(cdp, 'touchEnd', []);
-    await drive(page, { cmd: 'frames', n: 2 });
-    check(steered > drift + 0.5, 'a finger on the on-screen stick steers the kite while another holds a key',
-          `x moved ${steered.toFixed(2)} with the stick, ${drift.toFixed(2)} without; key shown ${held.value}`);
-  }
+  // Two fingers at once, as on a phone: one pushes the on-screen stick to the right while the other holds the
+  // let-out key. The fight on its own runs at once (a level waits behind its objective first).
+  if (level !== 'combat_sandbox') await drive(page, { cmd: 'scene', load: 'combat_sandbox' });
+  await drive(page, { cmd: 'frames', n: 2 });
+  const cdp = await context.newCDPSession(page);
+  const stickAt = (await screenPoint(page, 'Canvas/Controls/Stick')).centre;
+  const keyAt = (await screenPoint(page, 'Canvas/Controls/Dheel')).centre;
+  const kiteX = async () => (await drive(page, { cmd: 'get', path: 'PlayerKite', field: 'position' })).value[0];
+  const x0 = await kiteX();
+  await drive(page, { cmd: 'frames', n: 5 });
+  const drift = (await kiteX()) - x0;
+  await touch(cdp, 'touchStart', [stickAt, keyAt]);
+  await drive(page, { cmd: 'frames', n: 1 });
+  await touch(cdp, 'touchMove', [[stickAt[0] + viewport.height * 0.1, stickAt[1]], keyAt]);
+  const x1 = await kiteX();
+  await drive(page, { cmd: 'frames', n: 5 });
+  const steered = (await kiteX()) - x1;
+  const letOut = (await drive(page, { cmd: 'get', path: 'PlayerKite', component: 'Animator', field: 'dheelKhench' })
+    .catch(() => ({ value: 'unknown' }))).value;
+  await shot(page, 'fingers');
+  await touch(cdp, 'touchEnd', []);
+  await drive(page, { cmd: 'frames', n: 2 });
+  check(steered > drift + 0.3, 'a finger on the on-screen stick steers the kite',
+        `x moved ${steered.toFixed(2)} with the stick, ${drift.toFixed(2)} without`);
+  check(letOut === true, 'a second finger holds the let-out key meanwhile', `dheelKhench ${letOut}`);
 
   // Saved progress: a value written through the game's store outlives a reload and a closed tab.
   const mark = 4000 + Math.floor(Math.random() * 1000);

@@ -31,11 +31,12 @@ namespace {
 /// Longest real frame the game is given: a tab that was in the background comes back without a leap.
 constexpr double kLongestFrame = 1.0 / 3.0;
 
-/// What the page's address asks for: "?drive&scene=NAME&seed=N".
+/// What the page's address asks for: "?drive&scene=NAME&seed=N&dt=SECONDS", as the desktop's command line.
 struct PageOptions {
     bool drive = false;
     std::string scene;
     std::uint64_t seed = 12345;
+    double dt = 1.0 / 60.0;  ///< the driver's fixed frame time
 };
 
 /// One value of the page's query string, or null when absent. The caller frees it.
@@ -74,6 +75,14 @@ PageOptions readPageOptions() {
             o.seed = seed;
         else
             logError("The page's seed \"" + v + "\" is not a whole number; using the default");
+    }
+    if (readQuery("dt", v)) {
+        char* end = nullptr;
+        const double dt = std::strtod(v.c_str(), &end);
+        if (end && *end == '\0' && !v.empty() && dt > 0 && dt <= kLongestFrame)
+            o.dt = dt;
+        else
+            logError("The page's dt \"" + v + "\" is not a frame time above 0 and at most 0.333 s; using 1/60");
     }
     return o;
 }
@@ -166,6 +175,7 @@ int start() {
     }
     if (g->options.drive) {
         DriverOptions d;
+        d.dt = g->options.dt;
         d.canScreenshot = true;
         d.scene = scene;
         d.afterFrame = [game] {

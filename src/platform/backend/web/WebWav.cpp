@@ -1,5 +1,5 @@
-// WAV decoding for the browser build, which has no SDL: uncompressed RIFF/WAVE (integer PCM of 8 to 32 bits
-// and 32-bit float, plain or extensible headers), converted to the 16-bit samples the mixer takes.
+// WAV decoding for the browser build, installed as the platform's reader: uncompressed RIFF/WAVE (integer PCM of 8 to
+// 32 bits and 32-bit float, plain or extensible headers), converted to the 16-bit samples the mixer takes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -43,9 +43,7 @@ std::int16_t sample16(const std::uint8_t* p, std::uint16_t format, int bits) {
     }
 }
 
-}  // namespace
-
-bool parseWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& error) {
+bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& error) {
     if (bytes.empty()) {
         error = "empty file";
         return false;
@@ -118,5 +116,10 @@ bool parseWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& er
     }
     return true;
 }
+
+// Installed before main runs, as the desktop's reader is.
+const bool kInstalled = setWavReader(&readWav);
+
+}  // namespace
 
 }  // namespace sky
