@@ -182,6 +182,10 @@ void KiteController::TakeDamage(float damageAmmount) {
     if (LevelManagerScript* lm = LevelManagerScript::instance.get()) lm->LevelFailed();
 }
 
+KiteAiScript* KiteController::lockedRival() const {
+    return isInPeecha ? lockedRival_.get() : nullptr;
+}
+
 void KiteController::ResetValues() {
     isKiteCut = false;
     isInPeecha = false;

@@ -54,7 +54,7 @@ public:
     /// The collider found by the last string ray (none when it found nothing).
     Collider* lastHit() const { return hitSomething_ ? hit.collider : nullptr; }
     /// The rival the kite is entangled with (none when free): the one the string fights.
-    KiteAiScript* lockedRival() const { return isInPeecha ? lockedRival_.get() : nullptr; }
+    KiteAiScript* lockedRival() const;
 
     static void describe(Describe<KiteController>& d);
 

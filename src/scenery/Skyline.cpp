@@ -1,5 +1,6 @@
 #include "scenery/Skyline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
@@ -38,17 +39,22 @@ glm::u8vec4 toBytes(const glm::vec4& c) {
 
 }  // namespace
 
+// Sizes a scene file may give a city: beyond them a city is no longer a backdrop but a way to exhaust the game.
+constexpr double kMaxExtent = 100000;  // metres from the city's origin
+constexpr double kMaxHeight = 1000;    // metres, the tallest building
+constexpr double kMinLotSize = 3;      // metres
+
 void Skyline::describe(Describe<Skyline>& d) {
     d.inherit<MeshRenderer>()
         .field("seed", &Skyline::seed)
-        .field("areaMin", &Skyline::areaMin)
-        .field("areaMax", &Skyline::areaMax)
-        .field("lotSize", &Skyline::lotSize)
-        .field("minHeight", &Skyline::minHeight)
-        .field("maxHeight", &Skyline::maxHeight)
-        .field("treeChance", &Skyline::treeChance)
-        .field("tankChance", &Skyline::tankChance)
-        .field("minaretChance", &Skyline::minaretChance)
+        .field("areaMin", &Skyline::areaMin, -kMaxExtent, kMaxExtent)
+        .field("areaMax", &Skyline::areaMax, -kMaxExtent, kMaxExtent)
+        .field("lotSize", &Skyline::lotSize, kMinLotSize, kMaxExtent)
+        .field("minHeight", &Skyline::minHeight, 0, kMaxHeight)
+        .field("maxHeight", &Skyline::maxHeight, 0, kMaxHeight)
+        .field("treeChance", &Skyline::treeChance, 0, 1)
+        .field("tankChance", &Skyline::tankChance, 0, 1)
+        .field("minaretChance", &Skyline::minaretChance, 0, 1)
         .field("groundColor", &Skyline::groundColor);
 }
 SKY_COMPONENT(Skyline);
@@ -74,11 +80,12 @@ void Skyline::created() {
     roofs_.clear();
 
     const bool finite = std::isfinite(areaMin.x) && std::isfinite(areaMin.y) && std::isfinite(areaMax.x) &&
-                        std::isfinite(areaMax.y) && std::isfinite(lotSize);
+                        std::isfinite(areaMax.y) && std::isfinite(lotSize) && std::isfinite(areaMax.x - areaMin.x) &&
+                        std::isfinite(areaMax.y - areaMin.y);
     if (!finite) logError(sceneObject().path() + ": Skyline area and lot size must be numbers; the city is left empty");
     const glm::vec2 lo = finite ? glm::min(areaMin, areaMax) : glm::vec2(0);
     glm::vec2 hi = finite ? glm::max(areaMin, areaMax) : glm::vec2(0);
-    const float lot = std::max(lotSize, 3.0f);
+    const float lot = std::max(lotSize, static_cast<float>(kMinLotSize));
     // A city beyond this many lots would take minutes to build and more memory than the game has.
     constexpr double kMaxLots = 40000;
     const double wanted = static_cast<double>(hi.x - lo.x) / lot * static_cast<double>(hi.y - lo.y) / lot;
@@ -95,6 +102,12 @@ void Skyline::created() {
                                glm::rotate(glm::mat4(1), glm::radians(90.0f), glm::vec3(1, 0, 0));
         city->append(ground, flat);
     }
+    // Heights set in code are held to what a file may give (a tower a kilometre tall at most).
+    const auto height = [](float h) {
+        return std::isfinite(h) ? std::clamp(h, 0.0f, static_cast<float>(kMaxHeight)) : 0.0f;
+    };
+    const float lowest = std::min(height(minHeight), height(maxHeight));
+    const float highest = std::max(height(minHeight), height(maxHeight));
     const int cols = std::max(1, static_cast<int>((hi.x - lo.x) / lot));
     const int rows = std::max(1, static_cast<int>((hi.y - lo.y) / lot));
     // Blocks of lots go into submeshes of their own, so that the renderer can skip those out of view.
@@ -127,10 +140,10 @@ void Skyline::created() {
             s.depth = lot * street * rnd.range(0.8f, 1.0f);
             // Older, lower houses near; a few taller blocks stand out further away.
             const float far = (cell.y - lo.y) / std::max(hi.y - lo.y, 1.0f);
-            s.height = rnd.range(minHeight, glm::mix(minHeight + 5, maxHeight, 0.4f + 0.6f * far));
-            if (rnd.chance(0.08f)) s.height = std::min(s.height * 1.5f, maxHeight * 1.4f);
+            s.height = rnd.range(lowest, glm::mix(lowest + 5, highest, 0.4f + 0.6f * far));
+            if (rnd.chance(0.08f)) s.height = std::min(s.height * 1.5f, highest * 1.4f);
             // The first rows stay low, so that the flyer's roof looks out over the city.
-            if (far < 0.08f) s.height = std::min(s.height, minHeight + 4);
+            if (far < 0.08f) s.height = std::min(s.height, lowest + 4);
             s.height = std::round(s.height / 3.0f) * 3.0f + 0.6f;
             s.wall = walls[static_cast<int>(rnd.next() * 12) % 12];
             s.roof = roofs[static_cast<int>(rnd.next() * 4) % 4];

@@ -417,7 +417,7 @@ TEST_F(AdsServiceTest, InterstitialShownOnlyOnceLoadedAndTheNextRequestedBeforeT
     stepSeconds(8.1);
     s.ShowInterstitial();
     ASSERT_TRUE(net->fullScreenAd());
-    EXPECT_EQ(engine().time().timeScale, 0);  // the game waits behind the ad
+    EXPECT_EQ(engine().time().effectiveScale(), 0);  // the game waits behind the ad
 
     std::vector<std::size_t> requestedAtLine;
     net->requestObserver = [&](const AdNetworks::Request& r) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -329,6 +330,24 @@ TEST_F(DriverTest, PrefsListsAndSetsSavedValues) {
     a = ask(R"({"cmd":"prefs"})");
     EXPECT_EQ(a["prefs"], (json{{"GameOver", "LevelComplete"}, {"Kite", "Kite3"}, {"TotalEarning", 2500}}));
     EXPECT_EQ(engine().service<PreferenceStore>().getInt("TotalEarning"), 2500);
+
+    // Keys and texts past the store's limits are refused with the reason, and nothing is written.
+    a = ask(json{{"cmd", "prefs-set"}, {"key", std::string(300, 'k')}, {"value", 1}}.dump());
+    EXPECT_EQ(a["error"].get<std::string>().rfind("prefs-set: a key may be at most 256 bytes", 0), 0u) << a;
+    a = ask(json{{"cmd", "prefs-set"}, {"key", "Note"}, {"value", std::string(10 << 20, 'v')}}.dump());
+    EXPECT_EQ(a["error"].get<std::string>().rfind("prefs-set: a text may be at most 65536 bytes", 0), 0u);
+    EXPECT_EQ(engine().service<PreferenceStore>().getString("Note"), "");
+
+    // A store whose file cannot be written keeps the value in memory, and the answer says so.
+    const std::filesystem::path blocker = std::filesystem::temp_directory_path() / "skycut-driver-not-a-folder";
+    { std::ofstream(blocker) << "a file where the data folder should be"; }
+    engine().service<PreferenceStore>().open(blocker / "data");
+    a = ask(R"({"cmd":"prefs-set","key":"Level","value":4})");
+    EXPECT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(a["saved"], false) << a;
+    EXPECT_NE(a["note"].get<std::string>().find("kept in memory only"), std::string::npos) << a;
+    engine().service<PreferenceStore>().close();
+    std::filesystem::remove(blocker);
 }
 
 TEST_F(DriverTest, AdsSetsTheSimulatedNetworksAndActsOnTheAdOnTheScreen) {
@@ -444,10 +463,15 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
         {R"({"cmd":"frames","n":"ten"})", "frames: \"n\" must be a whole number, got \"ten\""},
         {R"({"cmd":"frames","n":2.5})", "frames: \"n\" must be a whole number, got 2.5"},
         {R"({"cmd":"frames","n":-1})", "frames: \"n\" must be from 0"},
-        {R"({"cmd":"frames","n":1e30})", "frames: \"n\" must be a whole number"},
+        {R"({"cmd":"frames","n":1e30})", "frames: \"n\" must be from 0"},
+        {R"({"cmd":"frames","n":18446744073709551615})", "frames: \"n\" must be from 0"},
         {R"({"cmd":"seconds","s":-1})", "seconds: \"s\" must not be negative"},
         {R"({"cmd":"until","limit":5})", "until: give a condition"},
         {R"({"cmd":"until","path":"Sky","field":"shown","above":"x"})", "until: \"above\" must be a number"},
+        {R"({"cmd":"until","path":7,"field":"shown","equals":true,"limit":100000})", "until: \"path\" must be a text"},
+        {R"({"cmd":"until","class":"Kite","field":"life","equals":0,"limit":100000})",
+         "until: no component class is called \"Kite\""},
+        {R"({"cmd":"until","field":"shown","equals":true,"limit":100000})", "until: a field condition needs"},
         {R"({"cmd":"get","path":"Nowhere","field":"shown"})", "get: no object at \"Nowhere\""},
         {R"({"cmd":"get","path":"Sky","field":"colour"})", "get: an object has no field \"colour\""},
         {R"({"cmd":"tree","path":"Sky/Moon"})", "tree: \"Sky/Moon\" is not shown"},

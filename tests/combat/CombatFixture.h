@@ -45,6 +45,9 @@ protected:
         levelManager = &lmObj.addComponent<LevelManagerScript>();
         levelManager->gameOverPanelTime = 100;
         levelManager->levelPrefs = 2;
+        // The fight alone: the level manager hears of a loss and is read by the rivals, but its briefing
+        // hold and its watch for a won level stay out of these fights.
+        lmObj.setActive(false);
 
         SceneObject& kiteObj = engine().createStagedObject("PlayerKite");
         body = &engine().createStagedObject("Body", &kiteObj);

@@ -223,8 +223,8 @@ TEST_F(KiteControllerTest, AfterTheCutTheLevelFailsEveryFrameAndTheBodyFalls) {
     const std::size_t routines = engine().routineCount();
     const float y = body->transform().position().y;
     frames(8);
-    // Each frame the rival's drain reaches a spent kite: one more failure routine per frame.
-    EXPECT_EQ(engine().routineCount(), routines + 8);
+    // Each frame the rival's drain reaches a spent kite, but the level is lost only once: no more routines.
+    EXPECT_EQ(engine().routineCount(), routines);
     EXPECT_NEAR(body->transform().position().y, y - 8.0f / 64, 1e-5);
     EXPECT_FALSE(line->sceneObject().activeSelf());
     EXPECT_FALSE(animator->enabled());

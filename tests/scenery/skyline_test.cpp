@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/data/DataError.h"
+#include "platform/data/SceneFile.h"
 #include "support/EngineFixture.h"
 
 namespace sky {
@@ -57,6 +59,43 @@ TEST_F(SkylineTest, AnAbsurdAreaIsCutDownWithALogLineInsteadOfExhaustingTheGame)
     }
     EXPECT_TRUE(logged("Huge: Skyline of 8264462809917356 lots is too large; building the nearest 40000"));
     EXPECT_TRUE(logged("Huge: Skyline area and lot size must be numbers; the city is left empty"));
+}
+
+// Values that would size the city past what the game can build (a load that never ends, an allocation that
+// aborts, a float too large for an int) are refused when the file is read, naming the file and the field.
+TEST_F(SkylineTest, AFileGivingSizesOutOfRangeIsRefusedNamingTheField) {
+    const struct {
+        const char* values;
+        const char* field;
+    } rows[] = {
+        {R"("minHeight": 1e30, "maxHeight": -1e30)", "maxHeight"},
+        {R"("maxHeight": 1e9)", "maxHeight"},
+        {R"("areaMin": [-3e38, 0], "areaMax": [3e38, 10])", "areaMax"},
+        {R"("minHeight": -5)", "minHeight"},
+        {R"("lotSize": 0)", "lotSize"},
+        {R"("tankChance": 2)", "tankChance"},
+    };
+    for (const auto& row : rows) {
+        const std::string text =
+            std::string(R"({"objects": [{"name": "City", "components": [{"class": "Skyline", )") + row.values + "}]}]}";
+        try {
+            buildSceneNow(engine(), std::make_shared<const JsonFile>(parseJson(text, "city.json")),
+                          cachedPrefabSource());
+            ADD_FAILURE() << row.values << " was accepted";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.file(), "city.json");
+            EXPECT_EQ(e.jsonPath(), std::string("/objects/0/components/0/") + row.field) << e.what();
+            EXPECT_NE(e.problem().find("expected a number from"), std::string::npos) << e.what();
+        }
+    }
+    // In range, the same file builds.
+    const auto roots = buildSceneNow(
+        engine(),
+        std::make_shared<const JsonFile>(parseJson(
+            R"({"objects": [{"name": "City", "components": [{"class": "Skyline", "areaMin": [-30, 10], "areaMax": [30, 60], "maxHeight": 40}]}]})",
+            "city.json")),
+        cachedPrefabSource());
+    EXPECT_EQ(roots.size(), 1u);
 }
 
 }  // namespace

@@ -620,16 +620,16 @@ std::size_t AdNetworks::requestCount(std::string_view network, std::string_view 
 void AdNetworks::pauseGame(bool primary) {
     if (primary && !pauseWhileFullScreen_) return;
     if (paused_) return;
-    savedTimeScale_ = engine_->time().timeScale;
-    engine_->setTimeScale(0);
+    // The ad's own pause: the game keeps reading and writing its time scale underneath, and whatever it
+    // sets while covered is still in force when the ad closes.
+    engine_->setPauseFactor(0);
     paused_ = true;
 }
 
 void AdNetworks::resumeGame() {
     if (!paused_) return;
     paused_ = false;
-    // The game's own pause (set while the ad covered it) is left alone.
-    if (engine_->time().timeScale == 0) engine_->setTimeScale(savedTimeScale_);
+    engine_->setPauseFactor(1);
 }
 
 void AdNetworks::showLongToast(const std::string& text) {

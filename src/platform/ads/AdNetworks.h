@@ -189,7 +189,6 @@ private:
     };
     std::optional<Full> full_;
     bool paused_ = false;
-    float savedTimeScale_ = 1;
 
     bool primaryInitialized_ = false;
     bool pauseWhileFullScreen_ = false;

@@ -1,5 +1,7 @@
 #include "platform/data/Describe.h"
 
+#include <cstdio>
+
 namespace sky::detail {
 
 std::string_view unqualifiedName(std::string_view name) {
@@ -10,3 +12,19 @@ std::string_view unqualifiedName(std::string_view name) {
 }
 
 }  // namespace sky::detail
+
+namespace sky {
+
+namespace {
+std::string shortNumber(double d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", d);
+    return text;
+}
+}  // namespace
+
+std::string limitsText(double lo, double hi) {
+    return "a number from " + shortNumber(lo) + " to " + shortNumber(hi);
+}
+
+}  // namespace sky

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -14,6 +15,21 @@
 #include "platform/engine/SceneObject.h"
 
 namespace sky {
+
+/// Whether a number (or every element of a vector) is finite and within [lo, hi]; for bounded fields.
+template <class V>
+bool withinLimits(const V& v, double lo, double hi) {
+    if constexpr (std::is_arithmetic_v<V>) {
+        const double d = static_cast<double>(v);
+        return std::isfinite(d) && d >= lo && d <= hi;
+    } else {
+        for (int i = 0; i < V::length(); ++i)
+            if (!withinLimits(v[i], lo, hi)) return false;
+        return true;
+    }
+}
+/// "a number from -1000 to 1000", as a bounded field's message says it.
+std::string limitsText(double lo, double hi);
 
 /// The one description of a component class: the values a designer sets (fields, under the names of the
 /// C++ members) and the operations buttons, lists of calls and the automation driver may call.
@@ -55,6 +71,22 @@ public:
             if constexpr (kHoldsRefs<V>) remapRefs(dst, map);
         };
         return add(std::move(f));
+    }
+
+    /// A number, or a vector of numbers, that sizes work or memory (a city's area, a building's height): a
+    /// value outside [lo, hi], or not finite, fails the file with a message naming the field, and the field
+    /// keeps its value.
+    template <class V, class B>
+    Describe& field(std::string name, V B::*member, double lo, double hi) {
+        field(name, member);
+        FieldInfo& f = cls_.fields.back();
+        f.fromJson = [member, lo, hi](Component& c, const nlohmann::json& j, ReadContext& ctx) {
+            V v = static_cast<B&>(c).*member;
+            FieldCodec<V>::fromJson(j, v, ctx);
+            if (!withinLimits(v, lo, hi)) ctx.fail("expected " + limitsText(lo, hi) + ", got " + ReadContext::show(j));
+            static_cast<B&>(c).*member = std::move(v);
+        };
+        return *this;
     }
 
     /// An enum member, written in files by the names given here.

@@ -7,6 +7,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/Ui.h"
@@ -187,6 +188,9 @@ void Device::beginFrame(Engine&) {
 }
 
 void Device::endFrame(Engine& engine) {
+    // A problem with the saved progress is the player's business too, not only the log's.
+    if (auto* prefs = engine.findService<PreferenceStore>())
+        for (const std::string& notice : prefs->takePlayerNotices()) showToast(notice);
     const double dt = engine.time().realDelta;
     if (showing_) {
         if (toastNew_)

@@ -1,5 +1,6 @@
 #include "platform/drive/DriveArgs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -72,16 +73,21 @@ double DriveArgs::number(const char* key) const {
 long long DriveArgs::whole(const char* key, long long lo, long long hi) const {
     const json& v = raw(key);
     long long n = 0;
-    if (v.is_number_integer()) {
+    bool outside = false;  // a whole number too large for the range (and perhaps for a long long)
+    if (v.is_number_unsigned()) {
+        outside = v.get<unsigned long long>() > static_cast<unsigned long long>(std::max(hi, 0LL));
+        if (!outside) n = static_cast<long long>(v.get<unsigned long long>());
+    } else if (v.is_number_integer()) {
         n = v.get<long long>();
-        if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(hi)) n = hi + 1;
     } else if (v.is_number_float() && std::isfinite(v.get<double>()) &&
-               v.get<double>() == std::floor(v.get<double>()) && std::fabs(v.get<double>()) < 9e15) {
-        n = static_cast<long long>(v.get<double>());
+               v.get<double>() == std::floor(v.get<double>())) {
+        const double d = v.get<double>();
+        outside = std::fabs(d) >= 9e15;  // beyond that a double no longer holds every whole number
+        if (!outside) n = static_cast<long long>(d);
     } else {
         fail(std::string("\"") + key + "\" must be a whole number, got " + describeValue(v));
     }
-    if (n < lo || n > hi)
+    if (outside || n < lo || n > hi)
         fail(std::string("\"") + key + "\" must be from " + std::to_string(lo) + " to " + std::to_string(hi) +
              ", got " + describeValue(v));
     return n;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/data/ComponentRegistry.h"
 #include "platform/data/DriveQuery.h"
 #include "platform/drive/DriveCommands.h"
 #include "platform/engine/Engine.h"
@@ -70,6 +71,17 @@ Condition fieldCondition(DriveSession& s, const DriveArgs& a, std::string& what)
             op = o;
         }
     if (!op) a.fail("a field condition needs one of \"equals\", \"notEquals\", \"above\", \"below\"");
+    // A target that cannot name anything, however long the game runs, is refused at once.
+    if (!a.has("path") && !a.has("class")) a.fail("a field condition needs \"path\" or \"class\"");
+    if (a.has("path") && a.text("path").empty()) a.fail("\"path\" must not be empty");
+    if (a.has("class")) {
+        const std::string cls = a.text("class");
+        if (!ComponentRegistry::get().find(cls)) a.fail("no component class is called \"" + cls + "\"");
+    }
+    if (a.has("component")) {
+        const std::string cls = a.text("component");
+        if (!ComponentRegistry::get().find(cls)) a.fail("no component class is called \"" + cls + "\"");
+    }
     const json want = a.command()[op];
     const std::string opName = op;
     if ((opName == "above" || opName == "below") && !want.is_number())
@@ -136,8 +148,9 @@ Json cmdUntil(DriveSession& s, const json& cmd) {
 
 Json cmdTime(DriveSession& s, const json&) {
     const Time& t = s.engine().time();
-    return {{"timeScale", t.timeScale}, {"frame", t.frameCount}, {"time", t.time},
-            {"realTime", t.realTime},   {"delta", t.delta},      {"dt", s.frameSeconds()}};
+    return {{"timeScale", t.timeScale}, {"pauseFactor", t.pauseFactor}, {"frame", t.frameCount},
+            {"time", t.time},           {"realTime", t.realTime},       {"delta", t.delta},
+            {"dt", s.frameSeconds()}};
 }
 
 Json cmdQuit(DriveSession& s, const json&) {

@@ -411,7 +411,7 @@ void Engine::frame(double realDt) {
     ++time_.frameCount;
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->beginFrame(*this);
     time_.realDelta = static_cast<float>(realDt);
-    time_.delta = static_cast<float>(realDt * time_.timeScale);
+    time_.delta = static_cast<float>(realDt * time_.effectiveScale());
     time_.time += static_cast<double>(time_.delta);
     time_.realTime += realDt;
 

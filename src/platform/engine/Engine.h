@@ -114,6 +114,8 @@ public:
     Time& clock() { return time_; }
     const Time& time() const { return time_; }
     void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+    /// The full-screen ads' pause (0 paused, 1 running); it multiplies the game's own time scale.
+    void setPauseFactor(float factor) { time_.pauseFactor = factor < 0 ? 0 : factor; }
     Random& random() { return random_; }
 
     /// Runs one frame: input, clock, physics, events, start pass, update pass, timers pass, destruction

@@ -33,6 +33,13 @@ constexpr int kCheckpointPages = 1000;
 /// the log back itself (a stall) rather than let the log grow without end. About 40 MB.
 [[maybe_unused]] constexpr int kLogPagesLimit = 10000;  // unused in a browser, which checkpoints in the commit
 
+/// SQLite's own words on one line: a damaged page's report spans several, and a log line is one line.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    return text;
+}
+
 /// A failed SQLite call, caught inside this file and turned into a log line and a retry.
 struct SqlFailure {
     int code;
@@ -40,7 +47,7 @@ struct SqlFailure {
 };
 
 [[noreturn]] void fail(sqlite3* db, int rc, std::string_view doing) {
-    throw SqlFailure{rc, std::string(doing) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+    throw SqlFailure{rc, oneLine(std::string(doing) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)))};
 }
 
 /// The file itself is bad, as opposed to being out of reach for the moment (locked, read-only, disk full).
@@ -53,7 +60,7 @@ void execOrFail(sqlite3* db, const char* sql) {
     char* err = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        std::string message = std::string(sql) + ": " + (err ? err : sqlite3_errstr(rc));
+        std::string message = oneLine(std::string(sql) + ": " + (err ? err : sqlite3_errstr(rc)));
         sqlite3_free(err);
         throw SqlFailure{rc, message};
     }
@@ -355,11 +362,32 @@ std::vector<std::pair<std::string, PreferenceStore::Value>> PreferenceStore::all
     return {values_.begin(), values_.end()};
 }
 
-void PreferenceStore::setInt(std::string_view key, int value) {
-    write(key, value);
+std::string PreferenceStore::refusal(std::string_view key, std::string_view text) {
+    if (key.empty()) return "a key must not be empty";
+    if (key.size() > kMaxKeyBytes)
+        return "a key may be at most " + std::to_string(kMaxKeyBytes) + " bytes, this one is " +
+               std::to_string(key.size());
+    if (text.size() > kMaxTextBytes)
+        return "a text may be at most " + std::to_string(kMaxTextBytes) + " bytes, this one is " +
+               std::to_string(text.size());
+    return {};
 }
-void PreferenceStore::setString(std::string_view key, std::string_view value) {
+
+bool PreferenceStore::setInt(std::string_view key, int value) {
+    if (const std::string why = refusal(key); !why.empty()) {
+        logError("Preferences: a write was refused (" + why + ")");
+        return false;
+    }
+    write(key, value);
+    return true;
+}
+bool PreferenceStore::setString(std::string_view key, std::string_view value) {
+    if (const std::string why = refusal(key, value); !why.empty()) {
+        logError("Preferences: a write was refused (" + why + ")");
+        return false;
+    }
     write(key, std::string(value));
+    return true;
 }
 
 void PreferenceStore::write(std::string_view key, Value value) {
@@ -399,11 +427,20 @@ void PreferenceStore::save() {
         return;
     }
     failing_ = true;
+    tellPlayer(kNoticeUnsaved);
     if (!why.empty()) {
         logError("Preferences: could not save to " + inQuotes(filePath()) + " (" + why + "). " +
                  std::to_string(unsaved_.size()) +
                  " unsaved change(s) are kept in memory and saved on the next write.");
     }
+}
+
+void PreferenceStore::tellPlayer(const char* notice) {
+    if (told_.insert(notice).second) notices_.emplace_back(notice);
+}
+
+std::vector<std::string> PreferenceStore::takePlayerNotices() {
+    return std::exchange(notices_, {});
 }
 
 bool PreferenceStore::commitUnsaved(std::string& why, bool& damaged) {
@@ -474,6 +511,7 @@ bool PreferenceStore::connect() {
             return false;
         }
         forcedAside_.clear();
+        tellPlayer(kNoticeSetAside);
         logError("Preferences: " + inQuotes(file) + " cannot be read as saved progress (" + why +
                  "). It was moved aside, untouched, to " + inQuotes(movedTo) +
                  (rebuildFromMemory ? "; a new file is made from the progress the game holds in memory."
@@ -540,7 +578,7 @@ PreferenceStore::Outcome PreferenceStore::readProgress(Connection& c, std::map<s
     const std::string verdict = check.step() ? check.columnText(0) : "no answer";
     check.reset();
     if (verdict != "ok") {
-        why = "integrity check: " + verdict;
+        why = "integrity check: " + oneLine(verdict);
         return Outcome::Damaged;
     }
     Statement rows(db, "SELECT key, value FROM prefs");

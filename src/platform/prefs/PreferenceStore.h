@@ -28,6 +28,13 @@ public:
     using Value = std::variant<int, std::string>;
 
     static constexpr const char* kFileName = "prefs.sqlite";
+    /// The longest key and the longest text value the store takes, in bytes: far beyond what the game saves,
+    /// short of what would make every save slow or fill the phone's storage.
+    static constexpr std::size_t kMaxKeyBytes = 256;
+    static constexpr std::size_t kMaxTextBytes = 64 * 1024;
+
+    /// Why a write of that key (and text) would be refused, or empty when it would be taken.
+    static std::string refusal(std::string_view key, std::string_view text = {});
 
     /// In memory, unless the app chose a data folder with useDataDir(): then that folder's file is opened.
     PreferenceStore();
@@ -47,9 +54,11 @@ public:
     void close();
 
     int getInt(std::string_view key) const;
-    void setInt(std::string_view key, int value);
+    /// Writes a value. An empty key, a key over kMaxKeyBytes or a text over kMaxTextBytes is refused with a log
+    /// line and changes nothing (false).
+    bool setInt(std::string_view key, int value);
     std::string getString(std::string_view key) const;
-    void setString(std::string_view key, std::string_view value);
+    bool setString(std::string_view key, std::string_view value);
     /// Every key with its value, in key order.
     std::vector<std::pair<std::string, Value>> all() const;
 
@@ -72,6 +81,13 @@ public:
     bool saved() const { return connection_ != nullptr && unsaved_.empty(); }
     /// Writes held in memory that the file does not have yet.
     std::size_t unsavedCount() const { return unsaved_.size(); }
+
+    /// What the player should be told about their saved progress, in the game's own words, each at most once a
+    /// run ("Your progress could not be saved", "A damaged save was set aside"); taking them empties the list.
+    /// The device shows them as toasts.
+    std::vector<std::string> takePlayerNotices();
+    static constexpr const char* kNoticeUnsaved = "Your progress could not be saved";
+    static constexpr const char* kNoticeSetAside = "A damaged save was set aside";
 
 private:
     struct Connection;
@@ -96,6 +112,9 @@ private:
     int batchDepth_ = 0;
     bool failing_ = false;
     bool memoryFromFile_ = false;  ///< memory started from what the file held (or the file held nothing)
+    void tellPlayer(const char* notice);
+    std::vector<std::string> notices_;
+    std::set<std::string, std::less<>> told_;
 };
 
 }  // namespace sky

@@ -12,7 +12,8 @@ namespace sky {
 void Camera::describe(Describe<Camera>& d) {
     d.field("fieldOfView", &Camera::fieldOfView)
         .field("nearClipPlane", &Camera::nearClipPlane)
-        .field("farClipPlane", &Camera::farClipPlane);
+        .field("farClipPlane", &Camera::farClipPlane)
+        .field("depth", &Camera::depth);
 }
 SKY_COMPONENT(Camera);
 
@@ -21,12 +22,16 @@ Camera* Camera::main() {
 }
 
 Camera* Camera::main(const Engine& engine) {
-    Camera* first = nullptr;
+    Camera* best = nullptr;
+    bool bestTagged = false;
     for (Camera* c : engine.findAllActive<Camera>()) {
-        if (c->sceneObject().compareTag("MainCamera")) return c;
-        if (!first) first = c;
+        const bool tagged = c->sceneObject().compareTag("MainCamera");
+        if (!best || c->depth > best->depth || (c->depth == best->depth && tagged && !bestTagged)) {
+            best = c;
+            bestTagged = tagged;
+        }
     }
-    return first;
+    return best;
 }
 
 glm::mat4 Camera::viewMatrix() const {

@@ -18,9 +18,12 @@ public:
     float fieldOfView = 60;      ///< vertical, degrees
     float nearClipPlane = 0.3f;  ///< world units
     float farClipPlane = 2000;   ///< world units
+    /// Among the shown cameras the one of highest depth draws the scene, so a camera shown over another (a
+    /// shop's preview of its kites) takes the view while it is shown and gives it back when hidden.
+    float depth = 0;
 
-    /// The scene's main camera: the first shown camera on an object tagged "MainCamera", else the first
-    /// shown camera; nullptr when there is none.
+    /// The scene's main camera: of the shown cameras with the highest depth, the first on an object tagged
+    /// "MainCamera", else the first of them; nullptr when there is none.
     static Camera* main();
     static Camera* main(const Engine& engine);
 

@@ -156,7 +156,8 @@ TEST_F(AdNetworksTest, FullScreenAdPausesTheGameTakesInputAndClosesOnlyOnceItsBu
     ad.show();
     EXPECT_FALSE(ad.isLoaded());
     EXPECT_TRUE(net->takesInput());
-    EXPECT_EQ(engine().time().timeScale, 0);
+    EXPECT_EQ(engine().time().effectiveScale(), 0);
+    EXPECT_FLOAT_EQ(engine().time().timeScale, 1.1f);  // the game's own scale is left to the game
     step();
     std::string why;
     EXPECT_FALSE(net->closeFullScreenAd(&why));
@@ -170,6 +171,32 @@ TEST_F(AdNetworksTest, FullScreenAdPausesTheGameTakesInputAndClosesOnlyOnceItsBu
     EXPECT_EQ(seen, (std::vector<std::string>{"opening", "closed"}));
     ad.show();  // used up: a second show does nothing
     EXPECT_FALSE(net->fullScreenAd());
+}
+
+// The ad's pause and the game's own scale are two values: what the game sets while covered (its pause
+// button's 0, or a restart's 1) is what it finds when the ad closes, and no game time passes under the ad.
+TEST_F(AdNetworksTest, TheGamesOwnTimeScaleSurvivesAFullScreenAd) {
+    MobileAds::setPauseAppWhileFullScreen(true);
+    ASSERT_FALSE(net->set("interstitial", "preset", "instant"));
+    struct Case {
+        float before, setWhileCovered;
+    };
+    for (const Case c : {Case{1.1f, 0}, Case{0, 1}, Case{1, 1.1f}}) {
+        engine().setTimeScale(c.before);
+        InterstitialAd ad(kUnit);
+        ad.loadAd(request());
+        step();
+        ASSERT_TRUE(ad.isLoaded());
+        ad.show();
+        engine().setTimeScale(c.setWhileCovered);
+        const double gameTime = engine().time().time;
+        stepSeconds(2);
+        EXPECT_EQ(engine().time().time, gameTime) << "game time ran under the ad";
+        ASSERT_TRUE(net->closeFullScreenAd());
+        step();
+        EXPECT_FLOAT_EQ(engine().time().timeScale, c.setWhileCovered) << c.before;
+        EXPECT_EQ(engine().time().pauseFactor, 1);
+    }
 }
 
 TEST_F(AdNetworksTest, RewardIsEarnedOnlyByWatchingToTheEndAndADroppedAdStillReports) {

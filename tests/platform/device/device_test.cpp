@@ -1,8 +1,13 @@
 #include "platform/device/Device.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/engine/Transform.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
@@ -73,6 +78,35 @@ TEST_F(DeviceTest, ToastsQueueAndEachStaysUpForItsLongTimeInRealSeconds) {
     EXPECT_EQ(device().currentToast(), "again");
     stepSeconds(3.45);
     EXPECT_EQ(device().currentToast(), "again");
+}
+
+// Saved-progress trouble reaches the player once a run in the game's own words, not only the log.
+TEST_F(DeviceTest, SaveProblemsAreToldToThePlayerOnceEach) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("skycut-device-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    { std::ofstream(dir / PreferenceStore::kFileName) << "not saved progress at all, but long enough to be a file"; }
+    PreferenceStore& prefs = engine().service<PreferenceStore>();
+    prefs.open(dir);  // the damaged file is set aside
+    step();
+    EXPECT_EQ(device().currentToast(), PreferenceStore::kNoticeSetAside);
+
+    // The folder becomes a file: every later write is held in memory, and the player hears of it once.
+    prefs.close();
+    const fs::path blocked = dir / "blocked";
+    { std::ofstream(blocked) << "a file where the data folder should be"; }
+    prefs.open(blocked / "data");
+    prefs.setInt("TotalEarning", 500);
+    prefs.setInt("Kite2", 1);
+    stepSeconds(3.6);
+    EXPECT_EQ(device().currentToast(), PreferenceStore::kNoticeUnsaved);
+    prefs.setInt("Kite3", 1);
+    stepSeconds(3.6);
+    EXPECT_FALSE(device().toastShowing());
+    EXPECT_EQ(device().toastsWaiting(), 0u);
+    prefs.close();
+    fs::remove_all(dir);
 }
 
 TEST_F(DeviceTest, TheToastIsDrawnNearTheBottomCentreOverEverything) {

@@ -1,5 +1,3 @@
-#include "platform/prefs/PreferenceStore.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,6 +10,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/PrefsTestSupport.h"
 
 namespace sky {
@@ -113,6 +112,22 @@ TEST_F(PreferenceStoreTest, EveryWriteIsOnDiskBeforeItReturns) {
     EXPECT_EQ(other.one("SELECT typeof(value) || ':' || value FROM prefs WHERE key = 'GameOver'"), "text:LevelFailed");
     s.setInt("Level", 5);
     EXPECT_EQ(other.one("SELECT typeof(value) || ':' || value FROM prefs WHERE key = 'Level'"), "integer:5");
+}
+
+TEST_F(PreferenceStoreTest, KeysAndTextsPastTheLimitsAreRefusedAndChangeNothing) {
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(dir_.path()));
+    s.setString("Kite", "Kite3");
+    const std::string longKey(PreferenceStore::kMaxKeyBytes + 1, 'k');
+    const std::string bigText(10 << 20, 'v');
+    EXPECT_FALSE(s.setInt(longKey, 1));
+    EXPECT_FALSE(s.setString("Kite", bigText));
+    EXPECT_FALSE(s.setInt("", 1));
+    EXPECT_TRUE(loggedError(0, {"a write was refused", "a text may be at most 65536 bytes"}));
+    EXPECT_EQ(s.getString("Kite"), "Kite3");
+    EXPECT_EQ(s.all().size(), 1u);
+    EXPECT_TRUE(s.setString("Kite", std::string(PreferenceStore::kMaxTextBytes, 'v')));  // the limit itself is fine
+    EXPECT_TRUE(s.saved());
 }
 
 TEST_F(PreferenceStoreTest, ABatchCommitsItsWritesTogetherWhenItEnds) {

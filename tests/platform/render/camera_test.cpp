@@ -71,6 +71,22 @@ TEST_F(CameraTest, MainCameraPrefersTheTaggedOneAndSkipsHidden) {
     EXPECT_EQ(Camera::main(engine()), &first);
 }
 
+// A camera of higher depth takes the view while it is shown, over the tagged one, and gives it back when hidden.
+TEST_F(CameraTest, AShownCameraOfHigherDepthTakesTheView) {
+    Camera& menu = makeCamera("Menu", {}, {});
+    menu.sceneObject().setTag("MainCamera");
+    Camera& preview = makeCamera("Preview", {}, {});
+    Camera& other = makeCamera("Other", {}, {});
+    preview.depth = 1;
+    EXPECT_EQ(Camera::main(engine()), &preview);
+    other.depth = 1;
+    EXPECT_EQ(Camera::main(engine()), &preview) << "equal depth: the first one";
+    preview.sceneObject().setActive(false);
+    EXPECT_EQ(Camera::main(engine()), &other);
+    other.sceneObject().setActive(false);
+    EXPECT_EQ(Camera::main(engine()), &menu);
+}
+
 }  // namespace
 
 }  // namespace sky

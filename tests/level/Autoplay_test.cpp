@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "autoplay/Autoplayer.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Log.h"
+#include "support/EngineFixture.h"
+
+namespace sky {
+namespace {
+
+/// Game time within which the autoplayer wins any level, and within which a player who never lets out
+/// has lost it, seconds.
+constexpr double kWinWithinSeconds = 150;
+constexpr double kPassiveLosesWithinSeconds = 60;
+/// The levels are played at 30 frames a second: the fight reads the same at any rate.
+constexpr double kDt = 1.0 / 30;
+
+class AutoplayTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Log::get().setEcho(false);
+        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
+    }
+    void TearDown() override {
+        Log::get().setEcho(true);
+        EngineTest::TearDown();
+    }
+    LevelRun play(int level, bool letsOut, double limit) {
+        engine_ = std::make_unique<Engine>(1234);
+        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
+        Autoplayer::Options options;
+        options.letsOut = letsOut;
+        return playLevel(engine(), level, options, limit, kDt);
+    }
+};
+
+// Every level can be won by a player who takes the nearest rival first and lets out when caught; a player
+// who never lets out loses every one. The table shows the difficulty rising over the thirty levels.
+TEST_F(AutoplayTest, EveryLevelIsWonByLettingOutAndLostWithout) {
+    std::printf("level  rivals  seconds to win  life left  seconds to lose without letting out\n");
+    for (int level = 1; level <= 30; ++level) {
+        const LevelRun won = play(level, true, kWinWithinSeconds);
+        ASSERT_TRUE(won.problem.empty()) << "level " << level << ": " << won.problem;
+        EXPECT_TRUE(won.won) << "level " << level << " not won within " << kWinWithinSeconds << " s; life left "
+                             << won.lifeLeft;
+        const LevelRun lost = play(level, false, kPassiveLosesWithinSeconds);
+        EXPECT_TRUE(lost.lost) << "level " << level << " not lost without letting out";
+        EXPECT_FALSE(lost.won) << "level " << level;
+        std::printf("%5d  %6d  %14.1f  %9.1f  %8.1f\n", level, won.rivals, won.seconds, won.lifeLeft, lost.seconds);
+    }
+}
+
+}  // namespace
+}  // namespace sky

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "level/FinalGameOver.h"
+#include "level/LevelManagerScript.h"
+#include "platform/audio/Audio.h"
+#include "platform/data/SceneManager.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Display.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Ui.h"
+#include "support/EngineFixture.h"
+
+namespace sky {
+namespace {
+
+/// The level's panels as tools/scenegen/gameplay_ui.py writes them (its preview scene), pressed as a player
+/// presses them on a 16:9 laptop, a 20:9 phone and a small 16:9 window.
+class LevelPanelsTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Log::get().setEcho(false);
+        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
+        engine().service<SceneManager>().setSceneFolder(std::filesystem::path(SKYCUT_TEST_DIR) / "fixtures" / "level");
+    }
+    void TearDown() override {
+        Log::get().setEcho(true);
+        EngineTest::TearDown();
+    }
+    void open(int width, int height, int level) {
+        Display& d = engine().service<Display>();
+        d.width = d.windowWidth = width;
+        d.height = d.windowHeight = height;
+        engine().service<PreferenceStore>().setInt("Level", level);
+        ASSERT_TRUE(engine().service<SceneManager>().open("LevelUi"));
+        step();
+    }
+    Ui& ui() { return engine().service<Ui>(); }
+    bool shown(std::string_view path) {
+        SceneObject* o = engine().findByPath(path);
+        return o && o->shown();
+    }
+    /// Presses a button the way a finger does; it must be on screen, uncovered and big enough to hit.
+    void press(const std::string& path) {
+        SceneObject* o = engine().findByPath(path);
+        ASSERT_NE(o, nullptr) << path;
+        Button* b = o->getComponent<Button>();
+        ASSERT_NE(b, nullptr) << path;
+        stepSeconds(0.35);  // as a player waits for a card to grow in
+        ui().refresh();
+        const Rect r = b->pressArea();
+        const glm::vec2 screen = ui().screenSize();
+        EXPECT_GE(r.x, 0) << path;
+        EXPECT_GE(r.y, 0) << path;
+        EXPECT_LE(r.x + r.width, screen.x) << path;
+        EXPECT_LE(r.y + r.height, screen.y) << path;
+        // About 7 mm on a phone held sideways: a thumb's tip.
+        EXPECT_GE(std::min(r.width, r.height), 0.09f * screen.y) << path;
+        const PressResult pressed = ui().pressButton(*b);
+        EXPECT_TRUE(pressed) << pressed.reason;
+    }
+    LevelManagerScript& lm() { return *LevelManagerScript::instance.get(); }
+};
+
+TEST_F(LevelPanelsTest, EveryPanelIsReachedAndLeftByItsOwnButtonsAtEverySize) {
+    struct Size {
+        int w, h;
+    };
+    for (const Size s : {Size{1280, 720}, Size{2400, 1080}, Size{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        open(s.w, s.h, 1);
+        ASSERT_TRUE(shown("Canvas/TutorialPanel"));
+        press("Canvas/TutorialPanel/Box/Ok");
+        ASSERT_TRUE(shown("Canvas/ObjectivePanel"));
+        press("Canvas/ObjectivePanel/Box/Ok");
+        EXPECT_TRUE(lm().isGameStart);
+        press("Canvas/HelpButton");
+        ASSERT_TRUE(shown("Canvas/TutorialPanel"));
+        press("Canvas/TutorialPanel/Box/Ok");
+        press("Canvas/ObjectivePanel/Box/Ok");
+        press("Canvas/PauseButton");
+        ASSERT_TRUE(shown("Canvas/PausePanel"));
+        press("Canvas/PausePanel/Box/Vibrate");
+        press("Canvas/PausePanel/Box/Resume");
+        EXPECT_FALSE(shown("Canvas/PausePanel"));
+        EXPECT_EQ(engine().time().timeScale, 1);
+
+        lm().LevelCompleted();
+        stepSeconds(1.1);
+        step();
+        ASSERT_TRUE(shown("Canvas/ResultScreen"));
+        EXPECT_TRUE(shown("Canvas/ResultScreen/LevelComplete"));
+        for (const char* row : {"EarningBar", "KitesBar", "ScoreBar", "Next", "Restart", "Menu"})
+            EXPECT_TRUE(shown(std::string("Canvas/ResultScreen/Box/") + row)) << row;
+        // The rating request covers the result until it is answered.
+        engine().findByPath("Canvas/ResultScreen/RateUs")->setActive(true);
+        EXPECT_NE(ui().pressRefusal(*engine().findByPath("Canvas/ResultScreen/Box/Next")->getComponent<Button>()), "");
+        press("Canvas/ResultScreen/RateUs/Box/Later");
+        press("Canvas/ResultScreen/Box/Next");
+        EXPECT_TRUE(shown("Canvas/Loading"));
+        EXPECT_EQ(engine().service<PreferenceStore>().getInt("Level"), 2);
+    }
+}
+
+TEST_F(LevelPanelsTest, ALostLevelOffersRestartAndMenuButNoNext) {
+    open(1280, 720, 2);
+    ASSERT_TRUE(shown("Canvas/ObjectivePanel"));
+    EXPECT_EQ(engine().findByPath("Canvas/ObjectivePanel/Box/ObjectiveText")->getComponent<Text>()->text,
+              "Cut 5 Kites To Complete the Level");
+    press("Canvas/ObjectivePanel/Box/Ok");
+    lm().LevelFailed();
+    stepSeconds(2.1);
+    step();
+    EXPECT_TRUE(shown("Canvas/ResultScreen/LevelFailed"));
+    EXPECT_TRUE(shown("Canvas/ResultScreen/Box/Failed"));
+    EXPECT_FALSE(shown("Canvas/ResultScreen/Box/Next"));
+    EXPECT_FALSE(shown("Canvas/ResultScreen/Box/ScoreBar"));
+    press("Canvas/ResultScreen/Box/Restart");
+    EXPECT_TRUE(shown("Canvas/Loading"));
+}
+
+}  // namespace
+}  // namespace sky

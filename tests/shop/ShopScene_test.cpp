@@ -1,0 +1,111 @@
+// The two shops as tools/scenegen/shops_ui.py writes them, played through their buttons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/data/SceneManager.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Ui.h"
+#include "shop/ShopFixture.h"
+
+namespace sky {
+namespace {
+
+class ShopSceneTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        KiteSelection::activeObjectIdx = ReelSelection::activeObjectIdx = 0;
+        ASSERT_FALSE(ads::AdNetworks::current().set("all", "preset", "instant"));
+        SceneManager& scenes = engine().service<SceneManager>();
+        scenes.setSceneFolder(std::filesystem::path(SKYCUT_TEST_DIR) / "fixtures" / "shops");
+        ASSERT_TRUE(scenes.open("Shops"));
+        step();
+    }
+    void press(const std::string& path) {
+        const PressResult r = engine().service<Ui>().pressButton(path);
+        ASSERT_TRUE(r) << r.reason;
+        step();
+    }
+    bool shown(const std::string& path) {
+        SceneObject* o = engine().findByPath(path);
+        return o && o->shown();
+    }
+    std::string cameraNow() {
+        Camera* c = Camera::main(engine());
+        return c ? c->sceneObject().path() : "";
+    }
+    PreferenceStore& prefs() { return engine().service<PreferenceStore>(); }
+};
+
+// The scene's values agree with each other (nothing logged at load), the preview camera shows the kite shop's
+// stand, and a new player buys kite 2 with exactly its price, chooses it and goes on to the reel shop, whose
+// own camera and reels take over; Back returns to the kite shop on the kite last looked at.
+TEST_F(ShopSceneTest, ANewPlayerBuysKiteTwoAndGoesOnToTheReels) {
+    for (const LogLine& l : Log::get().since(0)) EXPECT_FALSE(l.error) << l.text;
+    EXPECT_EQ(cameraNow(), "KiteShopScript/Showroom/PreviewCamera");
+    EXPECT_TRUE(shown("KiteShopScript/Showroom/Stand/Kite01"));
+    EXPECT_EQ(engine().findByPath("Canvas/KiteShopPanel/PriceTag/Price")->getComponent<Text>()->text, "Unlocked");
+
+    prefs().setInt("TotalEarning", 200);
+    press("Canvas/KiteShopPanel/RightButton");
+    EXPECT_TRUE(shown("KiteShopScript/Showroom/Stand/Kite02"));
+    EXPECT_FALSE(shown("KiteShopScript/Showroom/Stand/Kite01"));
+    EXPECT_TRUE(shown("Canvas/KiteShopPanel/Kite02"));
+    EXPECT_TRUE(shown("KiteShopScript/Showroom/FireParticles"));
+    EXPECT_TRUE(shown("Canvas/KiteShopPanel/PriceTag/Lock"));
+    EXPECT_EQ(engine().findByPath("Canvas/KiteShopPanel/PriceTag/Price")->getComponent<Text>()->text, "200$");
+    press("Canvas/KiteShopPanel/BuyButton");
+    stepSeconds(0.4);  // the box pops in
+    press("Canvas/KiteShopPanel/UnlockDialog/Box/YesButton");
+    EXPECT_EQ(prefs().getInt("TotalEarning"), 0);
+    EXPECT_EQ(prefs().getInt("Kite2"), 1);
+    EXPECT_FALSE(shown("Canvas/KiteShopPanel/PriceTag/Lock"));
+    EXPECT_FALSE(shown("Canvas/KiteShopPanel/BuyButton"));
+
+    press("Canvas/KiteShopPanel/NextButton");
+    EXPECT_TRUE(shown("Canvas/Loading"));
+    stepSeconds(0.6);
+    EXPECT_EQ(prefs().getInt("Kite"), 2);
+    EXPECT_TRUE(shown("Canvas/ReelShopPanel"));
+    EXPECT_FALSE(shown("Canvas/Loading"));
+    EXPECT_EQ(cameraNow(), "ReelShopScript/Showroom/PreviewCamera");
+    EXPECT_TRUE(shown("ReelShopScript/Showroom/Stand/Reel1"));
+    EXPECT_EQ(prefs().getInt("Reel1"), 1);
+
+    press("Canvas/ReelShopPanel/BackButton");
+    step(2);
+    // Back shows the secondary network's interstitial; the game waits behind it until it is closed.
+    ads::AdNetworks& net = ads::AdNetworks::current();
+    ASSERT_TRUE(net.fullScreenAd());
+    stepSeconds(net.settings().secondaryInterstitial.closeButtonDelay + 0.1);
+    std::string why;
+    ASSERT_TRUE(net.closeFullScreenAd(&why)) << why;
+    stepSeconds(0.6);
+    EXPECT_TRUE(shown("Canvas/KiteShopPanel"));
+    EXPECT_TRUE(shown("KiteShopScript/Showroom/Stand/Kite02"));
+    EXPECT_EQ(cameraNow(), "KiteShopScript/Showroom/PreviewCamera");
+    EXPECT_EQ(prefs().getInt("Reel"), 0);
+}
+
+// Not enough cash: the dialog, and its video button closes it and asks for a rewarded video, which pays 100.
+TEST_F(ShopSceneTest, TheNotEnoughCashDialogOffersAVideo) {
+    stepSeconds(0.2);
+    press("Canvas/KiteShopPanel/RightButton");
+    press("Canvas/KiteShopPanel/BuyButton");
+    EXPECT_TRUE(shown("Canvas/KiteShopPanel/NotEnoughCash"));
+    stepSeconds(0.4);
+    press("Canvas/KiteShopPanel/NotEnoughCash/Box/VideoButton");
+    EXPECT_FALSE(shown("Canvas/KiteShopPanel/NotEnoughCash"));
+    ads::AdNetworks& net = ads::AdNetworks::current();
+    ASSERT_TRUE(net.fullScreenAd());
+    std::string why;
+    ASSERT_TRUE(net.watchToEnd(&why)) << why;
+    stepSeconds(net.settings().rewarded.closeButtonDelay + 0.1);
+    ASSERT_TRUE(net.closeFullScreenAd(&why)) << why;
+    step(2);
+    EXPECT_EQ(prefs().getInt("TotalEarning"), 100);
+}
+
+}  // namespace
+}  // namespace sky
