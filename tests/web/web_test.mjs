@@ -144,7 +144,7 @@ async function colours(page, regions) {
   }, regions);
 }
 
-const skyish = ([r, g, b]) => b >= r && b > 70;  // any time of day but night: blue at least as strong as red
+const skyish = ([r, g, b]) => b > r + 10 && b > 50;  // blue over red, from noon to dusk
 const greenish = ([r, g, b]) => g > r + 30 && g > b + 30;
 const rgb = (c) => `rgb(${c.join(',')})`;
 
@@ -242,17 +242,46 @@ try {
   // Into a level the way a player goes: Play, then the first level of the level selection.
   let level = 'combat_sandbox';
   if (has('GamePlay') && (await sceneNow()) === 'MainMenu') {
+    // Play leads through the kite shop and the reel shop (each confirmed with Next) to the level selection.
     await drive(page, { cmd: 'press', path: 'Canvas/MainMenuPanel/PlayButton' });
-    await drive(page, { cmd: 'seconds', s: 1 });
-    const levelButton = 'Canvas/LevelSelectionPanel/Levels/Level01';
-    if ((await drive(page, { cmd: 'get', path: levelButton, field: 'shown' })).value)
-      await drive(page, { cmd: 'press', path: levelButton });
-    else  // screens between the menu and the level selection: straight to the first level
-      await drive(page, { cmd: 'call', class: 'LevelSelectionScript', op: 'LoadLevel', arg: '1' });
+    const road = ['Canvas/KiteShopPanel/NextButton', 'Canvas/ReelShopPanel/NextButton',
+                  'Canvas/LevelSelectionPanel/Levels/Level01'];
+    const pressed = [];
+    for (let i = 0; i < 12 && (await sceneNow()) === 'MainMenu'; i++) {
+      await drive(page, { cmd: 'seconds', s: 0.6 });
+      for (const button of road) {
+        const shown = await drive(page, { cmd: 'get', path: button, field: 'shown' }).catch(() => ({ value: false }));
+        if (!shown.value) continue;
+        const answer = await page.evaluate((p) => window.Module.skycutDrive({ cmd: 'press', path: p }), button);
+        if (answer.ok) pressed.push(button.split('/')[1]);
+        break;
+      }
+    }
+    check(pressed.length > 0, 'the player walks the menus to a level', pressed.join(' -> '));
     level = await waitScene('GamePlay', 15);
     check(level === 'GamePlay', 'the menus lead into a level', level);
   } else {
     await drive(page, { cmd: 'scene', load: level });
+  }
+  // A full-screen ad may open on the way in; the player closes it once its close button shows.
+  for (let i = 0; i < 20; i++) {
+    const ads = await drive(page, { cmd: 'ads' });
+    if (!ads.fullScreen) break;
+    if (ads.fullScreen.closeButtonShown) await drive(page, { cmd: 'ads', action: 'close' });
+    else await drive(page, { cmd: 'seconds', s: 0.5 });
+  }
+  // A level opens behind its how-to-play or objective panel; the player confirms it and the fight starts.
+  if (level === 'GamePlay') {
+    let confirmed = 0;
+    for (let i = 0; i < 4; i++) {
+      const ok = await page.evaluate(() => window.Module.skycutDrive({ cmd: 'press', label: 'OK' }));
+      if (!ok.ok) break;
+      confirmed++;
+      await drive(page, { cmd: 'seconds', s: 0.5 });
+    }
+    const timeScale = (await drive(page, { cmd: 'time' })).timeScale;
+    check(confirmed > 0 && timeScale > 0, 'the player confirms the level\'s panels and the fight starts',
+          `${confirmed} OK pressed, time scale ${timeScale}`);
   }
   await drive(page, { cmd: 'seconds', s: 1 });
   const controls = level === 'GamePlay' ? 'Canvas/PlayerControls' : 'Canvas/Controls';
