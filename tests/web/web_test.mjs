@@ -208,8 +208,9 @@ try {
   page = await context.newPage();
   const first = await open(page);
   await page.waitForFunction(() => window.Module.skycutFirstFrameMs > 0, null, { timeout: 60000 });
-  const ms = await page.evaluate(() => window.Module.skycutFirstFrameMs);
-  check(true, 'the page drew its first frame', `${ms.toFixed(0)} ms after it opened, scene "${first}"`);
+  const [ms, startMs] = await page.evaluate(() => [window.Module.skycutFirstFrameMs, window.Module.skycutStartedMs]);
+  check(true, 'the page drew its first frame',
+        `${ms.toFixed(0)} ms after it opened (the game started at ${startMs.toFixed(0)} ms), scene "${first}"`);
   const webgl = page.lines.find((l) => l.startsWith('WebGL: ')) || 'no WebGL line';
   check(webgl.includes('WebGL 2'), 'the game draws with WebGL2', webgl);
   await page.close();
