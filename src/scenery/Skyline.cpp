@@ -33,6 +33,11 @@ private:
     std::uint32_t s_;
 };
 
+glm::u8vec4 tinted(glm::u8vec4 c, const glm::vec4& tint) {
+    const glm::vec3 t = glm::clamp(glm::vec3(tint), 0.0f, 1.0f);
+    return glm::u8vec4(glm::vec3(c) * t + 0.5f, c.a);
+}
+
 glm::u8vec4 toBytes(const glm::vec4& c) {
     return glm::u8vec4(glm::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
@@ -55,7 +60,8 @@ void Skyline::describe(Describe<Skyline>& d) {
         .field("treeChance", &Skyline::treeChance, 0, 1)
         .field("tankChance", &Skyline::tankChance, 0, 1)
         .field("minaretChance", &Skyline::minaretChance, 0, 1)
-        .field("groundColor", &Skyline::groundColor);
+        .field("groundColor", &Skyline::groundColor)
+        .field("wallTint", &Skyline::wallTint);
 }
 SKY_COMPONENT(Skyline);
 
@@ -145,8 +151,8 @@ void Skyline::created() {
             // The first rows stay low, so that the flyer's roof looks out over the city.
             if (far < 0.08f) s.height = std::min(s.height, lowest + 4);
             s.height = std::round(s.height / 3.0f) * 3.0f + 0.6f;
-            s.wall = walls[static_cast<int>(rnd.next() * 12) % 12];
-            s.roof = roofs[static_cast<int>(rnd.next() * 4) % 4];
+            s.wall = tinted(walls[static_cast<int>(rnd.next() * 12) % 12], wallTint);
+            s.roof = tinted(roofs[static_cast<int>(rnd.next() * 4) % 4], wallTint);
             s.parapet = rnd.range(0.6f, 1.1f);
             s.stairHut = rnd.chance(0.6f);
             const bool distant = far > 0.45f;

@@ -26,6 +26,9 @@ public:
     float tankChance = 0.6f;       ///< share of roofs with a water tank
     float minaretChance = 0.012f;  ///< share of lots with a mosque's minarets
     glm::vec4 groundColor{0.45f, 0.40f, 0.34f, 1};
+    /// Multiplies the plaster of walls and roofs: the city's colour under its time of day (white keeps the
+    /// warm plaster as it is).
+    glm::vec4 wallTint{1, 1, 1, 1};
 
     /// The height of the roof at (x, z) in the city's local space, 0 in a street or garden.
     float roofHeightAt(glm::vec2 xz) const;
