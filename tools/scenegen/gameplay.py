@@ -135,7 +135,7 @@ def level_table():
 LEVELS = level_table()
 
 # The rivals' kites: a shape and two colours each, picked in turn so that no two rivals of a level look alike.
-RIVAL_SHAPES = ["Kite/Fighter", "Kite/Wide", "Kite/Ribbon"]
+RIVAL_SHAPES = ["Kite/Fighter", "Kite/Wide", "Kite/Ribbon", "Kite/Quarters", "Kite/Arrow"]
 RIVAL_COLOURS = [("#2E7DD7", "#F4F1E6"), ("#3FAE5A", "#F2D64B"), ("#9B4DCA", "#F29E4C"), ("#F2C230", "#1A1A1A"),
                  ("#E35D8F", "#FFFFFF"), ("#1FA3A3", "#0E4D64"), ("#F27B13", "#2B1A14"), ("#5B3FA8", "#E8C547"),
                  ("#B3201C", "#F2C230"), ("#2A3FA8", "#9FD3F2"), ("#7A2E6B", "#F2C6E0"), ("#A6D13A", "#2E5E1E")]
