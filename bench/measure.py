@@ -15,7 +15,8 @@ import sys
 import tempfile
 import time
 
-FIGHT_FRAMES = 300  # timed frames once the player's string is tangled with a rival's
+FIGHT_FRAMES = 300  # timed frames while the player's string is tangled with a rival's
+STRETCH_FRAMES = 30  # frames timed at a time
 WARM_FRAMES = 30  # frames drawn before the clock starts, so shaders and meshes are ready
 
 
@@ -38,21 +39,35 @@ def fight_fps(game, scene):
                 raise RuntimeError(f"{scene}: {cmd['cmd']}: {answer.get('error')}")
             return answer
 
+        def fighting():
+            return ask({"cmd": "get", "class": "KiteController", "field": "isInPeecha"})["value"]
+
+        # Only stretches of frames that begin and end inside a fight count; when a rival is cut the loosen
+        # key stays held until the string crosses the next one.
+        seconds, counted = 0.0, 0
         try:
             ask({"cmd": "key", "key": "E", "state": "down"})
             ask({"cmd": "until", "class": "KiteController", "field": "isInPeecha", "equals": True, "limit": 3000})
             ask({"cmd": "frames", "n": WARM_FRAMES})
-            start = time.perf_counter()
-            ask({"cmd": "frames", "n": FIGHT_FRAMES})
-            seconds = time.perf_counter() - start
-            fighting = ask({"cmd": "get", "class": "KiteController", "field": "isInPeecha"})["value"]
+            for _ in range(100):
+                if counted >= FIGHT_FRAMES:
+                    break
+                if not fighting():
+                    ask({"cmd": "until", "class": "KiteController", "field": "isInPeecha", "equals": True,
+                         "limit": 3000})
+                start = time.perf_counter()
+                ask({"cmd": "frames", "n": STRETCH_FRAMES})
+                took = time.perf_counter() - start
+                if fighting():
+                    seconds += took
+                    counted += STRETCH_FRAMES
             ask({"cmd": "quit"})
         finally:
             p.stdin.close()
             p.wait(timeout=60)
-        if not fighting:
-            raise RuntimeError(f"{scene}: the fight ended inside the timed frames")
-        return FIGHT_FRAMES / seconds
+        if counted < FIGHT_FRAMES:
+            raise RuntimeError(f"{scene}: only {counted} frames of fighting")
+        return counted / seconds
 
 
 def first_frame_ms(cmd):

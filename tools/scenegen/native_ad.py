@@ -15,7 +15,7 @@ import catalog  # noqa: E402
 import ui_style as ui  # noqa: E402
 
 NAME = "NativeAdPanel"
-SIZE = (760, 500)
+SIZE = (760, 440)
 ICON = 190
 FIXTURE = os.path.join(catalog.ROOT, "tests", "fixtures", "scenes", "NativeAdPanel.json")
 
@@ -42,7 +42,7 @@ def panel(parent="Canvas/MainMenuPanel", rect_component=None):
                           raycast=False,
                           children=[ui.text("Store", "", ui.stretch((16, 0, 16, 0)), 30, ui.WHITE, True,
                                             effect="None")])
-    body = ui.text("Body", "", ui.rect(ui.BOTTOM, (0, 36), (w - 72, 150), pivot=[0.5, 0]), ui.BODY - 2, ui.INK,
+    body = ui.text("Body", "", ui.rect(ui.BOTTOM, (0, 22), (w - 72, 100), pivot=[0.5, 0]), ui.BODY - 2, ui.INK,
                    align="UpperLeft", effect="None", wrap=True)
     card = {"class": "Image", "style": "Panel", "color": LIGHT, "cornerRadius": 36, "outlineColor": ui.CARD_RIM,
             "outlineWidth": 5}

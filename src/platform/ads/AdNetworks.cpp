@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -112,8 +115,22 @@ std::string_view positionName(AdPosition position) {
 
 std::string amountText(double amount) {
     char buf[64];
+#if defined(__cpp_lib_to_chars)
     auto r = std::to_chars(buf, buf + sizeof buf, amount);
     return std::string(buf, r.ptr);
+#else
+    // The browser build's C++ library cannot write floating-point numbers with to_chars: the shortest text
+    // that reads back the same, whole amounts without a fraction, as to_chars gives them.
+    if (std::isfinite(amount) && amount == std::trunc(amount) && std::fabs(amount) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", amount);
+        return buf;
+    }
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, amount);
+        if (std::strtod(buf, nullptr) == amount) break;
+    }
+    return buf;
+#endif
 }
 
 // ---------------------------------------------------------------- the service
