@@ -4,6 +4,7 @@
 Each figure is taken over several runs and printed as its minimum and median. Python 3 standard library only.
 
   measure.py fps GAME SCENE RUNS          frames per second offscreen at 1280x720, once a fight is on
+  measure.py frames GAME SCENE RUNS       frames per second offscreen at 1280x720 of the scene as it opens
   measure.py first-frame CMD... RUNS      milliseconds from starting CMD to the end of its first frame
   measure.py rss CMD... RUNS              peak resident memory of CMD in MiB
 """
@@ -70,6 +71,30 @@ def fight_fps(game, scene):
         return counted / seconds
 
 
+def plain_fps(game, scene):
+    """One run: FIGHT_FRAMES frames of the scene as it opens, nothing pressed."""
+    with tempfile.TemporaryDirectory() as data:
+        p = subprocess.Popen([game, "--offscreen", "--drive", "--size", "1280x720", "--scene", scene,
+                              "--data-dir", data], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True, bufsize=1)
+
+        def ask(cmd):
+            p.stdin.write(json.dumps(cmd) + "\n")
+            p.stdin.flush()
+            return json.loads(p.stdout.readline())
+
+        try:
+            ask({"cmd": "frames", "n": WARM_FRAMES})
+            start = time.perf_counter()
+            ask({"cmd": "frames", "n": FIGHT_FRAMES})
+            seconds = time.perf_counter() - start
+            ask({"cmd": "quit"})
+        finally:
+            p.stdin.close()
+            p.wait(timeout=60)
+        return FIGHT_FRAMES / seconds
+
+
 def first_frame_ms(cmd):
     """Milliseconds from starting cmd until it reports its first frame on standard error (before teardown)."""
     start = time.perf_counter()
@@ -102,6 +127,8 @@ def main(argv):
     what, args, runs = argv[1], argv[2:-1], int(argv[-1])
     if what == "fps":
         values = [fight_fps(args[0], args[1]) for _ in range(runs)]
+    elif what == "frames":
+        values = [plain_fps(args[0], args[1]) for _ in range(runs)]
     elif what == "first-frame":
         first_frame_ms(args)  # warm the file cache
         values = [first_frame_ms(args) for _ in range(runs)]
