@@ -2,7 +2,7 @@
 # Installs the Debian packages the game needs to build, run and test. Quick when everything is there.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang clang-format-14
   libsdl2-dev libopenal-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev fonts-dejavu-core
   libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
