@@ -21,9 +21,15 @@ static void BM_RaycastOverColliders(benchmark::State& state) {
         SceneObject& body = engine.createObject("body", &pivot);
         body.transform().setLocalPosition({0, 5 + float(i % 7), 30});
         switch (i % 3) {
-            case 0: body.addComponent<SphereCollider>(); break;
-            case 1: body.addComponent<BoxCollider>(); break;
-            default: body.addComponent<CapsuleCollider>(); break;
+            case 0:
+                body.addComponent<SphereCollider>();
+                break;
+            case 1:
+                body.addComponent<BoxCollider>();
+                break;
+            default:
+                body.addComponent<CapsuleCollider>();
+                break;
         }
     }
     Physics& physics = engine.service<Physics>();

@@ -1,7 +1,6 @@
-#include "core/AudioScript.h"
-
 #include <gtest/gtest.h>
 
+#include "core/AudioScript.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"

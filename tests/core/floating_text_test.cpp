@@ -1,7 +1,6 @@
-#include "core/FloatingText.h"
-
 #include <gtest/gtest.h>
 
+#include "core/FloatingText.h"
 #include "core/PoppingTextController.h"
 #include "platform/anim/Animator.h"
 #include "platform/data/Resources.h"

@@ -1,9 +1,8 @@
-#include "core/InvokeEventsOnEnable.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/InvokeEventsOnEnable.h"
 #include "platform/data/Describe.h"
 #include "support/EngineFixture.h"
 

@@ -1,11 +1,10 @@
-#include "core/SaveKeys.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
+#include "core/SaveKeys.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/PrefsTestSupport.h"
 

@@ -1,7 +1,6 @@
 // What both shops do alike: the same steps run over the kite shop and the reel shop.
-#include "shop/ShopScreen.h"
-
 #include "shop/ShopFixture.h"
+#include "shop/ShopScreen.h"
 
 namespace sky {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-#include <type_traits>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 
 #include "platform/engine/Ref.h"
@@ -21,10 +21,10 @@ class Random;
 /// hooks at all, so that markers and plain data pieces cost the frame nothing.
 struct ComponentType {
     std::type_index type;
-    void (*throwPointer)();                  ///< throws a null pointer of the class
-    bool (*catchesPointer)(void (*)());      ///< true when a pointer thrown by that probe is one of this class
-    bool updates = true;                     ///< the class (or a base between it and Component) has its own update()
-    bool drawsGui = true;                    ///< ... its own onGui()
+    void (*throwPointer)();              ///< throws a null pointer of the class
+    bool (*catchesPointer)(void (*)());  ///< true when a pointer thrown by that probe is one of this class
+    bool updates = true;                 ///< the class (or a base between it and Component) has its own update()
+    bool drawsGui = true;                ///< ... its own onGui()
 };
 
 template <class T>
@@ -106,8 +106,7 @@ struct HookProbe {
 
 template <class T>
 const ComponentType& componentTypeOf() {
-    static const ComponentType info{typeid(T),
-                                    [] { throw static_cast<T*>(nullptr); },
+    static const ComponentType info{typeid(T), [] { throw static_cast<T*>(nullptr); },
                                     [](void (*probe)()) {
                                         try {
                                             probe();
@@ -117,8 +116,7 @@ const ComponentType& componentTypeOf() {
                                         }
                                         return false;
                                     },
-                                    HookProbe::updates<T>(),
-                                    HookProbe::drawsGui<T>()};
+                                    HookProbe::updates<T>(), HookProbe::drawsGui<T>()};
     return info;
 }
 

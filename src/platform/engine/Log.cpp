@@ -10,8 +10,12 @@ Log& Log::get() {
     return log;
 }
 
-void Log::info(std::string_view text) { write(text, false); }
-void Log::error(std::string_view text) { write(text, true); }
+void Log::info(std::string_view text) {
+    write(text, false);
+}
+void Log::error(std::string_view text) {
+    write(text, true);
+}
 
 void Log::write(std::string_view text, bool error) {
     std::lock_guard lock(mutex_);
@@ -48,7 +52,9 @@ std::vector<LogLine> Log::since(std::size_t from) const {
     return {lines_.begin() + static_cast<std::ptrdiff_t>(i), lines_.end()};
 }
 
-bool Log::contains(std::string_view text, std::size_t from) const { return count(text, from) > 0; }
+bool Log::contains(std::string_view text, std::size_t from) const {
+    return count(text, from) > 0;
+}
 
 std::size_t Log::count(std::string_view text, std::size_t from) const {
     std::lock_guard lock(mutex_);

@@ -52,7 +52,11 @@ private:
     bool echo_ = true;
 };
 
-inline void logInfo(std::string_view text) { Log::get().info(text); }
-inline void logError(std::string_view text) { Log::get().error(text); }
+inline void logInfo(std::string_view text) {
+    Log::get().info(text);
+}
+inline void logError(std::string_view text) {
+    Log::get().error(text);
+}
 
 }  // namespace sky

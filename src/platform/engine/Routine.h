@@ -14,11 +14,17 @@ struct Wait {
 };
 
 /// Waits this many seconds of game time (scaled; never runs out at time scale 0 unless 0 seconds).
-inline Wait gameSeconds(double s) { return {Wait::Kind::GameSeconds, s}; }
+inline Wait gameSeconds(double s) {
+    return {Wait::Kind::GameSeconds, s};
+}
 /// Waits this many seconds of real time, whatever the time scale.
-inline Wait realSeconds(double s) { return {Wait::Kind::RealSeconds, s}; }
+inline Wait realSeconds(double s) {
+    return {Wait::Kind::RealSeconds, s};
+}
 /// Resumes in the next frame's timers pass.
-inline Wait nextFrame() { return {Wait::Kind::NextFrame, 0}; }
+inline Wait nextFrame() {
+    return {Wait::Kind::NextFrame, 0};
+}
 
 /// A timed routine: a C++20 coroutine started by a component with startRoutine(). Its first step runs
 /// inside that call; it ends at its last step or when its component's object is destroyed.

@@ -18,15 +18,20 @@ int fromName(std::string_view name) {
 }
 std::string name(int layer) {
     switch (layer) {
-        case kDefault: return "Default";
-        case kIgnoreRaycast: return "Ignore Raycast";
-        case kUi: return "UI";
-        default: return std::to_string(layer);
+        case kDefault:
+            return "Default";
+        case kIgnoreRaycast:
+            return "Ignore Raycast";
+        case kUi:
+            return "UI";
+        default:
+            return std::to_string(layer);
     }
 }
 }  // namespace layers
 
-SceneObject::SceneObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)), transform_(*this) {}
+SceneObject::SceneObject(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)), transform_(*this) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -42,7 +47,9 @@ void SceneObject::setActive(bool active) {
     if (live_ && !dying_) engine_->refreshShown(*this);
 }
 
-SceneObject* SceneObject::parent() const { return transform_.parent_ ? &transform_.parent_->sceneObject() : nullptr; }
+SceneObject* SceneObject::parent() const {
+    return transform_.parent_ ? &transform_.parent_->sceneObject() : nullptr;
+}
 
 void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     if (parent == this->parent() || dying_) return;
@@ -78,12 +85,24 @@ Component& SceneObject::attach(std::unique_ptr<Component> c, const ComponentType
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
-Engine& Component::engine() const { return owner_->engine(); }
-const Time& Component::time() const { return owner_->engine().time(); }
-Random& Component::random() const { return owner_->engine().random(); }
-void Component::setEnabled(bool enabled) { owner_->engine().setComponentEnabled(*this, enabled); }
-void Component::startRoutine(Routine routine) { owner_->engine().startRoutine(*this, std::move(routine)); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+Engine& Component::engine() const {
+    return owner_->engine();
+}
+const Time& Component::time() const {
+    return owner_->engine().time();
+}
+Random& Component::random() const {
+    return owner_->engine().random();
+}
+void Component::setEnabled(bool enabled) {
+    owner_->engine().setComponentEnabled(*this, enabled);
+}
+void Component::startRoutine(Routine routine) {
+    owner_->engine().startRoutine(*this, std::move(routine));
+}
 void Component::callAfter(double seconds, std::function<void()> fn) {
     owner_->engine().callAfter(seconds, std::move(fn), this);
 }

@@ -1,8 +1,9 @@
+#include "platform/data/Describe.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/data/Describe.h"
 #include "support/EngineFixture.h"
 
 namespace sky {
@@ -52,7 +53,8 @@ public:
             .field("v3", &DescEverything::v3)
             .field("v4", &DescEverything::v4)
             .field("tint", &DescEverything::tint)
-            .enumField("gust", &DescEverything::gust, {{"Calm", Gust::Calm}, {"Breeze", Gust::Breeze}, {"Storm", Gust::Storm}})
+            .enumField("gust", &DescEverything::gust,
+                       {{"Calm", Gust::Calm}, {"Breeze", Gust::Breeze}, {"Storm", Gust::Storm}})
             .field("halo", &DescEverything::halo)
             .field("target", &DescEverything::target)
             .field("flags", &DescEverything::flags)
@@ -60,7 +62,8 @@ public:
             .field("speeds", &DescEverything::speeds)
             .field("labels", &DescEverything::labels)
             .field("points", &DescEverything::points)
-            .enumField("gusts", &DescEverything::gusts, {{"Calm", Gust::Calm}, {"Breeze", Gust::Breeze}, {"Storm", Gust::Storm}})
+            .enumField("gusts", &DescEverything::gusts,
+                       {{"Calm", Gust::Calm}, {"Breeze", Gust::Breeze}, {"Storm", Gust::Storm}})
             .field("halos", &DescEverything::halos)
             .field("targets", &DescEverything::targets)
             .field("onFire", &DescEverything::onFire);
@@ -98,7 +101,8 @@ TEST_F(DescribeTest, RegistryKnowsClassesFieldsAndOperationsByName) {
     EXPECT_EQ(reg.find("DescEverything")->fields.size(), 20u);
     EXPECT_EQ(reg.find("DescEverything")->field("target")->kind, "Ref<DescTarget>");
     EXPECT_EQ(reg.find("DescEverything")->field("points")->kind, "list<vec3>");
-    EXPECT_EQ(reg.find("DescEverything")->field("gust")->enumNames, (std::vector<std::string>{"Calm", "Breeze", "Storm"}));
+    EXPECT_EQ(reg.find("DescEverything")->field("gust")->enumNames,
+              (std::vector<std::string>{"Calm", "Breeze", "Storm"}));
     const ComponentClass* derived = reg.find("DescDerived");
     ASSERT_NE(derived, nullptr);  // the namespace is not part of the name
     EXPECT_NE(derived->op("Ping"), nullptr);
@@ -266,9 +270,12 @@ TEST_F(DescribeTest, BadValuesFailWithFilePathAndProblemAndLeaveTheFieldAlone) {
         {"halo", R"("Canvas/Nothing")", R"(test.json: /halo: no object at "Canvas/Nothing")"},
         {"halo", R"("")", "test.json: /halo: an empty path names no object (use null for none)"},
         {"target", R"("Canvas/Plain")", R"(test.json: /target: object "Canvas/Plain" has no DescTarget)"},
-        {"target", R"({"object": "Tgt", "component": "Slidr"})", R"(test.json: /target: unknown component class "Slidr")"},
-        {"target", R"({"object": "Tgt", "component": "DescEverything"})", R"(test.json: /target: object "Tgt" has no DescEverything)"},
-        {"targets", R"(["Tgt", 5])", R"(test.json: /targets/1: expected a path, {"object", "component"} or null, got 5)"},
+        {"target", R"({"object": "Tgt", "component": "Slidr"})",
+         R"(test.json: /target: unknown component class "Slidr")"},
+        {"target", R"({"object": "Tgt", "component": "DescEverything"})",
+         R"(test.json: /target: object "Tgt" has no DescEverything)"},
+        {"targets", R"(["Tgt", 5])",
+         R"(test.json: /targets/1: expected a path, {"object", "component"} or null, got 5)"},
         {"counts", R"([1, true])", "test.json: /counts/1: expected a 32-bit integer, got true"},
         {"onFire", R"([{"object": "Tgt", "component": "DescTarget", "op": "Fly"}])",
          R"(test.json: /onFire/0/op: DescTarget has no operation "Fly")"},

@@ -284,8 +284,9 @@ TEST(ComponentClass, KnowsWhetherItHasPerFrameHooks) {
         const ComponentType& type;
         bool updates, drawsGui;
     };
-    for (const Row& r : {Row{componentTypeOf<Marker>(), false, false}, Row{componentTypeOf<Mover>(), true, false},
-                         Row{componentTypeOf<FastMover>(), true, false}, Row{componentTypeOf<Painter>(), false, true}}) {
+    for (const Row& r :
+         {Row{componentTypeOf<Marker>(), false, false}, Row{componentTypeOf<Mover>(), true, false},
+          Row{componentTypeOf<FastMover>(), true, false}, Row{componentTypeOf<Painter>(), false, true}}) {
         SCOPED_TRACE(r.type.type.name());
         EXPECT_EQ(r.type.updates, r.updates);
         EXPECT_EQ(r.type.drawsGui, r.drawsGui);

@@ -1,8 +1,9 @@
+#include "platform/physics/Physics.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "support/EngineFixture.h"
