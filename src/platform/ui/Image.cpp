@@ -1,8 +1,14 @@
 #include "platform/ui/Image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
@@ -17,6 +23,33 @@
 
 namespace sky {
 
+std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes, std::string& error) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        error = bytes.empty() ? "the file is empty" : "the file is too large";
+        return nullptr;
+    }
+    const int length = static_cast<int>(bytes.size());
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n)) {
+        error = stbi_failure_reason();
+        return nullptr;
+    }
+    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
+        error = std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " + std::to_string(kMaxPictureSide) +
+                " a side";
+        return nullptr;
+    }
+    unsigned char* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4);
+    if (!data) {
+        error = stbi_failure_reason();
+        return nullptr;
+    }
+    std::unique_ptr<unsigned char, decltype(&stbi_image_free)> owned(data, &stbi_image_free);
+    auto b = std::make_shared<Bitmap>(w, h);
+    std::copy(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, b->pixels().begin());
+    return b;
+}
+
 std::shared_ptr<const Bitmap> loadPicture(const std::string& path) {
     static std::map<std::string, std::shared_ptr<const Bitmap>> cache;
     if (auto it = cache.find(path); it != cache.end()) return it->second;
@@ -24,16 +57,16 @@ std::shared_ptr<const Bitmap> loadPicture(const std::string& path) {
     if (path.empty() || path.front() == '/' || path.find("..") != std::string::npos) {
         logError("Picture \"" + path + "\": not a path under the assets folder");
     } else {
-        const std::string file = assetPath(path).string();
-        int w = 0, h = 0, n = 0;
-        if (unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4)) {
-            auto b = std::make_shared<Bitmap>(w, h);
-            std::copy(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, b->pixels().begin());
-            stbi_image_free(data);
-            result = std::move(b);
-        } else {
-            logError(displayPath(file) + ": the picture cannot be read (" + stbi_failure_reason() + ")");
+        const std::filesystem::path file = assetPath(path);
+        std::error_code ec;
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
+        std::string error = "the file cannot be opened";
+        if (in.is_open()) {
+            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            result = decodePicture(bytes, error);
         }
+        if (!result) logError(displayPath(file) + ": the picture cannot be read (" + error + ")");
     }
     cache[path] = result;
     return result;

@@ -1,6 +1,9 @@
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "platform/data/AssetPath.h"
 #include "platform/data/Describe.h"
@@ -268,6 +271,35 @@ TEST_F(UiTest, TextsAreLaidOutInTheirRectangles) {
     step();
     const glm::vec2 size = Painter::measure("Level 3", TextLook{});
     EXPECT_GT(size.x, 0);
+}
+
+// A few bytes of header can claim a picture of gigabytes: the claim is refused before anything is decoded, and
+// the largest picture taken still decodes.
+TEST(PictureDecodeTest, SidesPastTheLimitAreRefusedBeforeDecoding) {
+    auto header = [](std::uint32_t w, std::uint32_t h) {
+        std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+        for (std::uint32_t v : {w, h})
+            for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(v >> shift));
+        for (std::uint8_t b : {8, 6, 0, 0, 0, 0, 0, 0, 0}) png.push_back(b);  // RGBA, 8 bits, then a CRC
+        return png;
+    };
+    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {16384, 16384}, {kMaxPictureSide + 1, 1}, {1, 1u << 24}, {0x7fffffff, 2}}) {
+        std::string error;
+        EXPECT_FALSE(decodePicture(header(w, h), error)) << w << " x " << h;
+        EXPECT_NE(error.find("at most 4096"), std::string::npos) << w << " x " << h << ": " << error;
+    }
+    const auto dir = std::filesystem::temp_directory_path() / "skycut_ui_big_picture";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(Bitmap(kMaxPictureSide, 2, {1, 2, 3, 255}).writePng((dir / "wide.png").string()));
+    std::ifstream in(dir / "wide.png", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string error;
+    const auto wide = decodePicture(bytes, error);
+    ASSERT_TRUE(wide) << error;
+    EXPECT_EQ(wide->width(), kMaxPictureSide);
+    EXPECT_EQ(wide->at(kMaxPictureSide - 1, 1), glm::u8vec4(1, 2, 3, 255));
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {
