@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,6 +42,13 @@ inline void quietLog() {
     }();
     (void)once;
     Log::get().clear();
+}
+
+/// A broken promise: says which, with the log lines of this input, and stops the run so the input is kept.
+[[noreturn]] inline void fail(const char* what) {
+    std::fprintf(stderr, "finding: %s\n", what);
+    for (const LogLine& l : Log::get().since(0)) std::fprintf(stderr, "  log: %s\n", l.text.c_str());
+    std::abort();
 }
 
 /// The input cut at each separator, at most `limit` parts (the rest stays in the last one).

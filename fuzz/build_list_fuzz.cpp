@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string>& list = scenes.buildList();
     for (const std::string& name : list)
         if (!sceneName(name)) std::abort();
-    if (list.empty() && Log::get().lines().empty()) std::abort();  // an empty list is always said
-    scenes.openFirstScene();
+    const bool opened = scenes.openFirstScene();
+    if (!opened && Log::get().size() == 0) std::abort();  // a start that opens nothing always says why
     engine.frame(1.0 / 60.0);
     return 0;
 }

@@ -775,7 +775,11 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
         // kernel itself writes dirty data out within about half a minute), rolling back to an earlier, whole
         // state; it never corrupts the file. FULL would fsync on every write, which costs milliseconds on
         // phone storage and would drop frames.
+        bool logged = false;  // the file already kept a write-ahead log (every file the game wrote does)
         {
+            Statement was(c->db, "PRAGMA journal_mode");
+            logged = was.step() && was.columnText(0) == "wal";
+            was.reset();
             Statement mode(c->db, "PRAGMA journal_mode=WAL");
             const std::string journal = mode.step() ? mode.columnText(0) : "";
             mode.reset();
@@ -783,8 +787,10 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
         }
         execOrFail(c->db, "PRAGMA synchronous=NORMAL");
         // The only writes that wait for the disk are the checkpoints, one every thousand or so commits: they run
-        // on a thread of their own, never inside a commit. Each run starts with an empty log.
-        execOrFail(c->db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        // on a thread of their own, never inside a commit. Each run starts with an empty log. A file that kept no
+        // log until now (copied back from a backup, written by another tool) has an empty one already, and SQLite
+        // refuses a truncating checkpoint ("database table is locked") just after the integrity check of such a file.
+        if (logged) execOrFail(c->db, "PRAGMA wal_checkpoint(TRUNCATE)");
         execOrFail(c->db, "PRAGMA wal_autocheckpoint=0");
         c->checkpoint = std::make_unique<BackgroundCheckpoint>(file);
         sqlite3_wal_hook(

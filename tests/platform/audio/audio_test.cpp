@@ -230,5 +230,18 @@ TEST(WavFile, ReadsCommonLayoutsAndRefusesBrokenFiles) {
     }
 }
 
+// A few hundred bytes whose "data" chunk claims gigabytes are refused before anything is set aside for them.
+TEST(WavFile, AChunkClaimingMoreThanTheFileHoldsIsRefused) {
+    std::vector<std::uint8_t> file = wavBytes(1, 2, 22050, 16, std::vector<std::uint8_t>(256, 0x11));
+    const std::size_t dataLength = file.size() - 256 - 4;
+    for (const std::uint32_t claim : {0xAC440000u, 0xFFFFFFFFu, 257u}) {
+        for (int i = 0; i < 4; ++i) file[dataLength + i] = static_cast<std::uint8_t>(claim >> (8 * i));
+        PcmData pcm;
+        std::string error;
+        EXPECT_FALSE(parseWav(file, pcm, error)) << claim;
+        EXPECT_NE(error.find("\"data\" chunk at byte 36 claims " + std::to_string(claim)), std::string::npos) << error;
+    }
+}
+
 }  // namespace
 }  // namespace sky

@@ -186,6 +186,28 @@ TEST_F(PreferenceStoreTest, ARelativeFolderIsTheFolderOfThatNameEvenWhenItLooksL
     EXPECT_EQ(again.getInt("Level"), 8);
 }
 
+// A saved file that keeps no write-ahead log (copied back from a backup, or written by another tool) is the
+// game's own all the same: its progress loads, and writes are kept.
+TEST_F(PreferenceStoreTest, AFileWithoutAWriteAheadLogLoadsAndKeepsWrites) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(dir_.path()));
+        s.setInt("TotalEarning", 2500);
+        s.setString("GameOver", "LevelComplete");
+    }
+    RawDb(file()).query("PRAGMA journal_mode=DELETE");
+    ASSERT_FALSE(fs::exists(file().string() + "-wal"));
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(dir_.path())) << Log::get().since(0).back().text;
+    EXPECT_EQ(s.getInt("TotalEarning"), 2500);
+    s.setInt("TotalEarning", 2600);
+    EXPECT_TRUE(s.saved());
+    PreferenceStore again;
+    ASSERT_TRUE(again.open(dir_.path()));
+    EXPECT_EQ(again.getInt("TotalEarning"), 2600);
+    EXPECT_EQ(again.getString("GameOver"), "LevelComplete");
+}
+
 // ---- files that are not saved progress the game can read ----
 
 /// Our own file with enough keys to span several pages.

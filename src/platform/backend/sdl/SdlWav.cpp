@@ -11,6 +11,35 @@ namespace sky {
 
 namespace {
 
+std::uint32_t littleEndian32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+/// SDL's loader sets aside what a chunk's header claims before it reads the chunk, so a file of a few hundred
+/// bytes claiming a "data" chunk of gigabytes would take gigabytes. Every chunk of a RIFF/WAVE file must fit in
+/// the file; false with `error` naming the first one that does not.
+bool chunksFit(std::span<const std::uint8_t> bytes, std::string& error) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return true;  // not one; SDL says why
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::uint32_t length = littleEndian32(bytes.data() + at + 4);
+        const std::size_t rest = bytes.size() - at - 8;
+        if (length > rest) {
+            std::string id;
+            for (std::size_t i = 0; i < 4; ++i) {
+                const char c = static_cast<char>(bytes[at + i]);
+                id += (c >= 32 && c < 127) ? c : '?';
+            }
+            error = "the \"" + id + "\" chunk at byte " + std::to_string(at) + " claims " + std::to_string(length) +
+                    " bytes, but the file holds " + std::to_string(rest) + " after its header";
+            return false;
+        }
+        at += 8 + static_cast<std::size_t>(length) + (length & 1u);
+    }
+    return true;
+}
+
 bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& error) {
     if (bytes.empty()) {
         error = "empty file";
@@ -20,6 +49,7 @@ bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& err
         error = "too large for a sound clip";
         return false;
     }
+    if (!chunksFit(bytes, error)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) {
         error = std::string("cannot be read (") + SDL_GetError() + ")";
