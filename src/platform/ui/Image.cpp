@@ -23,6 +23,16 @@
 
 namespace sky {
 
+namespace {
+
+/// What stb said of the last picture it could not read; some of its paths give up without a word.
+std::string failureReason() {
+    const char* reason = stbi_failure_reason();
+    return reason && *reason ? reason : "the picture's data is damaged";
+}
+
+}  // namespace
+
 std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes, std::string& error) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         error = bytes.empty() ? "the file is empty" : "the file is too large";
@@ -31,7 +41,7 @@ std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes,
     const int length = static_cast<int>(bytes.size());
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n)) {
-        error = stbi_failure_reason();
+        error = failureReason();
         return nullptr;
     }
     if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
@@ -41,7 +51,7 @@ std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes,
     }
     unsigned char* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4);
     if (!data) {
-        error = stbi_failure_reason();
+        error = failureReason();
         return nullptr;
     }
     std::unique_ptr<unsigned char, decltype(&stbi_image_free)> owned(data, &stbi_image_free);

@@ -241,6 +241,16 @@ TEST(WavFile, AChunkClaimingMoreThanTheFileHoldsIsRefused) {
         EXPECT_FALSE(parseWav(file, pcm, error)) << claim;
         EXPECT_NE(error.find("\"data\" chunk at byte 36 claims " + std::to_string(claim)), std::string::npos) << error;
     }
+    // A data chunk that ends inside a frame keeps its whole frames, for the mixer takes nothing else.
+    PcmData cut;
+    std::string why;
+    ASSERT_TRUE(parseWav(wavBytes(1, 2, 22050, 16, {1, 0, 2, 0, 3, 0}), cut, why)) << why;
+    EXPECT_EQ(cut.samples, (std::vector<std::int16_t>{1, 2}));
+    // Without its RIFF header SDL would read the same claim by another path.
+    PcmData pcm;
+    std::string error;
+    EXPECT_FALSE(parseWav(std::vector<std::uint8_t>(file.begin() + 8, file.end()), pcm, error));
+    EXPECT_NE(error.find("not a RIFF/WAVE file"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -17,11 +17,16 @@ std::uint32_t littleEndian32(const std::uint8_t* p) {
 }
 
 /// SDL's loader sets aside what a chunk's header claims before it reads the chunk, so a file of a few hundred
-/// bytes claiming a "data" chunk of gigabytes would take gigabytes. Every chunk of a RIFF/WAVE file must fit in
-/// the file; false with `error` naming the first one that does not.
+/// bytes claiming a "data" chunk of gigabytes would take gigabytes. The file must be RIFF/WAVE and every chunk
+/// must fit in it; false with `error` naming what does not.
 bool chunksFit(std::span<const std::uint8_t> bytes, std::string& error) {
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return true;  // not one; SDL says why
+    // SDL also reads files that start at their "WAVE" mark with no RIFF header, through another path that sets
+    // aside what they claim; the game's sounds all have the header.
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+        error = "not a RIFF/WAVE file (it must start with \"RIFF\", its size and \"WAVE\")";
+        return false;
+    }
     for (std::size_t at = 12; at + 8 <= bytes.size();) {
         const std::uint32_t length = littleEndian32(bytes.data() + at + 4);
         const std::size_t rest = bytes.size() - at - 8;
@@ -79,8 +84,10 @@ bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& err
     }
     out.sampleRate = source.freq;
     out.channels = channels;
+    // A data chunk that ends inside a sample frame keeps its whole frames: the mixer takes nothing else.
+    const std::size_t frameBytes = sizeof(std::int16_t) * channels;
     if (built == 0) {
-        out.samples.resize(length / sizeof(std::int16_t));
+        out.samples.resize(length / frameBytes * channels);
         std::memcpy(out.samples.data(), buffer, out.samples.size() * sizeof(std::int16_t));
         return true;
     }
@@ -92,7 +99,7 @@ bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& err
         error = std::string("cannot convert its samples (") + SDL_GetError() + ")";
         return false;
     }
-    out.samples.resize(static_cast<std::size_t>(cvt.len_cvt) / sizeof(std::int16_t));
+    out.samples.resize(static_cast<std::size_t>(cvt.len_cvt) / frameBytes * channels);
     std::memcpy(out.samples.data(), work.data(), out.samples.size() * sizeof(std::int16_t));
     return true;
 }
