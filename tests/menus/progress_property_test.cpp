@@ -106,8 +106,12 @@ protected:
         EXPECT_LE(now.kite, SaveKeys::kKiteCount);
         EXPECT_GE(now.reel, 0);
         EXPECT_LE(now.reel, SaveKeys::kReelCount);
-        if (now.kite > 1) EXPECT_TRUE(now.owned.count(SaveKeys::kiteOwned(now.kite))) << "flying a kite not owned";
-        if (now.reel > 1) EXPECT_TRUE(now.owned.count(SaveKeys::reelOwned(now.reel))) << "using a reel not owned";
+        if (now.kite > 1) {
+            EXPECT_TRUE(now.owned.count(SaveKeys::kiteOwned(now.kite))) << "flying a kite not owned";
+        }
+        if (now.reel > 1) {
+            EXPECT_TRUE(now.owned.count(SaveKeys::reelOwned(now.reel))) << "using a reel not owned";
+        }
         int spent = 0;
         for (const std::string& key : before.owned) EXPECT_TRUE(now.owned.count(key)) << key << " was lost";
         for (const std::string& key : now.owned)
