@@ -57,6 +57,17 @@ std::string checkTables(const std::vector<unsigned char>& f) {
     const std::size_t glyphs = u16(tables["maxp"].first + 4);
     const std::size_t locaEntry = u16(tables["head"].first + 50) == 0 ? 2 : 4;
     if ((glyphs + 1) * locaEntry > tables["loca"].second) return "its loca table is shorter than its glyphs need";
+    // Each glyph's outline lies inside the glyf table, in order, with room for its bounding box.
+    const auto [loca, locaLength] = tables["loca"];
+    const std::size_t glyfLength = tables["glyf"].second;
+    auto glyphAt = [&, loca = loca](std::size_t g) -> std::size_t {
+        return locaEntry == 2 ? 2 * static_cast<std::size_t>(u16(loca + 2 * g)) : u32(loca + 4 * g);
+    };
+    for (std::size_t g = 0; g < glyphs; ++g) {
+        const std::size_t start = glyphAt(g), end = glyphAt(g + 1);
+        if (end < start || end > glyfLength || (end > start && end - start < 10))
+            return "glyph " + std::to_string(g) + " lies outside its glyf table";
+    }
     if (4 * static_cast<std::size_t>(u16(tables["hhea"].first + 34)) > tables["hmtx"].second)
         return "its hmtx table is shorter than its metrics need";
     return {};

@@ -10,6 +10,7 @@
 #include "platform/data/SceneFile.h"
 #include "platform/render/Display.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiTestSupport.h"
@@ -299,7 +300,43 @@ TEST(PictureDecodeTest, SidesPastTheLimitAreRefusedBeforeDecoding) {
     ASSERT_TRUE(wide) << error;
     EXPECT_EQ(wide->width(), kMaxPictureSide);
     EXPECT_EQ(wide->at(kMaxPictureSide - 1, 1), glm::u8vec4(1, 2, 3, 255));
+    // An empty image-data chunk before the real one holds nothing and changes nothing.
+    std::vector<std::uint8_t> withEmpty(bytes.begin(), bytes.begin() + 33);  // signature and header
+    const std::uint8_t emptyData[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0, 0, 0};
+    withEmpty.insert(withEmpty.end(), std::begin(emptyData), std::end(emptyData));
+    withEmpty.insert(withEmpty.end(), bytes.begin() + 33, bytes.end());
+    const auto same = decodePicture(withEmpty, error);
+    ASSERT_TRUE(same) << error;
+    EXPECT_EQ(same->at(kMaxPictureSide - 1, 1), glm::u8vec4(1, 2, 3, 255));
     std::filesystem::remove_all(dir);
+}
+
+// A font file whose tables lie outside it is refused with what is wrong, before the library reads them; the
+// game's own font loads.
+TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
+    Log::get().clear();
+    const auto file = std::filesystem::temp_directory_path() / "skycut_broken_font.ttf";
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(good.empty());
+    EXPECT_TRUE(Font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").ok());
+    struct Case {
+        std::string bytes;
+        const char* says;
+    };
+    std::string manyTables = good.substr(0, 12);
+    manyTables[4] = '\x7f';  // 32,000 tables in a file of twelve bytes
+    std::string cut = good.substr(0, good.size() / 2);
+    for (const Case& c : {Case{manyTables, "table directory runs past the end"}, Case{cut, "runs past the end"},
+                          Case{std::string("\x00\x01\x00", 3), "shorter than a font's header"},
+                          Case{"OTTO" + good.substr(4), "not a TrueType"}}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        Font font(file.string());
+        EXPECT_FALSE(font.ok()) << c.says;
+        EXPECT_TRUE(Log::get().since(0).back().text.find(c.says) != std::string::npos)
+            << Log::get().since(0).back().text;
+    }
+    std::filesystem::remove(file);
 }
 
 TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {

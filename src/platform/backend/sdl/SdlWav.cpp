@@ -86,9 +86,10 @@ bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& err
     out.channels = channels;
     // A data chunk that ends inside a sample frame keeps its whole frames: the mixer takes nothing else.
     const std::size_t frameBytes = sizeof(std::int16_t) * channels;
+    if (length == 0) return true;  // a clip of silence; memcpy takes no null buffer, even for no bytes
     if (built == 0) {
         out.samples.resize(length / frameBytes * channels);
-        std::memcpy(out.samples.data(), buffer, out.samples.size() * sizeof(std::int16_t));
+        if (!out.samples.empty()) std::memcpy(out.samples.data(), buffer, out.samples.size() * sizeof(std::int16_t));
         return true;
     }
     std::vector<Uint8> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult));
@@ -100,7 +101,7 @@ bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& err
         return false;
     }
     out.samples.resize(static_cast<std::size_t>(cvt.len_cvt) / frameBytes * channels);
-    std::memcpy(out.samples.data(), work.data(), out.samples.size() * sizeof(std::int16_t));
+    if (!out.samples.empty()) std::memcpy(out.samples.data(), work.data(), out.samples.size() * sizeof(std::int16_t));
     return true;
 }
 
