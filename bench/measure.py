@@ -4,6 +4,7 @@
 Each figure is taken over several runs and printed as its minimum and median. Python 3 standard library only.
 
   measure.py fps GAME SCENE RUNS          frames per second offscreen at 1280x720, once a fight is on
+  measure.py frames GAME SCENE RUNS       frames per second offscreen at 1280x720 of the scene as it opens
   measure.py first-frame CMD... RUNS      milliseconds from starting CMD to the end of its first frame
   measure.py rss CMD... RUNS              peak resident memory of CMD in MiB
 """
@@ -15,7 +16,8 @@ import sys
 import tempfile
 import time
 
-FIGHT_FRAMES = 300  # timed frames once the player's string is tangled with a rival's
+FIGHT_FRAMES = 300  # timed frames while the player's string is tangled with a rival's
+STRETCH_FRAMES = 30  # frames timed at a time
 WARM_FRAMES = 30  # frames drawn before the clock starts, so shaders and meshes are ready
 
 
@@ -38,20 +40,58 @@ def fight_fps(game, scene):
                 raise RuntimeError(f"{scene}: {cmd['cmd']}: {answer.get('error')}")
             return answer
 
+        def fighting():
+            return ask({"cmd": "get", "class": "KiteController", "field": "isInPeecha"})["value"]
+
+        # Only stretches of frames that begin and end inside a fight count; when a rival is cut the loosen
+        # key stays held until the string crosses the next one.
+        seconds, counted = 0.0, 0
         try:
             ask({"cmd": "key", "key": "E", "state": "down"})
             ask({"cmd": "until", "class": "KiteController", "field": "isInPeecha", "equals": True, "limit": 3000})
             ask({"cmd": "frames", "n": WARM_FRAMES})
-            start = time.perf_counter()
-            ask({"cmd": "frames", "n": FIGHT_FRAMES})
-            seconds = time.perf_counter() - start
-            fighting = ask({"cmd": "get", "class": "KiteController", "field": "isInPeecha"})["value"]
+            for _ in range(100):
+                if counted >= FIGHT_FRAMES:
+                    break
+                if not fighting():
+                    ask({"cmd": "until", "class": "KiteController", "field": "isInPeecha", "equals": True,
+                         "limit": 3000})
+                start = time.perf_counter()
+                ask({"cmd": "frames", "n": STRETCH_FRAMES})
+                took = time.perf_counter() - start
+                if fighting():
+                    seconds += took
+                    counted += STRETCH_FRAMES
             ask({"cmd": "quit"})
         finally:
             p.stdin.close()
             p.wait(timeout=60)
-        if not fighting:
-            raise RuntimeError(f"{scene}: the fight ended inside the timed frames")
+        if counted < FIGHT_FRAMES:
+            raise RuntimeError(f"{scene}: only {counted} frames of fighting")
+        return counted / seconds
+
+
+def plain_fps(game, scene):
+    """One run: FIGHT_FRAMES frames of the scene as it opens, nothing pressed."""
+    with tempfile.TemporaryDirectory() as data:
+        p = subprocess.Popen([game, "--offscreen", "--drive", "--size", "1280x720", "--scene", scene,
+                              "--data-dir", data], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True, bufsize=1)
+
+        def ask(cmd):
+            p.stdin.write(json.dumps(cmd) + "\n")
+            p.stdin.flush()
+            return json.loads(p.stdout.readline())
+
+        try:
+            ask({"cmd": "frames", "n": WARM_FRAMES})
+            start = time.perf_counter()
+            ask({"cmd": "frames", "n": FIGHT_FRAMES})
+            seconds = time.perf_counter() - start
+            ask({"cmd": "quit"})
+        finally:
+            p.stdin.close()
+            p.wait(timeout=60)
         return FIGHT_FRAMES / seconds
 
 
@@ -87,6 +127,8 @@ def main(argv):
     what, args, runs = argv[1], argv[2:-1], int(argv[-1])
     if what == "fps":
         values = [fight_fps(args[0], args[1]) for _ in range(runs)]
+    elif what == "frames":
+        values = [plain_fps(args[0], args[1]) for _ in range(runs)]
     elif what == "first-frame":
         first_frame_ms(args)  # warm the file cache
         values = [first_frame_ms(args) for _ in range(runs)]

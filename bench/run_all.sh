@@ -13,7 +13,7 @@ part() { [[ "$parts" == *",$1,"* ]]; }
 game="$build/skycut"
 floor="$build/bench/gl_floor"
 export LP_NUM_THREADS=2 ALSOFT_DRIVERS=null
-measure() { python3 bench/measure.py "$@"; }
+measure() { python3 bench/measure.py "$@" || true; }
 data="$(mktemp -d)"
 xvfb_pid=""
 cleanup() {
@@ -25,6 +25,11 @@ trap cleanup EXIT
 rows=()
 # row NAME UNIT GOAL JSON: one line of the table from measure.py's or bench_json's {"min", "median"}.
 row() {
+    if [ -z "$4" ]; then
+        rows+=("$(printf '%-58s %10s %10s  %-5s %s' "$1" failed - "$2" "$3")")
+        echo "${rows[-1]}" >&2
+        return
+    fi
     rows+=("$(python3 -c 'import json, sys
 n, unit, goal, s = sys.argv[1], sys.argv[2], sys.argv[3], json.loads(sys.argv[4])
 print("%-58s %10.3f %10.3f  %-5s %s" % (n, s["min"], s["median"], unit, goal))' "$1" "$2" "$3" "$4")")
@@ -54,9 +59,12 @@ scenes=()
 for s in combat_sandbox GamePlay MainMenu; do [ -f "assets/scenes/$s.json" ] && scenes+=("$s"); done
 
 # ---- frame rate during a fight ----
+part fps && row "fps offscreen 1280x720, fight: combat_sandbox" fps ">= 120 (min)" \
+    "$(measure fps "$game" combat_sandbox "$runs")"
+# The shipped scenes as they open (a level's fight needs a player to fly into it).
 part fps && for s in "${scenes[@]}"; do
-    [ "$s" = MainMenu ] && continue  # no fight on the menu; its frame rate is taken below
-    row "fps offscreen 1280x720, fight: $s" fps ">= 120 (min)" "$(measure fps "$game" "$s" "$runs")"
+    [ "$s" = combat_sandbox ] && continue
+    row "fps offscreen 1280x720, as it opens: $s" fps ">= 120 (min)" "$(measure frames "$game" "$s" "$runs")"
 done
 
 # ---- start-up to the first frame ----

@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libopenal-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev fonts-dejavu-core
   libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
+  emscripten nodejs npm chromium
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "combat/Enemy.h"
 #include "platform/engine/SceneObject.h"
 
 namespace sky {
@@ -35,6 +36,18 @@ void FieldCodec<LevelsData>::fromJson(const nlohmann::json& j, LevelsData& out, 
         if (!under)
             ctx.fail("rival \"" + kite->path() + "\" is not under the level's root" +
                      (v.level ? " \"" + v.level->path() + "\"" : std::string(" (none given)")));
+    }
+    // The count the player is shown, the count that wins and the rivals in the scene are one number.
+    if (v.level) {
+        const std::size_t markers = v.level->getComponentsInChildren<Enemy>(true).size();
+        for (std::size_t i = 0; i < v.kites.size(); ++i)
+            if (!v.kites[i]->getComponentInChildren<Enemy>(true)) {
+                auto at = ctx.at(i);
+                ctx.fail("rival \"" + v.kites[i]->path() + "\" carries no Enemy marker");
+            }
+        if (markers != v.kites.size())
+            ctx.fail("level \"" + v.level->path() + "\" holds " + std::to_string(markers) +
+                     " rival markers but lists " + std::to_string(v.kites.size()) + " kites");
     }
     out = std::move(v);
 }

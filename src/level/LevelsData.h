@@ -18,8 +18,8 @@ struct LevelsData {
 };
 
 /// In files: `{"level": "Levels/Level01", "kites": ["Levels/Level01/Rival1", ...]}`. A rival that is not
-/// under its level's root, or listed twice, is a data error: the objective would count kites the level
-/// does not hold.
+/// under its level's root, listed twice or without its Enemy marker, or a marker under the root that is not
+/// listed, is a data error: the objective would count kites other than those the level holds.
 template <>
 struct FieldCodec<LevelsData> {
     static std::string kind() { return "LevelsData"; }

@@ -18,7 +18,38 @@ using meshes::rod;
 // The kites are there for every scene file that names them, whichever scene comes first.
 const bool kRegistered = MeshLibrary::addRecipe("Kite/Fighter", [] { return kite(KiteShape::Fighter); }) &&
                          MeshLibrary::addRecipe("Kite/Ribbon", [] { return kite(KiteShape::Ribbon); }) &&
-                         MeshLibrary::addRecipe("Kite/Wide", [] { return kite(KiteShape::Wide); });
+                         MeshLibrary::addRecipe("Kite/Wide", [] { return kite(KiteShape::Wide); }) &&
+                         MeshLibrary::addRecipe("Kite/Quarters", [] { return kite(KiteShape::Quarters); }) &&
+                         MeshLibrary::addRecipe("Kite/Arrow", [] { return kite(KiteShape::Arrow); });
+
+const char* shapeName(KiteShape shape) {
+    switch (shape) {
+        case KiteShape::Fighter:
+            return "Kite/Fighter";
+        case KiteShape::Ribbon:
+            return "Kite/Ribbon";
+        case KiteShape::Wide:
+            return "Kite/Wide";
+        case KiteShape::Quarters:
+            return "Kite/Quarters";
+        case KiteShape::Arrow:
+            return "Kite/Arrow";
+    }
+    return "Kite";
+}
+
+/// A streamer hanging from `from`: a strip that narrows and ripples as it falls, `length` metres long.
+void streamer(Mesh& m, glm::vec3 from, float length, float width, float sway, glm::u8vec4 color, glm::vec3 face) {
+    const int pieces = 12;
+    auto at = [&](float t) { return from + glm::vec3(sway * std::sin(t * kTau * 1.1f) * t, -length * t, 0.05f * t); };
+    for (int i = 0; i < pieces; ++i) {
+        const float t0 = static_cast<float>(i) / pieces, t1 = static_cast<float>(i + 1) / pieces;
+        const float w0 = width * (1 - 0.6f * t0), w1 = width * (1 - 0.6f * t1);
+        const glm::vec3 a = at(t0), b = at(t1);
+        flat(m, {a + glm::vec3(-w0, 0, 0), a + glm::vec3(w0, 0, 0), b + glm::vec3(w1, 0, 0), b + glm::vec3(-w1, 0, 0)},
+             color, face);
+    }
+}
 
 }  // namespace
 
@@ -44,12 +75,18 @@ Mesh kite(KiteShape shape) {
         case KiteShape::Wide:
             o = {{0, 0.44f, 0}, {0.64f, 0, 0.08f}, {0, -0.4f, 0}, {-0.64f, 0, 0.08f}};
             break;
+        case KiteShape::Quarters:
+            o = {{0, 0.52f, 0}, {0.52f, 0.06f, 0.07f}, {0, -0.52f, 0}, {-0.52f, 0.06f, 0.07f}};
+            break;
+        case KiteShape::Arrow:
+            o = {{0, 0.72f, 0}, {0.36f, 0.12f, 0.05f}, {0, -0.44f, 0}, {-0.36f, 0.12f, 0.05f}};
+            break;
     }
     const glm::vec3 centre{0, 0, 0};
 
     // Sail.
     m.beginSubmesh();
-    m.name = shape == KiteShape::Fighter ? "Kite/Fighter" : shape == KiteShape::Ribbon ? "Kite/Ribbon" : "Kite/Wide";
+    m.name = shapeName(shape);
     if (shape == KiteShape::Ribbon) {
         // Left half in the sail colour; the right half is an accent.
         flat(m, {o.top, centre, o.left}, white, face);
@@ -103,6 +140,27 @@ Mesh kite(KiteShape shape) {
                   mc + glm::vec3(std::cos(a1), std::sin(a1), 0) * 0.1f},
                  white, face);
         }
+    } else if (shape == KiteShape::Quarters) {
+        // The upper-left and lower-right quarters in the accent, and a fan of three flaps under the tip.
+        flat(m, {o.left + l, o.top + l, centre + l}, white, face);
+        flat(m, {o.right + l, o.bottom + l, centre + l}, white, face);
+        for (int k = -1; k <= 1; ++k) {
+            const glm::vec3 tip = o.bottom + glm::vec3(0.13f * k, -0.2f + 0.04f * std::abs(k), 0.01f);
+            flat(m,
+                 {o.bottom + glm::vec3(0, 0.03f, lift), tip + glm::vec3(0.05f, 0, lift),
+                  tip + glm::vec3(-0.05f, 0, lift)},
+                 white, face);
+        }
+    } else if (shape == KiteShape::Arrow) {
+        // A chevron band across the middle, pointing up, and two streamers from the bottom tip.
+        const float band = 0.12f;
+        const glm::vec3 lo{0, 0.18f, 0}, hi{0, 0.18f + band * 2, 0};
+        const glm::vec3 leftLo = glm::mix(o.left, o.bottom, 0.25f), rightLo = glm::mix(o.right, o.bottom, 0.25f);
+        const glm::vec3 leftHi = glm::mix(o.left, o.top, 0.22f), rightHi = glm::mix(o.right, o.top, 0.22f);
+        flat(m, {leftHi + l, hi + l, lo + l, leftLo + l}, white, face);
+        flat(m, {hi + l, rightHi + l, rightLo + l, lo + l}, white, face);
+        for (int k = -1; k <= 1; k += 2)
+            streamer(m, o.bottom + glm::vec3(0.03f * k, 0, lift), 1.1f, 0.035f, 0.08f * k, white, face);
     } else {
         // A centre patch and a tassel from each side tip.
         const float s = 0.45f;

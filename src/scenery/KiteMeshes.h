@@ -4,11 +4,14 @@
 
 namespace sky {
 
-/// The shapes a kite body is made in. Scene files name them "Kite/Fighter", "Kite/Ribbon", "Kite/Wide".
+/// The shapes a kite body is made in. Scene files name them "Kite/Fighter", "Kite/Ribbon", "Kite/Wide",
+/// "Kite/Quarters", "Kite/Arrow".
 enum class KiteShape {
-    Fighter,  ///< the classic diamond with a bow spar and a small triangular tail flap
-    Ribbon,   ///< two-tone diamond trailing a long ribbon tail
-    Wide,     ///< a squat diamond with a centre patch and two tassels
+    Fighter,   ///< the classic diamond with a bow spar and a small triangular tail flap
+    Ribbon,    ///< two-tone diamond trailing a long ribbon tail
+    Wide,      ///< a squat diamond with a centre patch and two tassels
+    Quarters,  ///< a diamond in four quarters, two of them in the accent, with a fan tail
+    Arrow,     ///< a tall slim diamond with a chevron band and two streamers
 };
 
 namespace scenery {

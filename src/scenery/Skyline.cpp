@@ -33,6 +33,11 @@ private:
     std::uint32_t s_;
 };
 
+glm::u8vec4 tinted(glm::u8vec4 c, const glm::vec4& tint) {
+    const glm::vec3 t = glm::clamp(glm::vec3(tint), 0.0f, 1.0f);
+    return glm::u8vec4(glm::vec3(c) * t + 0.5f, c.a);
+}
+
 glm::u8vec4 toBytes(const glm::vec4& c) {
     return glm::u8vec4(glm::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
@@ -55,7 +60,8 @@ void Skyline::describe(Describe<Skyline>& d) {
         .field("treeChance", &Skyline::treeChance, 0, 1)
         .field("tankChance", &Skyline::tankChance, 0, 1)
         .field("minaretChance", &Skyline::minaretChance, 0, 1)
-        .field("groundColor", &Skyline::groundColor);
+        .field("groundColor", &Skyline::groundColor)
+        .field("wallTint", &Skyline::wallTint);
 }
 SKY_COMPONENT(Skyline);
 
@@ -66,6 +72,18 @@ float Skyline::roofHeightAt(glm::vec2 xz) const {
 }
 
 void Skyline::created() {
+    // Only the roofs' plan is made now; the mesh waits for the first frame that draws it.
+    build(false);
+    built_ = false;
+}
+
+const MeshPtr& Skyline::drawnMesh() {
+    if (!built_) build(true);
+    return mesh;
+}
+
+void Skyline::build(bool withMeshes) {
+    built_ = withMeshes;
     static const glm::u8vec4 walls[] = {
         {226, 200, 160, 255}, {236, 222, 196, 255}, {214, 168, 128, 255}, {232, 186, 150, 255},
         {198, 204, 196, 255}, {222, 206, 170, 255}, {240, 232, 214, 255}, {206, 150, 120, 255},
@@ -75,14 +93,16 @@ void Skyline::created() {
         {168, 160, 150, 255}, {150, 140, 132, 255}, {176, 150, 128, 255}, {140, 142, 140, 255}};
     static const glm::u8vec4 tanks[] = {{36, 38, 42, 255}, {40, 44, 48, 255}, {196, 188, 170, 255}, {70, 96, 140, 255}};
     CityRandom rnd(static_cast<std::uint32_t>(seed));
-    auto city = std::make_shared<Mesh>();
-    city->name = "Skyline";
+    // Without meshes the same numbers are drawn in the same order, so the plan matches the mesh built later.
+    auto city = withMeshes ? std::make_shared<Mesh>() : nullptr;
+    if (city) city->name = "Skyline";
     roofs_.clear();
 
     const bool finite = std::isfinite(areaMin.x) && std::isfinite(areaMin.y) && std::isfinite(areaMax.x) &&
                         std::isfinite(areaMax.y) && std::isfinite(lotSize) && std::isfinite(areaMax.x - areaMin.x) &&
                         std::isfinite(areaMax.y - areaMin.y);
-    if (!finite) logError(sceneObject().path() + ": Skyline area and lot size must be numbers; the city is left empty");
+    if (!finite && !withMeshes)
+        logError(sceneObject().path() + ": Skyline area and lot size must be numbers; the city is left empty");
     const glm::vec2 lo = finite ? glm::min(areaMin, areaMax) : glm::vec2(0);
     glm::vec2 hi = finite ? glm::max(areaMin, areaMax) : glm::vec2(0);
     const float lot = std::max(lotSize, static_cast<float>(kMinLotSize));
@@ -92,11 +112,12 @@ void Skyline::created() {
     if (wanted > kMaxLots) {
         const float keep = static_cast<float>(std::sqrt(kMaxLots / wanted));
         hi = lo + (hi - lo) * keep;
-        logError(sceneObject().path() + ": Skyline of " + std::to_string(static_cast<long long>(wanted)) +
-                 " lots is too large; building the nearest " + std::to_string(static_cast<long long>(kMaxLots)));
+        if (!withMeshes)
+            logError(sceneObject().path() + ": Skyline of " + std::to_string(static_cast<long long>(wanted)) +
+                     " lots is too large; building the nearest " + std::to_string(static_cast<long long>(kMaxLots)));
     }
     // The streets: one ground plane under the whole city.
-    {
+    if (city) {
         Mesh ground = meshes::quad({hi.x - lo.x + 400, hi.y - lo.y + 400}, toBytes(groundColor));
         const glm::mat4 flat = glm::translate(glm::mat4(1), glm::vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f)) *
                                glm::rotate(glm::mat4(1), glm::radians(90.0f), glm::vec3(1, 0, 0));
@@ -113,10 +134,11 @@ void Skyline::created() {
     // Blocks of lots go into submeshes of their own, so that the renderer can skip those out of view.
     constexpr int kTileLots = 5;
     const int tileCols = (cols + kTileLots - 1) / kTileLots;
-    std::vector<Mesh> tiles(static_cast<std::size_t>(tileCols * ((rows + kTileLots - 1) / kTileLots)));
+    std::vector<Mesh> tiles(withMeshes ? static_cast<std::size_t>(tileCols * ((rows + kTileLots - 1) / kTileLots)) : 0);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            Mesh& tile = tiles[static_cast<std::size_t>((r / kTileLots) * tileCols + c / kTileLots)];
+            Mesh* tile =
+                withMeshes ? &tiles[static_cast<std::size_t>((r / kTileLots) * tileCols + c / kTileLots)] : nullptr;
             // Every fourth row and column is a wider street.
             const glm::vec2 cell{lo.x + (static_cast<float>(c) + 0.5f) * lot,
                                  lo.y + (static_cast<float>(r) + 0.5f) * lot};
@@ -128,10 +150,12 @@ void Skyline::created() {
                                            static_cast<std::uint8_t>(rnd.range(110, 140)),
                                            static_cast<std::uint8_t>(rnd.range(50, 70)), 255};
                     const float far = (cell.y - lo.y) / std::max(hi.y - lo.y, 1.0f);
-                    const Mesh tr = scenery::tree(rnd.range(5, 9), leaf,
-                                                  static_cast<std::uint32_t>(r * 131 + c * 7 + t), far > 0.3f);
-                    tile.append(tr,
-                                glm::translate(glm::mat4(1), at + glm::vec3(rnd.range(-3, 3), 0, rnd.range(-3, 3))));
+                    const float size = rnd.range(5, 9);
+                    const glm::vec3 offset = glm::vec3(rnd.range(-3, 3), 0, rnd.range(-3, 3));
+                    if (tile)
+                        tile->append(
+                            scenery::tree(size, leaf, static_cast<std::uint32_t>(r * 131 + c * 7 + t), far > 0.3f),
+                            glm::translate(glm::mat4(1), at + offset));
                 }
                 continue;
             }
@@ -145,8 +169,8 @@ void Skyline::created() {
             // The first rows stay low, so that the flyer's roof looks out over the city.
             if (far < 0.08f) s.height = std::min(s.height, lowest + 4);
             s.height = std::round(s.height / 3.0f) * 3.0f + 0.6f;
-            s.wall = walls[static_cast<int>(rnd.next() * 12) % 12];
-            s.roof = roofs[static_cast<int>(rnd.next() * 4) % 4];
+            s.wall = tinted(walls[static_cast<int>(rnd.next() * 12) % 12], wallTint);
+            s.roof = tinted(roofs[static_cast<int>(rnd.next() * 4) % 4], wallTint);
             s.parapet = rnd.range(0.6f, 1.1f);
             s.stairHut = rnd.chance(0.6f);
             const bool distant = far > 0.45f;
@@ -157,7 +181,7 @@ void Skyline::created() {
             // Far away small details would only shimmer and cost triangles.
             s.windows = far < 0.22f;
             s.innerParapet = far < 0.3f;
-            tile.append(scenery::rooftop(s), glm::translate(glm::mat4(1), at));
+            if (tile) tile->append(scenery::rooftop(s), glm::translate(glm::mat4(1), at));
             roofs_.push_back({glm::vec2(at.x, at.z) - glm::vec2(s.width, s.depth) * 0.5f,
                               glm::vec2(at.x, at.z) + glm::vec2(s.width, s.depth) * 0.5f, s.height});
             if (rnd.chance(distant ? tankChance * 0.5f : tankChance)) {
@@ -165,18 +189,20 @@ void Skyline::created() {
                 for (int k = 0; k < count; ++k) {
                     const glm::vec3 p = at + glm::vec3(rnd.range(-s.width * 0.3f, -0.8f + k * 1.6f), s.height,
                                                        rnd.range(-s.depth * 0.3f, s.depth * 0.1f));
-                    tile.append(scenery::waterTank(tanks[static_cast<int>(rnd.next() * 4) % 4], far > 0.12f),
-                                glm::translate(glm::mat4(1), p));
+                    const glm::u8vec4 tank = tanks[static_cast<int>(rnd.next() * 4) % 4];
+                    if (tile) tile->append(scenery::waterTank(tank, far > 0.12f), glm::translate(glm::mat4(1), p));
                 }
             }
             if (rnd.chance(minaretChance)) {
                 const float h = s.height + rnd.range(14, 24);
                 for (float side : {-1.0f, 1.0f})
-                    tile.append(scenery::minaret(h),
-                                glm::translate(glm::mat4(1), at + glm::vec3(side * (s.width * 0.5f - 1.2f), 0,
-                                                                            -s.depth * 0.5f + 1.2f)));
+                    if (tile)
+                        tile->append(scenery::minaret(h),
+                                     glm::translate(glm::mat4(1), at + glm::vec3(side * (s.width * 0.5f - 1.2f), 0,
+                                                                                 -s.depth * 0.5f + 1.2f)));
             }
         }
+    if (!city) return;
     for (const Mesh& t : tiles)
         if (!t.indices.empty()) {
             city->beginSubmesh();

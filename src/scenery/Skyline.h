@@ -10,9 +10,10 @@ namespace sky {
 template <class T>
 class Describe;
 
-/// A city of flat rooftops made from a seed when it is created: blocks of buildings in warm plaster
-/// colours with parapets, stair huts and water tanks, the odd minaret and trees in the gaps. The whole
-/// city is one mesh, drawn in one call like any other mesh renderer's.
+/// A city of flat rooftops made from a seed: blocks of buildings in warm plaster colours with parapets, stair
+/// huts and water tanks, the odd minaret and trees in the gaps. The roofs are planned when it is created; the
+/// mesh (one for the whole city, drawn in one call like any other mesh renderer's) is built on its first draw,
+/// so a run without drawing never builds it.
 class Skyline : public MeshRenderer {
 public:
     Skyline() { staticScenery = true; }
@@ -26,9 +27,14 @@ public:
     float tankChance = 0.6f;       ///< share of roofs with a water tank
     float minaretChance = 0.012f;  ///< share of lots with a mosque's minarets
     glm::vec4 groundColor{0.45f, 0.40f, 0.34f, 1};
+    /// Multiplies the plaster of walls and roofs: the city's colour under its time of day (white keeps the
+    /// warm plaster as it is).
+    glm::vec4 wallTint{1, 1, 1, 1};
 
     /// The height of the roof at (x, z) in the city's local space, 0 in a street or garden.
     float roofHeightAt(glm::vec2 xz) const;
+    /// Builds the city's mesh the first time it is asked for.
+    const MeshPtr& drawnMesh() override;
 
     static void describe(Describe<Skyline>& d);
 
@@ -36,6 +42,9 @@ protected:
     void created() override;
 
 private:
+    /// Plans the roofs, and with withMeshes builds the mesh too.
+    void build(bool withMeshes);
+    bool built_ = false;
     struct Roof {
         glm::vec2 min, max;
         float height;

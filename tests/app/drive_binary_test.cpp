@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/DriveScript.h"
+
 extern char** environ;
 
 namespace {
@@ -143,3 +145,78 @@ TEST(DriveBinary, RejectsABadCommandLineBeforeStarting) {
 }
 
 }  // namespace
+
+namespace {
+
+/// One command of an example in docs/automation.md and the answer written under it, if any.
+struct DocStep {
+    int line = 0;
+    std::string command;
+    std::string expected;  ///< empty: the command must answer "ok": true
+};
+
+/// The examples of the automation page: each fenced block holding "> " lines, in the order of the page.
+std::vector<std::vector<DocStep>> docExamples(const fs::path& page) {
+    std::vector<std::vector<DocStep>> blocks;
+    std::ifstream in(page);
+    std::string line;
+    bool inBlock = false;
+    std::vector<DocStep> block;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (line.rfind("```", 0) == 0) {
+            if (inBlock && !block.empty()) blocks.push_back(block);
+            block.clear();
+            inBlock = !inBlock;
+        } else if (inBlock && line.rfind("> ", 0) == 0) {
+            block.push_back({n, line.substr(2), ""});
+        } else if (inBlock && line.rfind("< ", 0) == 0 && !block.empty()) {
+            block.back().expected = line.substr(2);
+        }
+    }
+    return blocks;
+}
+
+bool takesPictures(const std::vector<DocStep>& block) {
+    for (const DocStep& s : block)
+        if (s.command.find("\"screenshot\"") != std::string::npos) return true;
+    return false;
+}
+
+/// Runs the steps as one session of the game binary and reports each answer that is not the one written.
+void playExamples(const std::vector<DocStep>& steps, const std::vector<std::string>& args) {
+    std::string script;
+    for (const DocStep& s : steps) script += s.command + "\n";
+    TempDir data;
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--data-dir", data.path.string()});
+    const SkycutRun r = runSkycut(all, script);
+    if (r.exitCode == 3) GTEST_SKIP() << "no offscreen GL context here: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.size(), steps.size()) << "one answer for each command";
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const json got = json::parse(r.out[i], nullptr, false);
+        const json want =
+            steps[i].expected.empty() ? json{{"ok", true}} : json::parse(steps[i].expected, nullptr, false);
+        ASSERT_FALSE(want.is_discarded()) << "docs/automation.md:" << steps[i].line << ": the answer is not JSON";
+        EXPECT_TRUE(sky::test::answerMatches(got, want))
+            << "docs/automation.md:" << steps[i].line << ": " << steps[i].command << "\n  written " << want.dump()
+            << "\n  got     " << r.out[i];
+    }
+}
+
+}  // namespace
+
+TEST(DriveBinary, EveryExampleOfTheAutomationPageRunsAsWritten) {
+    const auto blocks = docExamples(fs::path(SKYCUT_TEST_DIR) / ".." / "docs" / "automation.md");
+    ASSERT_GT(blocks.size(), 10u);
+    std::vector<DocStep> session;
+    std::vector<std::vector<DocStep>> pictures;
+    for (const auto& b : blocks) {
+        if (takesPictures(b))
+            pictures.push_back(b);  // drawn in an offscreen session of its own
+        else
+            session.insert(session.end(), b.begin(), b.end());
+    }
+    playExamples(session, {"--headless", "--drive", "--scene", "combat_sandbox"});
+    for (const auto& p : pictures) playExamples(p, {"--offscreen", "--drive", "--scene", "combat_sandbox"});
+}

@@ -1,6 +1,7 @@
 #include "app/Driver.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -339,7 +340,8 @@ TEST_F(DriverTest, PrefsListsAndSetsSavedValues) {
     EXPECT_EQ(engine().service<PreferenceStore>().getString("Note"), "");
 
     // A store whose file cannot be written keeps the value in memory, and the answer says so.
-    const std::filesystem::path blocker = std::filesystem::temp_directory_path() / "skycut-driver-not-a-folder";
+    const std::filesystem::path blocker =
+        std::filesystem::temp_directory_path() / ("skycut-driver-not-a-folder-" + std::to_string(::getpid()));
     { std::ofstream(blocker) << "a file where the data folder should be"; }
     engine().service<PreferenceStore>().open(blocker / "data");
     a = ask(R"({"cmd":"prefs-set","key":"Level","value":4})");

@@ -3,6 +3,8 @@
 #include "combat/CombatFixture.h"
 #include "level/LevelFixture.h"
 #include "level/LevelManagerScript.h"
+#include "platform/data/DataError.h"
+#include "platform/data/SceneFile.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/LineRenderer.h"
@@ -419,6 +421,44 @@ TEST_F(EntangledCutTest, AKiteCutWhileEntangledLosesTheLevelOnce) {
     EXPECT_TRUE(kite->isInPeecha);
     EXPECT_EQ(store.getString("GameOver"), "seen");
     EXPECT_EQ(loggedCount("Level 1 lost"), 1u);
+}
+
+// A level's rivals are stated once: every kite listed lies under its level's root and carries its marker,
+// and every marker under the root is listed. Anything else is refused at load, naming the place.
+TEST_F(LevelFailedTest, LevelDataThatMiscountsItsRivalsIsRefusedAtLoad) {
+    struct Case {
+        const char* kites;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {R"(["L/A", "L/B"])", ""},
+        {R"(["L/A"])", "/objects/1/components/0/levels/0/kites: level \"L\" holds 2 rival markers but lists 1 kites"},
+        {R"(["L/A", "L/A"])", "/objects/1/components/0/levels/0/kites/0: rival \"L/A\" is listed twice"},
+        {R"(["L/A", "L/B", "Elsewhere"])",
+         "/objects/1/components/0/levels/0/kites/2: rival \"Elsewhere\" is not under the level's root \"L\""},
+        {R"(["L/A", "L/Plain"])",
+         "/objects/1/components/0/levels/0/kites/1: rival \"L/Plain\" carries no Enemy marker"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"({"objects": [
+            {"name": "L", "active": false, "children": [
+                {"name": "A", "components": [{"class": "Enemy"}]}, {"name": "B", "components": [{"class": "Enemy"}]},
+                {"name": "Plain"}]},
+            {"name": "M", "components": [{"class": "LevelManagerScript", "levels": [{"level": "L", "kites": )") +
+                                 c.kites + R"(}]}]},
+            {"name": "Elsewhere", "components": [{"class": "Enemy"}]}]})";
+        std::string problem;
+        try {
+            buildSceneNow(engine(), std::make_shared<const JsonFile>(parseJson(text, "levels.json")),
+                          cachedPrefabSource());
+        } catch (const DataError& e) {
+            problem = e.what();
+        }
+        if (*c.problem)
+            EXPECT_EQ(problem, std::string("levels.json: ") + c.problem) << c.kites;
+        else
+            EXPECT_EQ(problem, "") << c.kites;
+    }
 }
 
 }  // namespace

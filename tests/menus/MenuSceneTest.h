@@ -1,5 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -27,8 +28,9 @@ protected:
         EngineTest::SetUp();
         MainMenuScript::isfirsttimeplay = false;  // a new run of the app
         ASSERT_FALSE(net().set("all", "preset", "instant"));
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("skycut-menus-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ =
+            std::filesystem::temp_directory_path() / ("skycut-menus-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         for (const char* scene : {"Splash", "MainMenu"})

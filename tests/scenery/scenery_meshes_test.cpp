@@ -68,8 +68,10 @@ TEST(SceneryMeshes, BoundsAndWindingOfEveryPiece) {
 }
 
 TEST(SceneryMeshes, KitesHaveSailAccentAndSparsAndATailBelow) {
-    for (KiteShape s : {KiteShape::Fighter, KiteShape::Ribbon, KiteShape::Wide}) {
+    for (KiteShape s :
+         {KiteShape::Fighter, KiteShape::Ribbon, KiteShape::Wide, KiteShape::Quarters, KiteShape::Arrow}) {
         const Mesh m = scenery::kite(s);
+        EXPECT_EQ(wronglyWound(m), 0) << m.name;
         ASSERT_EQ(m.submeshCount(), 3u);
         for (std::size_t i = 0; i < 3; ++i) EXPECT_GT(m.submesh(i).indexCount, 0u);
         EXPECT_LT(m.bounds().min.y, -0.5f);  // something hangs below the bottom tip
@@ -79,7 +81,8 @@ TEST(SceneryMeshes, KitesHaveSailAccentAndSparsAndATailBelow) {
 }
 
 TEST(SceneryMeshes, TheLibraryKnowsEveryPieceByTheNameScenesUse) {
-    for (const char* name : {"Kite/Fighter", "Kite/Ribbon", "Kite/Wide", "Rooftop", "WaterTank", "Minaret", "Tree"}) {
+    for (const char* name : {"Kite/Fighter", "Kite/Ribbon", "Kite/Wide", "Kite/Quarters", "Kite/Arrow", "Rooftop",
+                             "WaterTank", "Minaret", "Tree"}) {
         MeshPtr m = MeshLibrary::find(name);
         ASSERT_TRUE(m) << name;
         EXPECT_EQ(m->name, name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/data/DataError.h"
 #include "platform/data/SceneFile.h"
@@ -19,9 +20,18 @@ TEST_F(SkylineTest, BuildsOneCityMeshWhoseRoofsItKnows) {
     Skyline& city = o.addComponent<Skyline>();
     city.areaMin = {-40, 10};
     city.areaMax = {40, 90};
-    city.treeChance = 0;
     engine().goLive(o);
-    ASSERT_TRUE(city.mesh);
+    // The roofs are known at once; the mesh only once something draws it, and then on the same plan.
+    EXPECT_FALSE(city.mesh);
+    std::vector<float> planned;
+    for (float x = -39; x < 39; x += 0.5f)
+        for (float z = 11; z < 89; z += 0.5f) planned.push_back(city.roofHeightAt({x, z}));
+    ASSERT_TRUE(city.drawnMesh());
+    std::vector<float> built;
+    for (float x = -39; x < 39; x += 0.5f)
+        for (float z = 11; z < 89; z += 0.5f) built.push_back(city.roofHeightAt({x, z}));
+    EXPECT_EQ(planned, built);
+    EXPECT_EQ(city.drawnMesh(), city.mesh);  // built once
     const Bounds b = city.mesh->bounds();
     EXPECT_GE(b.max.y, city.minHeight);
     EXPECT_LE(b.max.y, city.maxHeight * 1.4f + 0.6f + 1.2f + 2.5f + 30);  // a minaret may stand above the roofs
@@ -41,8 +51,8 @@ TEST_F(SkylineTest, BuildsOneCityMeshWhoseRoofsItKnows) {
     Skyline& twin = o2.addComponent<Skyline>();
     twin.areaMin = city.areaMin;
     twin.areaMax = city.areaMax;
-    twin.treeChance = 0;
     engine().goLive(o2);
+    ASSERT_TRUE(twin.drawnMesh());
     EXPECT_EQ(twin.mesh->vertices.size(), city.mesh->vertices.size());
 }
 
@@ -53,7 +63,7 @@ TEST_F(SkylineTest, AnAbsurdAreaIsCutDownWithALogLineInsteadOfExhaustingTheGame)
         city.areaMin = {0, 0};
         city.areaMax = far;
         engine().goLive(o);
-        ASSERT_TRUE(city.mesh);
+        ASSERT_TRUE(city.drawnMesh());
         EXPECT_LT(city.mesh->vertices.size(), 40000u * 700u);
         engine().destroyImmediate(o);
     }

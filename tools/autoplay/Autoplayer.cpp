@@ -119,13 +119,16 @@ LevelRun playLevel(Engine& engine, int level, Autoplayer::Options options, doubl
         return run;
     }
     engine.frame(dt);
-    // The level manager shows the saved level's root; one that does not yet is helped the same way.
     char rootName[32];
-    std::snprintf(rootName, sizeof rootName, "Levels/Level%02d", level);
-    if (!engine.findActiveObject(rootName))
-        if (SceneObject* levels = engine.findActiveObject("Levels"))
-            for (Transform* child : levels->transform().children())
-                child->sceneObject().setActive(child->sceneObject().name() == rootName + 7);
+    std::snprintf(rootName, sizeof rootName, "Level%02d", level);
+    bool rootShown = false;
+    if (SceneObject* levels = engine.findActiveObject("Levels"))
+        for (Transform* child : levels->transform().children())
+            rootShown = rootShown || (child->sceneObject().name() == rootName && child->sceneObject().shown());
+    if (!rootShown) {
+        run.problem = std::string("the level manager did not show Levels/") + rootName;
+        return run;
+    }
     // The briefing: level 1's tutorial, then the objective, confirmed with their OK buttons.
     if (LevelManagerScript* lm = LevelManagerScript::instance.get()) {
         if (level == 1) pressOperation(*lm, "TutorialOkButton");

@@ -17,7 +17,6 @@ import json
 import math
 import os
 import random
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -42,8 +41,8 @@ KITE_BOX = {"minX": -20, "maxX": 20, "minY": 16, "maxY": 40}
 # A rival's flyer stands on a far roof; its kite flies RIVAL_LINE metres down the string towards the player.
 RIVAL_LINE = 22
 RIVAL_BODY_SCALE = 2.3
-RIVAL_NEAREST = 42  # z of the nearest flyer
-RIVAL_DEPTH_STEP = 8  # between one flyer's roof and the next one's, deeper
+RIVAL_NEAREST = 40  # z of the nearest flyer
+RIVAL_DEPTH_STEP = 9  # between one flyer's roof and the next one's, deeper
 RIVAL_CATCH_RADIUS = 0.8  # of the body's collider, in the body's own units (scaled with it)
 
 # ---- the player's kite (designer values of KiteController) ----
@@ -63,7 +62,8 @@ LOOKS = {
                 "cloudCover": 0.35, "fogDensity": 0.0026, "ambientSkyColor": [0.55, 0.62, 0.75, 1],
                 "ambientGroundColor": [0.45, 0.40, 0.36, 1]},
         "sun": {"rotation": [22, 40, 0], "color": [1.0, 0.94, 0.82, 1], "intensity": 1.05},
-        "city": {"minHeight": 6, "maxHeight": 18, "treeChance": 0.12, "groundColor": [0.47, 0.43, 0.36, 1]},
+        "city": {"minHeight": 6, "maxHeight": 18, "treeChance": 0.12, "groundColor": [0.47, 0.43, 0.36, 1],
+                 "wallTint": [1.0, 0.97, 0.93, 1]},
     },
     "Noon": {
         "sky": {"topColor": [0.18, 0.42, 0.85, 1], "horizonColor": [0.72, 0.84, 0.95, 1],
@@ -72,7 +72,7 @@ LOOKS = {
                 "ambientSkyColor": [0.58, 0.66, 0.80, 1], "ambientGroundColor": [0.50, 0.46, 0.40, 1]},
         "sun": {"rotation": [62, -20, 0], "color": [1.0, 0.98, 0.92, 1], "intensity": 1.15},
         "city": {"minHeight": 7, "maxHeight": 22, "treeChance": 0.08, "minaretChance": 0.02,
-                 "groundColor": [0.52, 0.48, 0.40, 1]},
+                 "groundColor": [0.52, 0.48, 0.40, 1], "wallTint": [1.0, 1.0, 1.0, 1]},
     },
     "Afternoon": {
         "sky": {"topColor": [0.27, 0.45, 0.74, 1], "horizonColor": [0.97, 0.78, 0.56, 1],
@@ -87,7 +87,7 @@ LOOKS = {
                 "ambientSkyColor": [0.56, 0.60, 0.64, 1], "ambientGroundColor": [0.36, 0.40, 0.36, 1]},
         "sun": {"rotation": [48, 30, 0], "color": [0.86, 0.90, 0.94, 1], "intensity": 0.8},
         "city": {"minHeight": 5, "maxHeight": 16, "treeChance": 0.26, "tankChance": 0.75,
-                 "groundColor": [0.34, 0.40, 0.30, 1]},
+                 "groundColor": [0.34, 0.40, 0.30, 1], "wallTint": [0.86, 0.90, 0.92, 1]},
     },
     "Sunset": {
         "sky": {"topColor": [0.30, 0.26, 0.55, 1], "horizonColor": [1.0, 0.55, 0.30, 1],
@@ -95,7 +95,8 @@ LOOKS = {
                 "sunGlow": 1.5, "cloudColor": [1.0, 0.66, 0.55, 1], "cloudCover": 0.55, "fogDensity": 0.0036,
                 "ambientSkyColor": [0.55, 0.44, 0.58, 1], "ambientGroundColor": [0.48, 0.30, 0.26, 1]},
         "sun": {"rotation": [6, -170, 0], "color": [1.0, 0.62, 0.38, 1], "intensity": 1.0},
-        "city": {"minHeight": 6, "maxHeight": 24, "minaretChance": 0.025, "groundColor": [0.40, 0.30, 0.28, 1]},
+        "city": {"minHeight": 6, "maxHeight": 24, "minaretChance": 0.025, "groundColor": [0.40, 0.30, 0.28, 1],
+                 "wallTint": [1.0, 0.90, 0.84, 1]},
     },
     "Dusk": {
         "sky": {"topColor": [0.07, 0.10, 0.28, 1], "horizonColor": [0.62, 0.36, 0.52, 1],
@@ -103,7 +104,8 @@ LOOKS = {
                 "sunGlow": 0.6, "cloudColor": [0.55, 0.42, 0.62, 1], "cloudCover": 0.4, "fogDensity": 0.0040,
                 "ambientSkyColor": [0.34, 0.34, 0.56, 1], "ambientGroundColor": [0.30, 0.22, 0.30, 1]},
         "sun": {"rotation": [3, 160, 0], "color": [0.80, 0.70, 0.95, 1], "intensity": 0.75},
-        "city": {"minHeight": 6, "maxHeight": 20, "treeChance": 0.06, "groundColor": [0.22, 0.20, 0.24, 1]},
+        "city": {"minHeight": 6, "maxHeight": 20, "treeChance": 0.06, "groundColor": [0.22, 0.20, 0.24, 1],
+                 "wallTint": [0.78, 0.80, 0.96, 1]},
     },
 }
 LOOK_ORDER = ["Morning", "Noon", "Afternoon", "Monsoon", "Sunset", "Dusk"]  # five levels each
@@ -133,7 +135,7 @@ def level_table():
 LEVELS = level_table()
 
 # The rivals' kites: a shape and two colours each, picked in turn so that no two rivals of a level look alike.
-RIVAL_SHAPES = ["Kite/Fighter", "Kite/Wide", "Kite/Ribbon"]
+RIVAL_SHAPES = ["Kite/Fighter", "Kite/Wide", "Kite/Ribbon", "Kite/Quarters", "Kite/Arrow"]
 RIVAL_COLOURS = [("#2E7DD7", "#F4F1E6"), ("#3FAE5A", "#F2D64B"), ("#9B4DCA", "#F29E4C"), ("#F2C230", "#1A1A1A"),
                  ("#E35D8F", "#FFFFFF"), ("#1FA3A3", "#0E4D64"), ("#F27B13", "#2B1A14"), ("#5B3FA8", "#E8C547"),
                  ("#B3201C", "#F2C230"), ("#2A3FA8", "#9FD3F2"), ("#7A2E6B", "#F2C6E0"), ("#A6D13A", "#2E5E1E")]
@@ -141,21 +143,6 @@ RIVAL_COLOURS = [("#2E7DD7", "#F4F1E6"), ("#3FAE5A", "#F2D64B"), ("#9B4DCA", "#F
 
 def hex_rgba(h):
     return [round(int(h[i:i + 2], 16) / 255.0, 4) for i in (1, 3, 5)] + [1]
-
-
-# ---- what the level manager describes (the scene names only fields and operations the class has) ----
-def described(cpp):
-    """The field and operation names a component's describe() lists in its .cpp."""
-    path = os.path.join(ROOT, "src", cpp)
-    try:
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-    except OSError:
-        return set(), set()
-    return set(re.findall(r'\.field\("(\w+)"', text)), set(re.findall(r'\.op\("(\w+)"', text))
-
-
-LM_FIELDS, LM_OPS = described("level/LevelManagerScript.cpp")
 
 
 # ---- small builders ----
@@ -310,7 +297,7 @@ def player_kite():
         dict({"class": "KiteController", "minX": KITE_BOX["minX"], "minY": KITE_BOX["minY"],
               "maxX": KITE_BOX["maxX"], "maxY": KITE_BOX["maxY"]}, **PLAYER),
     ], [
-        obj("Body", [], models, scale=[2.4, 2.4, 2.4]),
+        obj("Body", [], models, scale=[2.8, 2.8, 2.8]),
         obj("Dor", [string]),
     ], position=KITE_START, rotation=[CAMERA_PITCH, 0, 0])
 
@@ -322,13 +309,8 @@ def hud():
                            children=[ui.text("Label", "Level 1", ui.stretch((20, 0, 20, 0)), 60, ui.GOLD, True,
                                              effect="Outline", effect_color=[0, 0, 0, 0.5])])
     level_badge["components"].append({"class": "LevelHud", "levelText": "Canvas/HUD/LevelBadge/Label"})
-    kite_icon = {"name": "Icon", "components": [ui.rect(ui.LEFT, (22, 0), (64, 64)),
-                                                {"class": "Image", "style": "Flat", "color": [0.95, 0.35, 0.25, 1],
-                                                 "cornerRadius": 10, "raycastTarget": False}],
-                 "transform": {"rotation": [0, 0, 45]}}
-    rivals = ui.image("RivalsBadge", ui.rect(ui.TOP_RIGHT, (-36, -30), (400, 110)), ui.BAR, "Pill", raycast=False,
-                      children=[kite_icon,
-                                ui.text("Label", "Kites left", ui.rect(ui.LEFT, (108, 0), (210, 90)), 40, ui.SKY_TEXT,
+    rivals = ui.image("RivalsBadge", ui.rect(ui.TOP_RIGHT, (-36, -30), (380, 110)), ui.BAR, "Pill", raycast=False,
+                      children=[ui.text("Label", "Kites left", ui.rect(ui.LEFT, (40, 0), (250, 90)), 44, ui.SKY_TEXT,
                                         True, align="MiddleLeft"),
                                 ui.text("Count", "1", ui.rect(ui.RIGHT, (-26, 0), (90, 100)), 72, ui.WHITE, True,
                                         align="MiddleRight", effect="Outline", effect_color=[0, 0, 0, 0.5])])
@@ -358,9 +340,8 @@ def player_controls(shown):
 
 def hand_pointer():
     """Level 1's hint while the strings are crossed: a ring around the let-out key and a call to hold it."""
-    ring = {"name": "Ring", "components": [ui.rect(ui.CENTER, (0, 0), (290, 290)),
-                                           {"class": "Image", "style": "Pill", "color": [1, 1, 1, 0],
-                                            "outlineColor": [1.0, 0.86, 0.30, 1], "outlineWidth": 12,
+    ring = {"name": "Glow", "components": [ui.rect(ui.CENTER, (0, 0), (280, 280)),
+                                           {"class": "Image", "style": "Pill", "color": [1.0, 0.86, 0.30, 0.35],
                                             "raycastTarget": False},
                                            {"class": "PopInTween", "playOnShown": True}]}
     call = ui.text("Call", "Hold E to cut!", ui.rect(ui.TOP, (0, 80), (520, 90)), 56, ui.GOLD, True,
@@ -378,10 +359,8 @@ def stand_in_ui():
         return o
     kids = [label("LevelComplete", "Level Complete"), label("LevelFailed", "Level Failed"),
             obj("PausePanel", [ui.stretch()], active=False)]
-    ok = []
-    if "objectiveOkButton" in LM_OPS:
-        ok = [ui.button("OK", "OK", ui.rect(ui.BOTTOM, (0, 60), ui.BUTTON_SIZE), "LevelManager", "LevelManagerScript",
-                        "objectiveOkButton")]
+    ok = [ui.button("OK", "OK", ui.rect(ui.BOTTOM, (0, 60), ui.BUTTON_SIZE), "LevelManager", "LevelManagerScript",
+                    "objectiveOkButton")]
     kids.append(ui.panel("ObjectivePanel", ui.rect(ui.CENTER, (0, 0), (900, 420)), [
         ui.text("Text", "", ui.rect(ui.TOP, (0, -70), (820, 160)), 56, ui.WHITE, True, wrap=True)] + ok,
         active=False))
@@ -416,9 +395,7 @@ def level_manager(ui_fields, hand_path):
         "handPointerImage": hand_path,
     }
     fields.update(ui_fields)
-    # The level manager takes what it describes; anything else would stop the scene from loading.
-    kept = {k: v for k, v in fields.items() if k in LM_FIELDS}
-    return obj("LevelManager", [dict({"class": "LevelManagerScript"}, **kept)])
+    return obj("LevelManager", [dict({"class": "LevelManagerScript"}, **fields)])
 
 
 def scene_doc():
@@ -432,10 +409,8 @@ def scene_doc():
     own_hand = hand_path is None
     if own_hand:
         hand_path = "Canvas/HandPointer"
-    # Without the briefing the level is played at once: the controls start shown.
-    controls_shown = "objectiveOkButton" not in LM_OPS or gameplay_ui is None
-
-    canvas_children = [hud(), player_controls(controls_shown)] + ([hand_pointer()] if own_hand else []) + ui_children
+    # The level manager shows the controls once the objective is confirmed.
+    canvas_children = [hud(), player_controls(False)] + ([hand_pointer()] if own_hand else []) + ui_children
     canvas = ui_obj(obj("Canvas", [{"class": "Canvas", "referenceResolution": ui.REFERENCE,
                                     "matchWidthOrHeight": ui.MATCH_HEIGHT}], canvas_children))
 

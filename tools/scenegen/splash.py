@@ -38,7 +38,7 @@ def scene():
             ui.obj("SplashController", [{"class": "SplashController"}]),
         ] + ui.sky_and_city(seed=11) + [
             kite("Player Kite", 1, [-11, 25, 22], 1.8, [-2.5, 13.3, 1.2]),
-            kite("Rival Kite", 6, [19, 33, 40], 2.6, [45, 14.6, 130]),
+            kite("Rival Kite", 7, [19, 33, 40], 2.6, [45, 14.6, 130]),
             ui.canvas([title, tagline, hint]),
         ],
     }

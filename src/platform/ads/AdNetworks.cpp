@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -14,6 +17,8 @@
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/Display.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Ui.h"
 
 namespace sky::ads {
@@ -110,8 +115,22 @@ std::string_view positionName(AdPosition position) {
 
 std::string amountText(double amount) {
     char buf[64];
+#if defined(__cpp_lib_to_chars)
     auto r = std::to_chars(buf, buf + sizeof buf, amount);
     return std::string(buf, r.ptr);
+#else
+    // The browser build's C++ library cannot write floating-point numbers with to_chars: the shortest text
+    // that reads back the same, whole amounts without a fraction, as to_chars gives them.
+    if (std::isfinite(amount) && amount == std::trunc(amount) && std::fabs(amount) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", amount);
+        return buf;
+    }
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, amount);
+        if (std::strtod(buf, nullptr) == amount) break;
+    }
+    return buf;
+#endif
 }
 
 // ---------------------------------------------------------------- the service
@@ -147,8 +166,10 @@ AdNetworks::AdNetworks() : engine_(&Engine::current()) {
 
 AdNetworks::~AdNetworks() {
     // The interface may outlive this service: its overlays must not call back into it.
-    if (ui_ && engine_->findService<Ui>() == ui_)
+    if (ui_ && engine_->findService<Ui>() == ui_) {
         for (int id : {fullOverlay_, bannerOverlay_, rectangleOverlay_}) ui_->removeOverlay(id);
+        ui_->removeTapObserver(tapObserver_);
+    }
     // Events still queued hold ad objects; they go without being raised.
     std::lock_guard lock(queueMutex_);
     queue_.clear();
@@ -231,6 +252,7 @@ void AdNetworks::beginFrame(Engine& engine) {
 void AdNetworks::attachUi(Ui& ui) {
     ui_ = &ui;
     pointer_.reset();  // the interface routes presses from now on
+    tapObserver_ = ui.addTapObserver([this](SceneObject& hit, glm::vec2 p) { countNativeClick(hit, p); });
     Overlay full;
     full.name = "ad";
     full.phase = RenderPhase::Overlay;
@@ -303,7 +325,67 @@ void AdNetworks::holdKeys(Engine& engine, bool hold) {
     input->setAtRest(hold);
 }
 
+void AdNetworks::trackNative(std::weak_ptr<NativeAd> ad) {
+    std::erase_if(natives_, [](const std::weak_ptr<NativeAd>& w) { return w.expired(); });
+    natives_.push_back(std::move(ad));
+}
+
+std::size_t AdNetworks::trackedNativeAds() const {
+    return static_cast<std::size_t>(
+        std::count_if(natives_.begin(), natives_.end(), [](const auto& w) { return !w.expired(); }));
+}
+
+namespace {
+
+/// A registered part a player can see: shown, not faded out, and with an area inside the screen.
+bool partOnScreen(const SceneObject& o, int screenW, int screenH) {
+    if (!o.shown() || groupAlpha(o) <= 0) return false;
+    const RectTransform* rt = o.getComponent<RectTransform>();
+    if (!rt) return false;
+    const Rect r = rt->screenRect();
+    return !r.empty() && r.x < screenW && r.y < screenH && r.x + r.width > 0 && r.y + r.height > 0;
+}
+
+bool sameBranch(const SceneObject& a, const SceneObject& b) {
+    for (const SceneObject* p = &a; p; p = p->parent())
+        if (p == &b) return true;
+    for (const SceneObject* p = &b; p; p = p->parent())
+        if (p == &a) return true;
+    return false;
+}
+
+}  // namespace
+
+void AdNetworks::countNativeImpressions() {
+    for (const auto& w : natives_) {
+        const std::shared_ptr<NativeAd> ad = w.lock();
+        if (!ad || ad->impressions_ > 0) continue;
+        for (const NativeAd::Registration& r : ad->registrations_)
+            if (const SceneObject* o = r.object.get(); o && partOnScreen(*o, screenW_, screenH_)) {
+                ad->impressions_ = 1;  // one impression for each ad, the first time a player can see it
+                break;
+            }
+    }
+}
+
+void AdNetworks::countNativeClick(SceneObject& hit, glm::vec2 p) {
+    // A tap counts for an ad when it lands inside one of its registered parts and what took it is that part,
+    // something inside it or the panel under it: nothing else drawn over the part caught the finger.
+    for (const auto& w : natives_) {
+        const std::shared_ptr<NativeAd> ad = w.lock();
+        if (!ad) continue;
+        for (const NativeAd::Registration& r : ad->registrations_) {
+            const SceneObject* o = r.object.get();
+            const RectTransform* rt = o ? o->getComponent<RectTransform>() : nullptr;
+            if (!rt || !o->shown() || !rt->screenRect().contains(p) || !sameBranch(*o, hit)) continue;
+            ++ad->clicks_;
+            break;
+        }
+    }
+}
+
 void AdNetworks::deliverEvents(Engine&) {
+    countNativeImpressions();
     const double t = now();
     if (full_ && full_->rewarded && !full_->rewardEarned && t - full_->shownAt >= full_->videoLength - 1e-9)
         watchToEnd();

@@ -112,6 +112,11 @@ public:
     void showLongToast(const std::string& text);
     const std::vector<std::string>& toasts() const { return toasts_; }
 
+    // ---- native ads whose parts are registered: impressions and clicks ----
+    void trackNative(std::weak_ptr<NativeAd> ad);
+    /// Native ads with registered parts that are still held by someone.
+    std::size_t trackedNativeAds() const;
+
     // ---- frame steps ----
     /// Follows the display's size, takes the ads' pointers and, while a full-screen ad shows, every key.
     void beginFrame(Engine& engine) override;
@@ -212,6 +217,10 @@ private:
     void attachUi(Ui& ui);
     void syncOverlays();
     bool holdingKeys_ = false;
+    std::vector<std::weak_ptr<NativeAd>> natives_;
+    int tapObserver_ = 0;
+    void countNativeImpressions();
+    void countNativeClick(SceneObject& hit, glm::vec2 p);
     void holdKeys(Engine& engine, bool hold);
 };
 

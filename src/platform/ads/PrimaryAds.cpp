@@ -176,6 +176,8 @@ NativeAd::NativeAd(std::string headline, std::string advertiser, std::string sto
 bool NativeAd::registerPart(const char* part, SceneObject& object) {
     if (!object.alive()) return false;
     registrations_.push_back({part, Ref<SceneObject>(object)});
+    if (registrations_.size() == 1)
+        if (AdNetworks* net = AdNetworks::find()) net->trackNative(weak_from_this());
     return true;
 }
 

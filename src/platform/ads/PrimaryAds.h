@@ -141,8 +141,9 @@ public:
     Event<const AdSender&, const AdEventArgs&>& onAdClosed;
 };
 
-/// A native ad's content for a panel that lays it out itself.
-class NativeAd {
+/// A native ad's content for a panel that lays it out itself. The network counts one impression when a part
+/// registered with it is first on the screen, and a click for each tap on a registered part.
+class NativeAd : public std::enable_shared_from_this<NativeAd> {
 public:
     NativeAd(std::string headline, std::string advertiser, std::string store, std::string body,
              std::shared_ptr<const Bitmap> icon, std::shared_ptr<const Bitmap> adChoicesLogo);
@@ -168,7 +169,13 @@ public:
     };
     const std::vector<Registration>& registrations() const { return registrations_; }
 
+    int impressions() const { return impressions_; }
+    int clicks() const { return clicks_; }
+
 private:
+    friend class AdNetworks;
+    int impressions_ = 0;
+    int clicks_ = 0;
     bool registerPart(const char* part, SceneObject& object);
     std::string headline_, advertiser_, store_, body_;
     std::shared_ptr<const Bitmap> icon_, adChoices_;

@@ -55,8 +55,16 @@ PrefabSource sourceFrom(std::shared_ptr<SceneManager::Prefetched> pre) {
     };
 }
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+// A browser page without workers has one thread: the files are read in the frame that first asks for them.
+constexpr std::launch kReadPolicy = std::launch::deferred;
+#else
+constexpr std::launch kReadPolicy = std::launch::async;
+#endif
+
 bool ready(const std::future<SceneManager::Prefetched>& f) {
-    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    const std::future_status s = f.wait_for(std::chrono::seconds(0));
+    return s == std::future_status::ready || s == std::future_status::deferred;
 }
 
 }  // namespace
@@ -190,7 +198,7 @@ std::shared_ptr<const SceneLoad> SceneManager::loadSceneAsync(std::string_view n
     }
     async_ = std::make_unique<AsyncLoad>();
     async_->op = op;
-    async_->read = std::async(std::launch::async, readAhead, sceneFile(name), assetPath("resources"));
+    async_->read = std::async(kReadPolicy, readAhead, sceneFile(name), assetPath("resources"));
     return op;
 }
 

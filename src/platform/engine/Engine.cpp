@@ -267,14 +267,21 @@ void Engine::Bucket::add(std::uint64_t seq, Component* c) {
     if (at < first || first >= entries.size()) first = std::min(first, at);
 }
 
+namespace {
+constexpr std::size_t kMinHolesToSweep = 16;
+}  // namespace
+
 void Engine::Bucket::remove(std::uint64_t seq) {
     auto it = std::lower_bound(entries.begin(), entries.end(), seq,
                                [](const Entry& e, std::uint64_t s) { return e.seq < s; });
     if (it == entries.end() || it->seq != seq || !it->c) return;
     it->c = nullptr;
     --live;
+    // Holes are swept out once they make up an eighth of the live entries (and a few more than a handful), so a
+    // lookup after any amount of showing and hiding walks at most about 1.15 entries per match, and each sweep
+    // is paid for by the removals since the last one.
     const std::size_t holes = entries.size() - live;
-    if (holes > 32 && holes * 2 > entries.size()) {
+    if (holes > kMinHolesToSweep && holes * 8 > live) {
         std::erase_if(entries, [](const Entry& e) { return !e.c; });
         first = 0;
         return;

@@ -182,7 +182,8 @@ private:
     friend class Component;
 
     /// Shown components of one class in creation order. Hiding leaves a hole that keeps its place and is
-    /// swept out once holes make up half the list, so hiding thousands of rivals shifts nothing per rival.
+    /// swept out once holes make up an eighth of the live entries, so hiding thousands of rivals shifts
+    /// nothing per rival and a lookup stays as quick after churn as before.
     struct Bucket {
         struct Entry {
             std::uint64_t seq;

@@ -10,12 +10,27 @@ namespace sky {
 
 namespace euler {
 
+namespace {
+/// Cosine and sine of half the angle. Most turns are about one axis, so a zero angle skips the work (the
+/// result is the same: cos 0 = 1 and sin 0 = 0 exactly).
+inline void halfAngle(float degrees, float& c, float& s) {
+    if (degrees == 0) {
+        c = 1;
+        s = 0;
+        return;
+    }
+    const float h = glm::radians(degrees) * 0.5f;
+    c = std::cos(h);
+    s = std::sin(h);
+}
+}  // namespace
+
 glm::quat toQuat(const glm::vec3& d) {
     // qy * qx * qz written out with half angles: one sine and cosine per axis, no products or normalising.
-    const glm::vec3 h = glm::radians(d) * 0.5f;
-    const float cx = std::cos(h.x), sx = std::sin(h.x);
-    const float cy = std::cos(h.y), sy = std::sin(h.y);
-    const float cz = std::cos(h.z), sz = std::sin(h.z);
+    float cx, sx, cy, sy, cz, sz;
+    halfAngle(d.x, cx, sx);
+    halfAngle(d.y, cy, sy);
+    halfAngle(d.z, cz, sz);
     return glm::quat(cy * cx * cz + sy * sx * sz,   // w
                      cy * sx * cz + sy * cx * sz,   // x
                      sy * cx * cz - cy * sx * sz,   // y
@@ -34,8 +49,7 @@ float wrap360(float a) {
 glm::vec3 fromQuat(const glm::quat& qIn) {
     const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
     // glm is column-major: m[col][row]. With R = Ry Rx Rz, R(1,2) = -sin x.
-    const float m12 = m[2][1], m02 = m[2][0], m22 = m[2][2], m10 = m[0][1], m11 = m[1][1], m00 = m[0][0],
-                m20 = m[0][2];
+    const float m12 = m[2][1], m02 = m[2][0], m22 = m[2][2], m10 = m[0][1], m11 = m[1][1], m00 = m[0][0], m20 = m[0][2];
     const float sx = std::clamp(-m12, -1.0f, 1.0f);
     float x, y, z;
     if (std::abs(sx) < 0.999999f) {
@@ -67,7 +81,8 @@ glm::mat4 Transform::localToWorld() const {
 
 glm::vec3 Transform::position() const {
     glm::vec3 p = localPosition_;
-    for (const Transform* t = parent_; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
+    for (const Transform* t = parent_; t; t = t->parent_)
+        p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
     return p;
 }
 
@@ -93,10 +108,12 @@ glm::vec3 Transform::lossyScale() const {
 
 void Transform::rotate(const glm::vec3& degrees, Space space) {
     const glm::quat turn = euler::toQuat(degrees);
-    if (space == Space::World) {
-        setRotation(turn * rotation());
-    } else {
+    if (space == Space::Self) {
         localRotation_ = glm::normalize(localRotation_ * turn);
+    } else if (!parent_) {
+        localRotation_ = glm::normalize(turn * localRotation_);  // a root's world turn is its own
+    } else {
+        setRotation(turn * rotation());
     }
 }
 
@@ -116,6 +133,8 @@ int Transform::siblingIndex() const {
     return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
 }
 
-void Transform::setParent(Transform* parent, bool keepWorld) { owner_->setParent(parent ? &parent->sceneObject() : nullptr, keepWorld); }
+void Transform::setParent(Transform* parent, bool keepWorld) {
+    owner_->setParent(parent ? &parent->sceneObject() : nullptr, keepWorld);
+}
 
 }  // namespace sky

@@ -31,7 +31,7 @@ constexpr int kBusyTimeoutMs = 50;
 constexpr int kCheckpointPages = 1000;
 /// A log this long means the game writes faster than the disk takes it back in; the write that sees it copies
 /// the log back itself (a stall) rather than let the log grow without end. About 40 MB.
-constexpr int kLogPagesLimit = 10000;
+[[maybe_unused]] constexpr int kLogPagesLimit = 10000;  // unused in a browser, which checkpoints in the commit
 
 /// SQLite's own words on one line: a damaged page's report spans several, and a log line is one line.
 std::string oneLine(std::string text) {
@@ -791,6 +791,11 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
         // log until now (copied back from a backup, written by another tool) has an empty one already, and SQLite
         // refuses a truncating checkpoint ("database table is locked") just after the integrity check of such a file.
         if (logged) execOrFail(c->db, "PRAGMA wal_checkpoint(TRUNCATE)");
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        // A browser page has one thread and its files live in memory: a checkpoint inside the commit is a copy,
+        // not a sync, and keeps the log that goes to the browser's storage after every commit short.
+        execOrFail(c->db, "PRAGMA wal_autocheckpoint=64");
+#else
         execOrFail(c->db, "PRAGMA wal_autocheckpoint=0");
         c->checkpoint = std::make_unique<BackgroundCheckpoint>(file);
         sqlite3_wal_hook(
@@ -803,6 +808,7 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
                 return SQLITE_OK;
             },
             c->checkpoint.get());
+#endif
         if (fresh) {
             // One transaction: a run stopped half-way leaves a file that still counts as new.
             const std::string setup =

@@ -10,7 +10,8 @@ namespace sky {
 template <class T>
 class Describe;
 
-/// In files a mesh is named: "Box", "Cone"... or a name the game registered (MeshLibrary in Meshes.h), or null for none.
+/// In files a mesh is named: "Box", "Cone"... or a name the game registered (MeshLibrary in Meshes.h), or null for
+/// none.
 template <>
 struct FieldCodec<MeshPtr> {
     static std::string kind() { return "Mesh"; }
@@ -28,6 +29,9 @@ public:
     /// reuses while the camera, the sky and the scenery stay as they are.
     bool staticScenery = false;
 
+    /// The mesh the renderer draws, asked for on every frame that draws it. Scenery made in code may build its
+    /// mesh here on first use, so that a run without drawing never builds it.
+    virtual const MeshPtr& drawnMesh() { return mesh; }
     /// The material submesh i is drawn with.
     const Material& material(std::size_t submesh) const;
     /// The mesh's box in world space (empty at the object's position without a mesh).

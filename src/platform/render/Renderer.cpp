@@ -82,7 +82,7 @@ bool outOfView(const Bounds& b, const glm::mat4& modelViewProj) {
 }
 
 struct DrawItem {
-    const MeshRenderer* renderer;
+    const Mesh* mesh;
     const GpuMesh* gpu;
     Mesh::Submesh submesh;
     const Material* material;
@@ -91,6 +91,12 @@ struct DrawItem {
 };
 
 }  // namespace
+
+/// Lines that share a material, drawn one after another from the frame's line buffer.
+struct LineRun {
+    const Material* material;
+    GLsizei vertices;
+};
 
 /// FNV-1a over the values that decide how the still scenery looks.
 struct KeyHash {
@@ -127,6 +133,7 @@ struct Renderer::Impl {
     std::uint64_t frame = 0;
     std::vector<DrawItem> opaque, blended;
     std::vector<Vertex> lineVertices;
+    std::vector<LineRun> lineRuns;
 
     ~Impl() {
         for (auto& [id, g] : meshes) freeMesh(g);
@@ -299,6 +306,337 @@ struct Renderer::Impl {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
+namespace {
+
+/// What one frame's passes share: the view, the sun and the sky, worked out once.
+struct FrameView {
+    const Display* display;
+    const Sky* sky;
+    const Camera* camera;
+    TextureCache* textures;
+    glm::mat4 view, proj, viewProj;
+    glm::vec3 camPos, camFwd, sunDir, lightColor;
+    double skyTime;  ///< the clouds' clock
+    bool keep;       ///< the still scenery comes from the kept picture
+    bool drifting;   ///< clouds move
+};
+
+}  // namespace
+
+struct Renderer::Passes {
+    Renderer::Impl& r;
+    Renderer::Stats& stats;
+    FrameView f;
+
+    /// The view, the sun and the sky of this frame.
+    static FrameView view(Renderer::Impl& r, Engine& engine, const Display& display, const Sky& sky,
+                          const Camera& camera) {
+        const Light* light = Light::main(engine);
+        FrameView f{};
+        f.display = &display;
+        f.sky = &sky;
+        f.camera = &camera;
+        f.textures = engine.findService<TextureCache>();
+        const float aspect = static_cast<float>(display.width) / static_cast<float>(std::max(display.height, 1));
+        f.view = camera.viewMatrix();
+        f.proj = camera.projectionMatrix(aspect);
+        f.viewProj = f.proj * f.view;
+        f.camPos = camera.transform().position();
+        f.camFwd = camera.transform().forward();
+        f.sunDir = light ? -light->direction() : glm::normalize(glm::vec3(-0.4f, 0.6f, 0.7f));
+        f.lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.9f);
+        f.keep = r.keepSupported && r.sizeKept(display.width, display.height);
+        // Clouds drift; a kept sky is redrawn twice a second, which the eye does not notice.
+        f.drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
+        f.skyTime = f.keep && f.drifting ? std::floor(engine.time().time * 2) / 2 : engine.time().time;
+        return f;
+    }
+
+    void setCommon(const CommonUniforms& u) const {
+        const Sky& sky = *f.sky;
+        glUniform3fv(u.top, 1, glm::value_ptr(glm::vec3(sky.topColor)));
+        glUniform3fv(u.horizon, 1, glm::value_ptr(glm::vec3(sky.horizonColor)));
+        glUniform3fv(u.ground, 1, glm::value_ptr(glm::vec3(sky.groundColor)));
+        glUniform3fv(u.sunDir, 1, glm::value_ptr(f.sunDir));
+        glUniform3fv(u.sunColor, 1, glm::value_ptr(glm::vec3(sky.sunColor)));
+        glUniform1f(u.sunGlow, sky.sunGlow);
+    }
+
+    /// Sorts what is shown into opaque (front to back: cheaper for software rasterisers), blended (back to
+    /// front) and still scenery, skipping submeshes out of view.
+    void gather(Engine& engine) {
+        r.opaque.clear();
+        r.blended.clear();
+        r.still.clear();
+        for (MeshRenderer* mr : engine.findAllActive<MeshRenderer>()) {
+            const MeshPtr& mesh = mr->drawnMesh();
+            const GpuMesh* g = r.upload(mesh);
+            if (!g) continue;
+            const glm::mat4 model = mr->transform().localToWorld();
+            const float dist = glm::dot(glm::vec3(model[3]) - f.camPos, f.camFwd);
+            const glm::mat4 mvp = f.viewProj * model;
+            for (std::size_t s = 0; s < mesh->submeshCount(); ++s) {
+                const Mesh::Submesh sm = mesh->submesh(s);
+                if (sm.indexCount == 0) continue;
+                if (s < g->submeshBounds.size() && outOfView(g->submeshBounds[s], mvp)) continue;
+                const Material& mat = mr->material(s);
+                auto& list = mat.transparent ? r.blended : mr->staticScenery ? r.still : r.opaque;
+                list.push_back({mesh.get(), g, sm, &mat, model, dist});
+            }
+        }
+        if (!f.keep) r.opaque.insert(r.opaque.end(), r.still.begin(), r.still.end());
+        std::sort(r.opaque.begin(), r.opaque.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+        std::sort(r.blended.begin(), r.blended.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    }
+
+    /// The mesh shader with this frame's view, sun and sky.
+    void useMeshShader() const {
+        const Sky& sky = *f.sky;
+        r.mesh.use();
+        setCommon(r.meshCommon);
+        glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+        glUniform3fv(r.mu.cameraPos, 1, glm::value_ptr(f.camPos));
+        glUniform3fv(r.mu.lightColor, 1, glm::value_ptr(f.lightColor));
+        glUniform3fv(r.mu.ambientSky, 1, glm::value_ptr(glm::vec3(sky.ambientSkyColor)));
+        glUniform3fv(r.mu.ambientGround, 1, glm::value_ptr(glm::vec3(sky.ambientGroundColor)));
+        glUniform1f(r.mu.fogDensity, std::max(sky.fogDensity, 0.0f));
+        glUniform1i(r.mu.texture, 0);
+        glUniform1i(r.mu.useKeptDepth, 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    void setMaterial(const Material& m) const {
+        glUniform4fv(r.mu.color, 1, glm::value_ptr(m.color));
+        GLuint tex = 0;
+        if (m.texture && f.textures) tex = f.textures->texture(*m.texture, {true, true, true});
+        glUniform1i(r.mu.useTexture, tex ? 1 : 0);
+        if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+        glUniform1i(r.mu.lit, m.lit ? 1 : 0);
+        glUniform1i(r.mu.fog, m.fog ? 1 : 0);
+        glUniform1i(r.mu.twoSided, m.doubleSided ? 1 : 0);
+        glUniform1f(r.mu.emission, std::clamp(m.emission, 0.0f, 1.0f));
+        if (m.doubleSided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+    }
+
+    void draw(const DrawItem& it) {
+        glUniformMatrix4fv(r.mu.model, 1, GL_FALSE, glm::value_ptr(it.model));
+        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
+        setMaterial(*it.material);
+        glBindVertexArray(it.gpu->vao);
+        glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), GL_UNSIGNED_INT,
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * sizeof(std::uint32_t)));
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int>(it.submesh.indexCount / 3);
+    }
+
+    /// The sky on the far plane, behind everything drawn so far; leaves the mesh shader in use.
+    void sky() {
+        const Sky& sky = *f.sky;
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        r.skyShader.use();
+        setCommon(r.skyCommon);
+        glUniformMatrix4fv(r.su.invViewProj, 1, GL_FALSE,
+                           glm::value_ptr(glm::inverse(f.proj * glm::mat4(glm::mat3(f.view)))));
+        glUniform3fv(r.su.cloudColor, 1, glm::value_ptr(glm::vec3(sky.cloudColor)));
+        glUniform1f(r.su.cloudCover, std::clamp(sky.cloudCover, 0.0f, 1.0f));
+        glUniform1f(r.su.cloudScale, sky.cloudScale);
+        const float drift = static_cast<float>(f.skyTime) * sky.cloudSpeed;
+        glUniform2f(r.su.cloudOffset, drift, drift * 0.37f);
+        glUniform1f(r.su.sunCos, std::cos(glm::radians(std::clamp(sky.sunSize, 0.05f, 30.0f))));
+        glBindVertexArray(r.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        glDepthMask(GL_TRUE);
+        r.mesh.use();
+    }
+
+    /// Everything that decides how the kept picture looks.
+    std::uint64_t keptKey() const {
+        const Sky& sky = *f.sky;
+        KeyHash k;
+        k.add(f.viewProj);
+        k.add(f.display->width);
+        k.add(f.display->height);
+        for (const glm::vec4* c : {&sky.topColor, &sky.horizonColor, &sky.groundColor, &sky.sunColor, &sky.cloudColor,
+                                   &sky.ambientSkyColor, &sky.ambientGroundColor})
+            k.add(*c);
+        for (float v : {sky.sunSize, sky.sunGlow, sky.cloudCover, sky.cloudScale, sky.cloudSpeed, sky.fogDensity})
+            k.add(v);
+        k.add(f.drifting ? f.skyTime : 0.0);
+        k.add(f.sunDir);
+        k.add(f.lightColor);
+        for (const DrawItem& it : r.still) {
+            k.add(it.mesh->id());
+            k.add(it.mesh->version());
+            k.add(it.submesh.firstIndex);
+            k.add(it.model);
+            const Material& m = *it.material;
+            k.add(m.color);
+            k.add(m.emission);
+            const int flags = m.lit | m.fog << 1 | m.doubleSided << 2;
+            k.add(flags);
+            k.add(m.texture ? m.texture->id() : 0);
+            k.add(m.texture ? m.texture->version() : 0);
+        }
+        return k.h;
+    }
+
+    /// Redraws the kept picture of the still scenery and the sky when anything it shows changed.
+    void refreshKept() {
+        const std::uint64_t key = keptKey();
+        if (r.keptValid && key == r.keptKey) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        std::sort(r.still.begin(), r.still.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+        for (const DrawItem& it : r.still) draw(it);
+        sky();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        r.keptKey = key;
+        r.keptValid = gl::check("drawing the still scenery");
+    }
+
+    /// Puts the kept picture on the screen, depth included, so that moving things still hide behind it: a
+    /// plain copy where the driver allows it (moving things then test against the kept depth in their shader,
+    /// as copying depth costs software GL a conversion of every pixel), else a full-screen pass.
+    void restoreKept() {
+        bool copied = false;
+        if (r.blitWorks) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, r.keptW, r.keptH, 0, 0, r.keptW, r.keptH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            copied = glGetError() == GL_NO_ERROR;
+            r.blitWorks = copied;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (copied) glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        if (!copied) {
+            r.restore.use();
+            glUniform1i(r.restoreColor, 0);
+            glUniform1i(r.restoreDepth, 1);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, r.keptDepth);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, r.keptColor);
+            glDisable(GL_CULL_FACE);
+            glDepthFunc(GL_ALWAYS);
+            glBindVertexArray(r.skyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats.drawCalls;
+            glDepthFunc(GL_LEQUAL);
+        }
+        r.mesh.use();
+        if (copied) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, r.keptDepth);
+            glActiveTexture(GL_TEXTURE0);
+            glUniform1i(r.mu.keptDepth, 1);
+            glUniform1i(r.mu.useKeptDepth, 1);
+        }
+    }
+
+    /// The sky and everything opaque, the still scenery from the kept picture where there is one.
+    void opaque() {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        if (f.keep) {
+            refreshKept();
+            restoreKept();
+            for (const DrawItem& it : r.opaque) draw(it);
+        } else {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            for (const DrawItem& it : r.opaque) draw(it);
+            sky();
+        }
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+    }
+
+    /// Blended surfaces, back to front, over the opaque ones without writing depth.
+    void blended() {
+        r.mesh.use();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (const DrawItem& it : r.blended) draw(it);
+    }
+
+    /// The two corners of a line's ribbon at one end: across the line, turned to face the camera, at least
+    /// a pixel wide on screen; a line thinner than that fades instead of breaking up.
+    void ribbonEnd(const glm::vec3& p, const glm::vec3& along, float width, float pixelsPerUnitAtOne, glm::vec3& side,
+                   float& alpha) const {
+        const glm::vec3 toCam = f.camPos - p;
+        glm::vec3 s = glm::cross(along, toCam);
+        if (glm::length(s) < 1e-6f) s = glm::cross(along, glm::vec3(0, 1, 0));
+        s = glm::length(s) < 1e-6f ? glm::vec3(1, 0, 0) : glm::normalize(s);
+        const float depth = std::max(glm::dot(p - f.camPos, f.camFwd), f.camera->nearClipPlane);
+        const float px = std::max(width, 0.0f) * pixelsPerUnitAtOne / depth;
+        constexpr float kMinPixels = 1.3f;
+        alpha = px >= kMinPixels ? 1.0f : std::max(px / kMinPixels, 0.15f);
+        const float w = std::max(width, kMinPixels * depth / pixelsPerUnitAtOne);
+        side = s * (w * 0.5f);
+    }
+
+    /// The strings: every line's ribbon goes into one buffer, uploaded once; lines that share a material
+    /// one after another are drawn in one call.
+    void lines(Engine& engine) {
+        const float pixelsPerUnitAtOne =
+            static_cast<float>(f.display->height) /
+            (2 * std::tan(glm::radians(std::clamp(f.camera->fieldOfView, 1.0f, 179.0f)) * 0.5f));
+        r.lineVertices.clear();
+        r.lineRuns.clear();
+        for (LineRenderer* line : engine.findAllActive<LineRenderer>()) {
+            if (line->positionCount() < 2) continue;
+            const glm::vec3 a = line->worldPosition(0), b = line->worldPosition(1);
+            const glm::vec3 along = b - a;
+            if (glm::length(along) < 1e-5f) continue;
+            glm::vec3 sa, sb;
+            float aa = 1, ab = 1;
+            ribbonEnd(a, along, line->startWidth, pixelsPerUnitAtOne, sa, aa);
+            ribbonEnd(b, along, line->endWidth, pixelsPerUnitAtOne, sb, ab);
+            auto vtx = [](const glm::vec3& p, float alpha) {
+                Vertex v;
+                v.position = p;
+                v.color = {255, 255, 255, static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255)};
+                return v;
+            };
+            for (const Vertex& v :
+                 {vtx(a - sa, aa), vtx(a + sa, aa), vtx(b + sb, ab), vtx(a - sa, aa), vtx(b + sb, ab), vtx(b - sb, ab)})
+                r.lineVertices.push_back(v);
+            if (r.lineRuns.empty() || !(*r.lineRuns.back().material == line->material))
+                r.lineRuns.push_back({&line->material, 0});
+            r.lineRuns.back().vertices += 6;
+        }
+        if (r.lineVertices.empty()) return;
+        const glm::mat4 identity(1);
+        const glm::mat3 identity3(1);
+        glUniformMatrix4fv(r.mu.model, 1, GL_FALSE, glm::value_ptr(identity));
+        glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(identity3));
+        glBindVertexArray(r.lineVao);
+        glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(Vertex)),
+                     r.lineVertices.data(), GL_STREAM_DRAW);
+        GLint first = 0;
+        for (const LineRun& run : r.lineRuns) {
+            setMaterial(*run.material);
+            glDisable(GL_CULL_FACE);
+            glDrawArrays(GL_TRIANGLES, first, run.vertices);
+            first += run.vertices;
+            ++stats.drawCalls;
+            stats.triangles += run.vertices / 3;
+        }
+    }
+};
+
 void Renderer::render(Engine& engine, RenderPhase phase) {
     const Display* display = engine.findService<Display>();
     if (!display || !display->hasGl || phase != RenderPhase::Scene3D) return;
@@ -312,265 +650,20 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
 
     const Sky* skyComp = Sky::main(engine);
     const Sky& sky = skyComp ? *skyComp : defaultSky();
-    const Light* light = Light::main(engine);
     Camera* camera = Camera::main(engine);
-
     glClearColor(sky.horizonColor.r, sky.horizonColor.g, sky.horizonColor.b, 1);
-    if (!camera || !r.setUp()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (camera && r.setUp()) {
-        const float aspect = static_cast<float>(display->width) / static_cast<float>(std::max(display->height, 1));
-        const glm::mat4 view = camera->viewMatrix();
-        const glm::mat4 proj = camera->projectionMatrix(aspect);
-        const glm::mat4 viewProj = proj * view;
-        const glm::vec3 camPos = camera->transform().position();
-        const glm::vec3 camFwd = camera->transform().forward();
-        const glm::vec3 sunDir = light ? -light->direction() : glm::normalize(glm::vec3(-0.4f, 0.6f, 0.7f));
-        const glm::vec3 lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.9f);
-
-        auto setCommon = [&](const CommonUniforms& u) {
-            glUniform3fv(u.top, 1, glm::value_ptr(glm::vec3(sky.topColor)));
-            glUniform3fv(u.horizon, 1, glm::value_ptr(glm::vec3(sky.horizonColor)));
-            glUniform3fv(u.ground, 1, glm::value_ptr(glm::vec3(sky.groundColor)));
-            glUniform3fv(u.sunDir, 1, glm::value_ptr(sunDir));
-            glUniform3fv(u.sunColor, 1, glm::value_ptr(glm::vec3(sky.sunColor)));
-            glUniform1f(u.sunGlow, sky.sunGlow);
-        };
-
-        // Gather what to draw: opaque front to back (cheaper for software rasterisers), blended back to front.
-        r.opaque.clear();
-        r.blended.clear();
-        r.still.clear();
-        for (MeshRenderer* mr : engine.findAllActive<MeshRenderer>()) {
-            const GpuMesh* g = r.upload(mr->mesh);
-            if (!g) continue;
-            const glm::mat4 model = mr->transform().localToWorld();
-            const float dist = glm::dot(glm::vec3(model[3]) - camPos, camFwd);
-            const glm::mat4 mvp = viewProj * model;
-            for (std::size_t s = 0; s < mr->mesh->submeshCount(); ++s) {
-                const Mesh::Submesh sm = mr->mesh->submesh(s);
-                if (sm.indexCount == 0) continue;
-                if (s < g->submeshBounds.size() && outOfView(g->submeshBounds[s], mvp)) continue;
-                const Material& mat = mr->material(s);
-                auto& list = mat.transparent ? r.blended : mr->staticScenery ? r.still : r.opaque;
-                list.push_back({mr, g, sm, &mat, model, dist});
-            }
-        }
-        const bool keep = r.keepSupported && r.sizeKept(display->width, display->height);
-        if (!keep) r.opaque.insert(r.opaque.end(), r.still.begin(), r.still.end());
-        std::sort(r.opaque.begin(), r.opaque.end(),
-                  [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
-        std::sort(r.blended.begin(), r.blended.end(),
-                  [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
-
-        r.mesh.use();
-        setCommon(r.meshCommon);
-        glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform3fv(r.mu.cameraPos, 1, glm::value_ptr(camPos));
-        glUniform3fv(r.mu.lightColor, 1, glm::value_ptr(lightColor));
-        glUniform3fv(r.mu.ambientSky, 1, glm::value_ptr(glm::vec3(sky.ambientSkyColor)));
-        glUniform3fv(r.mu.ambientGround, 1, glm::value_ptr(glm::vec3(sky.ambientGroundColor)));
-        glUniform1f(r.mu.fogDensity, std::max(sky.fogDensity, 0.0f));
-        glUniform1i(r.mu.texture, 0);
-        glUniform1i(r.mu.useKeptDepth, 0);
-        glActiveTexture(GL_TEXTURE0);
-
-        TextureCache* textures = engine.findService<TextureCache>();
-        auto setMaterial = [&](const Material& m) {
-            glUniform4fv(r.mu.color, 1, glm::value_ptr(m.color));
-            GLuint tex = 0;
-            if (m.texture && textures) tex = textures->texture(*m.texture, {true, true, true});
-            glUniform1i(r.mu.useTexture, tex ? 1 : 0);
-            if (tex) glBindTexture(GL_TEXTURE_2D, tex);
-            glUniform1i(r.mu.lit, m.lit ? 1 : 0);
-            glUniform1i(r.mu.fog, m.fog ? 1 : 0);
-            glUniform1i(r.mu.twoSided, m.doubleSided ? 1 : 0);
-            glUniform1f(r.mu.emission, std::clamp(m.emission, 0.0f, 1.0f));
-            if (m.doubleSided)
-                glDisable(GL_CULL_FACE);
-            else
-                glEnable(GL_CULL_FACE);
-        };
-        auto draw = [&](const DrawItem& it) {
-            glUniformMatrix4fv(r.mu.model, 1, GL_FALSE, glm::value_ptr(it.model));
-            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
-            glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
-            setMaterial(*it.material);
-            glBindVertexArray(it.gpu->vao);
-            glDrawElements(
-                GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), GL_UNSIGNED_INT,
-                reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * sizeof(std::uint32_t)));
-            ++stats_.drawCalls;
-            stats_.triangles += static_cast<int>(it.submesh.indexCount / 3);
-        };
-
-        // Clouds drift; a kept sky is redrawn twice a second, which the eye does not notice.
-        const bool drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
-        const double skyTime = keep && drifting ? std::floor(engine.time().time * 2) / 2 : engine.time().time;
-        auto drawSky = [&] {
-            glDisable(GL_CULL_FACE);
-            glDepthMask(GL_FALSE);
-            r.skyShader.use();
-            setCommon(r.skyCommon);
-            glUniformMatrix4fv(r.su.invViewProj, 1, GL_FALSE,
-                               glm::value_ptr(glm::inverse(proj * glm::mat4(glm::mat3(view)))));
-            glUniform3fv(r.su.cloudColor, 1, glm::value_ptr(glm::vec3(sky.cloudColor)));
-            glUniform1f(r.su.cloudCover, std::clamp(sky.cloudCover, 0.0f, 1.0f));
-            glUniform1f(r.su.cloudScale, sky.cloudScale);
-            const float drift = static_cast<float>(skyTime) * sky.cloudSpeed;
-            glUniform2f(r.su.cloudOffset, drift, drift * 0.37f);
-            glUniform1f(r.su.sunCos, std::cos(glm::radians(std::clamp(sky.sunSize, 0.05f, 30.0f))));
-            glBindVertexArray(r.skyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++stats_.drawCalls;
-            glDepthMask(GL_TRUE);
-            r.mesh.use();
-        };
-
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glFrontFace(GL_CW);
-        glCullFace(GL_BACK);
-        if (keep) {
-            KeyHash k;
-            k.add(viewProj);
-            k.add(display->width);
-            k.add(display->height);
-            for (const glm::vec4* c : {&sky.topColor, &sky.horizonColor, &sky.groundColor, &sky.sunColor,
-                                       &sky.cloudColor, &sky.ambientSkyColor, &sky.ambientGroundColor})
-                k.add(*c);
-            for (float f : {sky.sunSize, sky.sunGlow, sky.cloudCover, sky.cloudScale, sky.cloudSpeed, sky.fogDensity})
-                k.add(f);
-            k.add(drifting ? skyTime : 0.0);
-            k.add(sunDir);
-            k.add(lightColor);
-            for (const DrawItem& it : r.still) {
-                k.add(it.renderer->mesh->id());
-                k.add(it.renderer->mesh->version());
-                k.add(it.submesh.firstIndex);
-                k.add(it.model);
-                const Material& m = *it.material;
-                k.add(m.color);
-                k.add(m.emission);
-                const int flags = m.lit | m.fog << 1 | m.doubleSided << 2;
-                k.add(flags);
-                k.add(m.texture ? m.texture->id() : 0);
-                k.add(m.texture ? m.texture->version() : 0);
-            }
-            if (!r.keptValid || k.h != r.keptKey) {
-                glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                std::sort(r.still.begin(), r.still.end(),
-                          [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
-                for (const DrawItem& it : r.still) draw(it);
-                drawSky();
-                glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                r.keptKey = k.h;
-                r.keptValid = gl::check("drawing the still scenery");
-            }
-            // Put the kept picture back, depth included, so that moving things still hide behind it: a plain
-            // copy where the screen's depth format matches, else a full-screen pass.
-            bool copied = false;
-            if (r.blitWorks) {
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
-                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-                glBlitFramebuffer(0, 0, r.keptW, r.keptH, 0, 0, r.keptW, r.keptH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-                copied = glGetError() == GL_NO_ERROR;
-                r.blitWorks = copied;
-                glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                // Copying depth costs software GL a conversion of every pixel; moving things test against
-                // the kept depth in their shader instead.
-                if (copied) glClear(GL_DEPTH_BUFFER_BIT);
-            }
-            if (!copied) {
-                r.restore.use();
-                glUniform1i(r.restoreColor, 0);
-                glUniform1i(r.restoreDepth, 1);
-                glActiveTexture(GL_TEXTURE1);
-                glBindTexture(GL_TEXTURE_2D, r.keptDepth);
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, r.keptColor);
-                glDisable(GL_CULL_FACE);
-                glDepthFunc(GL_ALWAYS);
-                glBindVertexArray(r.skyVao);
-                glDrawArrays(GL_TRIANGLES, 0, 3);
-                ++stats_.drawCalls;
-                glDepthFunc(GL_LEQUAL);
-            }
-            r.mesh.use();
-            if (copied) {
-                glActiveTexture(GL_TEXTURE1);
-                glBindTexture(GL_TEXTURE_2D, r.keptDepth);
-                glActiveTexture(GL_TEXTURE0);
-                glUniform1i(r.mu.keptDepth, 1);
-                glUniform1i(r.mu.useKeptDepth, 1);
-            }
-            for (const DrawItem& it : r.opaque) draw(it);
-        } else {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            for (const DrawItem& it : r.opaque) draw(it);
-            // The sky, behind everything drawn so far.
-            drawSky();
-        }
-        glDisable(GL_CULL_FACE);
-        glDepthMask(GL_FALSE);
-
-        // Blended surfaces and the strings.
-        r.mesh.use();
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        for (const DrawItem& it : r.blended) draw(it);
-
-        const float pixelsPerUnitAtOne =
-            static_cast<float>(display->height) /
-            (2 * std::tan(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)) * 0.5f));
-        const glm::mat4 identity(1);
-        const glm::mat3 identity3(1);
-        glUniformMatrix4fv(r.mu.model, 1, GL_FALSE, glm::value_ptr(identity));
-        glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(identity3));
-        glBindVertexArray(r.lineVao);
-        glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
-        for (LineRenderer* line : engine.findAllActive<LineRenderer>()) {
-            if (line->positionCount() < 2) continue;
-            const glm::vec3 a = line->worldPosition(0), b = line->worldPosition(1);
-            const glm::vec3 along = b - a;
-            if (glm::length(along) < 1e-5f) continue;
-            // A ribbon across the line, turned to face the camera, at least a pixel wide on screen; a line
-            // thinner than that fades instead of breaking up.
-            auto end = [&](const glm::vec3& p, float width, glm::vec3& side, float& alpha) {
-                const glm::vec3 toCam = camPos - p;
-                glm::vec3 s = glm::cross(along, toCam);
-                if (glm::length(s) < 1e-6f) s = glm::cross(along, glm::vec3(0, 1, 0));
-                s = glm::length(s) < 1e-6f ? glm::vec3(1, 0, 0) : glm::normalize(s);
-                const float depth = std::max(glm::dot(p - camPos, camFwd), camera->nearClipPlane);
-                const float px = std::max(width, 0.0f) * pixelsPerUnitAtOne / depth;
-                const float minPx = 1.3f;
-                alpha = px >= minPx ? 1.0f : std::max(px / minPx, 0.15f);
-                const float w = std::max(width, minPx * depth / pixelsPerUnitAtOne);
-                side = s * (w * 0.5f);
-            };
-            glm::vec3 sa, sb;
-            float aa = 1, ab = 1;
-            end(a, line->startWidth, sa, aa);
-            end(b, line->endWidth, sb, ab);
-            auto vtx = [](const glm::vec3& p, float alpha) {
-                Vertex v;
-                v.position = p;
-                v.color = {255, 255, 255, static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255)};
-                return v;
-            };
-            r.lineVertices = {vtx(a - sa, aa), vtx(a + sa, aa), vtx(b + sb, ab),
-                              vtx(a - sa, aa), vtx(b + sb, ab), vtx(b - sb, ab)};
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(Vertex)),
-                         r.lineVertices.data(), GL_STREAM_DRAW);
-            setMaterial(line->material);
-            glDisable(GL_CULL_FACE);
-            glDrawArrays(GL_TRIANGLES, 0, 6);
-            ++stats_.drawCalls;
-            stats_.triangles += 2;
-        }
+        Passes p{r, stats_, Passes::view(r, engine, *display, sky, *camera)};
+        p.gather(engine);
+        p.useMeshShader();
+        p.opaque();
+        p.blended();
+        p.lines(engine);
         glBindVertexArray(0);
         r.dropIdleMeshes();
         gl::check("drawing the 3D scene");
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
     // What 2D passes expect (see the header).

@@ -33,6 +33,7 @@ public:
 
 private:
     struct Impl;
+    struct Passes;  ///< gather, sky, opaque, blended, lines: the steps of one 3D frame
     std::unique_ptr<Impl> impl_;
     Stats stats_;
 };

@@ -189,17 +189,17 @@ bool Ui::pointerDown(int id, glm::vec2 p) {
     refresh();
     for (const auto& [oid, o] : overlays_)
         if (&o == overlayAt(p)) {
-            captures_[id] = {Capture::Overlay, {}, oid};
+            captures_[id] = {Capture::Overlay, {}, oid, {}};
             return true;
         }
     if (gui_.covers(p)) {
         gui_.pointerDown(id, p);
-        captures_[id] = {Capture::Gui, {}, 0};
+        captures_[id] = {Capture::Gui, {}, 0, {}};
         return true;
     }
     const Hit hit = hitTest(p);
     if (!hit.graphic) return false;
-    Capture cap{Capture::Canvas, {}, 0};
+    Capture cap{Capture::Canvas, {}, 0, Ref<Component>(hit.graphic)};
     if (UiPointerTarget* t = asTarget(hit.target); t && t->acceptsPointer()) {
         cap.target = Ref<Component>(hit.target);
         captures_[id] = cap;
@@ -234,13 +234,29 @@ void Ui::pointerUp(int id, glm::vec2 p) {
                 fn(p);
             }
             break;
-        case Capture::Canvas:
-            if (Component* c = cap.target.get()) {
-                refresh();
-                asTarget(c)->pointerReleased(id, p, hitTest(p).target == c);
+        case Capture::Canvas: {
+            refresh();
+            const Hit hit = hitTest(p);
+            if (Component* c = cap.target.get()) asTarget(c)->pointerReleased(id, p, hit.target == c);
+            if (Component* g = cap.graphic.get(); g && hit.graphic == g && !tapObservers_.empty()) {
+                const Ref<Component> still(g);
+                auto observers = tapObservers_;  // an observer may leave while it is told
+                for (auto& [oid, fn] : observers)
+                    if (still && tapObservers_.count(oid)) fn(still->sceneObject(), p);
             }
             break;
+        }
     }
+}
+
+int Ui::addTapObserver(std::function<void(SceneObject&, glm::vec2)> observer) {
+    const int id = nextTapObserver_++;
+    tapObservers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void Ui::removeTapObserver(int id) {
+    tapObservers_.erase(id);
 }
 
 void Ui::pointerCancel(int id) {

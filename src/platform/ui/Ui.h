@@ -70,6 +70,12 @@ public:
     /// A pointer down and up at p, routed now as a player's would be.
     void tap(glm::vec2 p);
 
+    /// Told of every tap that went down and came up on the same graphic of a canvas (the graphic's object and the
+    /// point, screen pixels from the bottom-left), after the graphic's own target has had it. Ad networks count
+    /// clicks on the parts of an ad this way. Returns an id for removeTapObserver.
+    int addTapObserver(std::function<void(SceneObject& graphicObject, glm::vec2 p)> observer);
+    void removeTapObserver(int id);
+
     int addOverlay(Overlay overlay);
     void removeOverlay(int id);
     /// Null when there is no such overlay.
@@ -114,7 +120,10 @@ private:
         enum Kind { Canvas, Gui, Overlay } kind;
         Ref<Component> target;  ///< canvas capture: the pointer target (none: a press that was just taken)
         int overlay = 0;
+        Ref<Component> graphic;  ///< canvas capture: the graphic that was hit
     };
+    std::map<int, std::function<void(SceneObject&, glm::vec2)>> tapObservers_;
+    int nextTapObserver_ = 1;
     std::map<int, Capture> captures_;
 };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -333,7 +334,7 @@ TEST_F(AdNetworksTest, NativeLoaderDeliversTestContentAndRecordsRegisteredParts)
 TEST(AdNetworksFiles, BrokenConfigurationIsReportedAndTheGameGoesOnWithDefaults) {
     namespace fs = std::filesystem;
     const fs::path saved = assetRoot();
-    const fs::path root = fs::temp_directory_path() / "skycut-ads-config-test";
+    const fs::path root = fs::temp_directory_path() / ("skycut-ads-config-test-" + std::to_string(::getpid()));
     fs::create_directories(root / "config");
     std::ofstream(root / "config" / "ads_networks.json") << R"({"primary": {"banner": {"fillRate": "full"}}})";
     std::ofstream(root / "config" / "ads_secondary_network.json") << R"({"appId": 5})";

@@ -497,6 +497,16 @@ TEST_F(PreferenceStoreTest, AReadOnlyFolderLoadsTheSavedProgressHoldsChangesAndS
         "loaded(.|\n)*works again(.|\n)*read-only run done");
 }
 
+/// In a death test's child: a root-run test hands the files to another user and becomes that user, whom read-only
+/// files then refuse (root is refused nothing); an ordinary user stays who it is. Exits with 9 when that fails.
+void becomeThePlayer(std::initializer_list<fs::path> owned) {
+    if (geteuid() != 0) return;
+    const uid_t player = 65534;
+    for (const fs::path& p : owned)
+        if (chown(p.c_str(), player, player) != 0) std::_Exit(9);
+    if (seteuid(player) != 0) std::_Exit(9);
+}
+
 // A save file the user made read-only, then writable again (the folder stays writable throughout). The read-only
 // run must leave no read-only companion files behind, and every later run must save again; a root-run test acts
 // as another user, whom the read-only file refuses. Runs in a child process so that the change of user touches
@@ -512,12 +522,8 @@ TEST_F(PreferenceStoreTest, AFileMadeReadOnlyAndWritableAgainSavesEveryLaterWrit
     EXPECT_EXIT(
         {
             Log::get().setEcho(true);
-            const bool root = geteuid() == 0;
-            const uid_t player = root ? 65534 : geteuid();
-            if (root && (chown(dir.c_str(), player, player) != 0 || chown(f.c_str(), player, player) != 0))
-                std::_Exit(9);
+            becomeThePlayer({dir, f});
             fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-            if (root && seteuid(player) != 0) std::_Exit(10);
             {
                 PreferenceStore s;
                 s.open(dir);
@@ -559,19 +565,14 @@ TEST_F(PreferenceStoreTest, AReadOnlyCompanionLeftByAnEarlierRunIsMadeWritableAg
     EXPECT_EXIT(
         {
             Log::get().setEcho(true);
-            const bool root = geteuid() == 0;
-            const uid_t player = root ? 65534 : geteuid();
             const fs::path shm = f.string() + "-shm";
             {
                 std::FILE* out = std::fopen(shm.c_str(), "wb");
                 if (!out) std::_Exit(8);
                 std::fclose(out);
             }
-            if (root && (chown(dir.c_str(), player, player) != 0 || chown(f.c_str(), player, player) != 0 ||
-                         chown(shm.c_str(), player, player) != 0))
-                std::_Exit(9);
+            becomeThePlayer({dir, f, shm});
             fs::permissions(shm, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-            if (root && seteuid(player) != 0) std::_Exit(10);
             PreferenceStore s;
             if (!s.open(dir) || s.getInt("UnlockedLevel") != 4) std::_Exit(11);
             s.setInt("Kite2", 1);

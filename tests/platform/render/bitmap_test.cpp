@@ -1,6 +1,7 @@
 #include "platform/render/Bitmap.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,7 @@ namespace fs = std::filesystem;
 // A name with a NUL passes a check of its last four letters but names a shorter path at the system call: a
 // screenshot asked for as "prefs.sqlite\0.png" would write over the save file.
 TEST(BitmapTest, APictureNameWithControlCharactersWritesNothing) {
-    const fs::path dir = fs::temp_directory_path() /
-                         ("skycut-bitmap-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir = fs::temp_directory_path() / ("skycut-bitmap-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path victim = dir / "prefs.sqlite";
     { std::ofstream(victim) << "saved progress"; }

@@ -340,7 +340,7 @@ TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
 }
 
 TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {
-    const auto dir = std::filesystem::temp_directory_path() / "skycut_ui_pictures";
+    const auto dir = std::filesystem::temp_directory_path() / ("skycut_ui_pictures-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     Bitmap b(4, 2, {10, 200, 30, 255});
     b.set(3, 1, {255, 0, 0, 128});
