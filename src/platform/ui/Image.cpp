@@ -31,28 +31,37 @@ std::string failureReason() {
     return reason && *reason ? reason : "the picture's data is damaged";
 }
 
-/// A PNG's empty image-data chunks are allowed but hold nothing; stb copies them from a buffer it has not made
-/// yet (a null one). A copy without them when there are any; empty otherwise.
-std::vector<std::uint8_t> withoutEmptyPngData(std::span<const std::uint8_t> bytes) {
+/// Walks a PNG's chunks up to its end mark. stb sets aside what a chunk claims before it reads it, so a chunk
+/// that claims more than the file holds is refused (false, with `error`). A PNG's empty image-data chunks are
+/// allowed but hold nothing, and stb copies them from a buffer it has not made yet (a null one): `copy` gets the
+/// file without them when there are any. Other files pass untouched.
+bool checkPng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& copy, std::string& error) {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) return {};
+    if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) return true;
     std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + 8);
     bool dropped = false;
     std::size_t at = 8;
     while (at + 12 <= bytes.size()) {
         const std::uint32_t length =
             static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
-        if (length > bytes.size() - at - 12) break;  // stb says what is wrong with the rest
-        const bool emptyData = length == 0 && std::equal(bytes.begin() + at + 4, bytes.begin() + at + 8, "IDAT");
-        if (emptyData)
+        const std::string type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+        if (length > bytes.size() - at - 12) {
+            error = "a chunk at byte " + std::to_string(at) + " claims " + std::to_string(length) +
+                    " bytes, more than the file holds";
+            return false;
+        }
+        if (length == 0 && type == "IDAT")
             dropped = true;
         else
             out.insert(out.end(), bytes.begin() + at, bytes.begin() + at + 12 + length);
         at += 12 + length;
+        if (type == "IEND") break;
     }
-    if (!dropped) return {};
-    out.insert(out.end(), bytes.begin() + at, bytes.end());
-    return out;
+    if (dropped) {
+        out.insert(out.end(), bytes.begin() + at, bytes.end());
+        copy = std::move(out);
+    }
+    return true;
 }
 
 }  // namespace
@@ -73,7 +82,8 @@ std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes,
                 " a side";
         return nullptr;
     }
-    const std::vector<std::uint8_t> png = withoutEmptyPngData(bytes);
+    std::vector<std::uint8_t> png;
+    if (!checkPng(bytes, png, error)) return nullptr;
     if (!png.empty()) bytes = png;
     unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!data) {
