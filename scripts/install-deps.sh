@@ -6,8 +6,10 @@ packages=(
   libsdl2-dev libopenal-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev fonts-dejavu-core
   libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
-  emscripten nodejs npm chromium
+  emscripten nodejs chromium
 )
+# npm comes with some builds of Node.js; Debian's own Node.js has it as a package of its own.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

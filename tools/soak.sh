@@ -12,4 +12,4 @@ cmake --build --preset asan --target skycut_soak -j "${JOBS:-8}"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-exec build/asan/skycut_soak --levels "$ends" "$@"
+exec build/asan/tools/skycut_soak --levels "$ends" "$@"

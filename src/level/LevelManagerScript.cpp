@@ -27,6 +27,18 @@ constexpr float kNormal = 1;
 constexpr float kBrisk = 1.1f;
 /// Real seconds between the last rival leaving and the result screen.
 constexpr double kWinPanelDelay = 1;
+
+/// Gives the string the reel's width at the kite's end and keeps the scene's taper towards the hands, so a
+/// thicker reel reads thicker along the whole string. A width that is not above 0 leaves the string as it is.
+void applyWidth(LineRenderer& line, float width) {
+    if (!(width > 0)) {
+        logInfo("A reel width that is not above 0 was skipped");
+        return;
+    }
+    const float taper = line.startWidth > 0 ? line.endWidth / line.startWidth : 1;
+    line.startWidth = width;
+    line.endWidth = width * taper;
+}
 }  // namespace
 
 PublishedInstance<LevelManagerScript> LevelManagerScript::instance;
@@ -47,6 +59,7 @@ void LevelManagerScript::describe(Describe<LevelManagerScript>& d) {
         .field("reel", &LevelManagerScript::reel)
         .field("kites", &LevelManagerScript::kites)
         .field("reelMaterials", &LevelManagerScript::reelMaterials)
+        .field("reelWidths", &LevelManagerScript::reelWidths)
         .field("scorePoints", &LevelManagerScript::scorePoints)
         .field("objectivePanel", &LevelManagerScript::objectivePanel)
         .field("gameOverPanelTime", &LevelManagerScript::gameOverPanelTime)
@@ -128,7 +141,11 @@ void LevelManagerScript::firstRun() {
     if (present(reelMaterials.empty() ? nullptr : this, "reelMaterials")) {
         reelPrefs = chosen(SaveKeys::kReel, prefs.getInt(SaveKeys::kReel), reelMaterials.size());
         LineRenderer* line = reel ? reel->getComponent<LineRenderer>() : nullptr;
-        if (present(line, "reel line")) line->material = reelMaterials[static_cast<std::size_t>(reelPrefs - 1)];
+        if (present(line, "reel line")) {
+            const auto index = static_cast<std::size_t>(reelPrefs - 1);
+            line->material = reelMaterials[index];
+            if (index < reelWidths.size()) applyWidth(*line, reelWidths[index]);
+        }
     }
 
     isGameStart = false;

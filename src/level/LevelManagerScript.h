@@ -41,16 +41,19 @@ public:
     Ref<SceneObject> reel;                   ///< carries the kite string's line, which takes the reel's material
     std::vector<Ref<SceneObject>> kites;     ///< the player's kite models in shop order, all hidden in the scene
     std::vector<Material> reelMaterials;     ///< string materials in reel-shop order
-    int scorePoints = 0;                     ///< the score the result screen shows; set in the scene only
-    Ref<SceneObject> objectivePanel;         ///< the objective text and its OK
-    float gameOverPanelTime = 0;             ///< real seconds between the loss and the failure panel
-    bool isGameStart = false;                ///< the objective is confirmed; until then the game is held still
-    Ref<SceneObject> playerControls;         ///< the on-screen flight controls, shown when play starts
-    Ref<SceneObject> backgroundSound;        ///< its music plays while it is shown
-    Ref<SceneObject> tutorialPanel;          ///< how to play, with its OK
-    Ref<Text> objectiveText;                 ///< the objective line
-    Ref<SceneObject> levelFailedSound;       ///< its sound plays when it is shown
-    Ref<SceneObject> handPointerImage;       ///< the pointing-hand hint of level 1
+    /// String widths at the kite's end in reel-shop order, world units; the string keeps the scene's taper
+    /// towards the hands. Empty or short: the reels past its end keep the scene's width.
+    std::vector<float> reelWidths;
+    int scorePoints = 0;                ///< the score the result screen shows; set in the scene only
+    Ref<SceneObject> objectivePanel;    ///< the objective text and its OK
+    float gameOverPanelTime = 0;        ///< real seconds between the loss and the failure panel
+    bool isGameStart = false;           ///< the objective is confirmed; until then the game is held still
+    Ref<SceneObject> playerControls;    ///< the on-screen flight controls, shown when play starts
+    Ref<SceneObject> backgroundSound;   ///< its music plays while it is shown
+    Ref<SceneObject> tutorialPanel;     ///< how to play, with its OK
+    Ref<Text> objectiveText;            ///< the objective line
+    Ref<SceneObject> levelFailedSound;  ///< its sound plays when it is shown
+    Ref<SceneObject> handPointerImage;  ///< the pointing-hand hint of level 1
 
     /// How the level ended: the first of the two stands for the rest of the scene.
     enum class Outcome { None, Won, Lost };

@@ -113,12 +113,15 @@ TEST_F(LevelTest, TheBriefingOpensOnTheTutorialOnlyOnLevelOne) {
 
 // Until the objective is confirmed every frame puts the time scale back to 0, whatever set it; its OK
 // starts play at 1 with the controls shown. The chosen kite is the model shown and the chosen reel the
-// string's material.
+// string's material and width, the string keeping the scene's taper towards the hands.
 TEST_F(LevelTest, TheGameIsHeldStillUntilTheObjectiveIsConfirmed) {
     start({{"Level", 2}, {"UnlockedLevel", 2}, {"Kite", 3}, {"Reel", 2}});
     EXPECT_FALSE(shown("PlayerKite/Kite01"));
     EXPECT_TRUE(shown("PlayerKite/Kite03"));
-    EXPECT_EQ(at("PlayerKite/Dor").getComponent<LineRenderer>()->material.color, glm::vec4(0, 0, 1, 1));
+    const LineRenderer& dor = *at("PlayerKite/Dor").getComponent<LineRenderer>();
+    EXPECT_EQ(dor.material.color, glm::vec4(0, 0, 1, 1));
+    EXPECT_FLOAT_EQ(dor.startWidth, 0.06f);
+    EXPECT_FLOAT_EQ(dor.endWidth, 0.03f);
     for (float set : {1.0f, 1.1f, 3.0f}) {
         engine().setTimeScale(set);
         step();

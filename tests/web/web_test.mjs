@@ -238,6 +238,30 @@ try {
     const menu = await colours(page, [play.region]);
     check(menu.spread > 8, 'the main menu is drawn', `${await shot(page, 'menu')}, spread ${menu.spread.toFixed(1)}`);
     check(greenish(menu.regions[0]), 'the green play button where the menu lays it out', rgb(menu.regions[0]));
+
+    // The browser's back button is the device's back key: the menu asks whether to leave, and No stays.
+    const presses = await page.evaluate(() => window.Module.skycutBackPresses);
+    await page.evaluate(() => window.history.back());
+    await page.waitForFunction((n) => window.Module.skycutBackPresses > n, presses, { timeout: 10000 });
+    await drive(page, { cmd: 'frames', n: 3 });
+    const asked = (await drive(page, { cmd: 'get', path: 'Canvas/ExitDialogue', field: 'shown' })).value;
+    check(asked === true, 'the browser\'s back button opens the exit question', `shown ${asked}`);
+    if (asked) await drive(page, { cmd: 'press', path: 'Canvas/ExitDialogue/Box/NoButton' });
+    await drive(page, { cmd: 'frames', n: 3 });
+
+    // A store link opens in a new tab; the page's window.open is stood in for, so nothing leaves this machine.
+    await page.evaluate(() => {
+      window.skycutOpened = [];
+      window.open = (url, target) => {
+        window.skycutOpened.push([url, target]);
+        return {};
+      };
+    });
+    await drive(page, { cmd: 'press', path: 'Canvas/MainMenuPanel/MoreAppsButton' });
+    await drive(page, { cmd: 'frames', n: 3 });
+    const opened = await page.evaluate(() => window.skycutOpened);
+    check(opened.length === 1 && /^https:\/\//.test(opened[0][0]) && opened[0][1] === '_blank',
+          'More apps opens the publisher\'s page in a new tab', JSON.stringify(opened));
   }
 
   // Into a level the way a player goes: Play, then the first level of the level selection.

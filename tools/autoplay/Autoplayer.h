@@ -17,7 +17,7 @@ public:
     struct Options {
         bool letsOut = true;            ///< false: never holds E (neither to let out nor to fight)
         float reactionSeconds = 0.3f;   ///< game time from being caught to holding E
-        float aheadMetres = 6;       ///< how far beyond the rival's body the kite sits along z
+        float aheadMetres = 6;          ///< how far beyond the rival's body the kite sits along z
         float depthSlackMetres = 1.5f;  ///< no let-out or pull-in while the kite is this near its depth
     };
 

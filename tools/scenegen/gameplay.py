@@ -387,6 +387,7 @@ def level_manager(ui_fields, hand_path):
         "reel": "PlayerKite/Dor",
         "kites": ["PlayerKite/Body/Kite%02d" % k for k in range(1, catalog.kite_count() + 1)],
         "reelMaterials": [catalog.reel_material(r) for r in range(1, catalog.reel_count() + 1)],
+        "reelWidths": [catalog.reel_width(r) for r in range(1, catalog.reel_count() + 1)],
         "scorePoints": 0,
         "gameOverPanelTime": 2,
         "playerControls": "Canvas/PlayerControls",

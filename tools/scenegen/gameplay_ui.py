@@ -25,8 +25,12 @@ RESULT_CLASS = "FinalGameOver"
 
 # The card of the briefing, pause and result screens (reference units).
 CARD_W = 1120
-RESULT_CARD = [1060, 860]
+RESULT_CARD = [1060, 815]
 ROW = [820, 96]
+# The result card sits below the HUD's top bar (140 reference units deep) so that its big title, which rides on
+# the card's top edge, never covers the dimmed life bar; the card's bottom keeps 40 units off the screen's edge.
+RESULT_TITLE_Y = 340  # the title's centre above the screen's centre
+RESULT_CARD_Y = 40 + RESULT_CARD[1] / 2 - 540  # the card's centre relative to the screen's centre
 WARM = [1.0, 0.48, 0.20, 1]  # the title of a lost level
 
 
@@ -155,7 +159,7 @@ def result_row(name, label, value_name, value, y, color=ui.GOLD, active=False):
 
 def banner(name, words, color, edge):
     """The big word over the result card, shown by the level manager with the card."""
-    o = ui.text(name, words, ui.rect(ui.CENTER, (0, RESULT_CARD[1] / 2 - 20), (1500, 170)), 124, color, True,
+    o = ui.text(name, words, ui.rect(ui.CENTER, (0, RESULT_TITLE_Y), (1500, 170)), 124, color, True,
                 effect="Outline", effect_color=edge, effect_size=8)
     o["active"] = False
     return o
@@ -175,26 +179,27 @@ def rating_dialog():
 
 def result_screen():
     rows = [
-        result_row("EarningBar", "Reward", "Value", " $ 0", -64),
-        result_row("KitesBar", "Kites cut", "Value", "0", -172, ui.WHITE),
-        result_row("ScoreBar", "Score", "Value", "0", -280, ui.WHITE),
+        result_row("EarningBar", "Reward", "Value", " $ 0", -56),
+        result_row("KitesBar", "Kites cut", "Value", "0", -160, ui.WHITE),
+        result_row("ScoreBar", "Score", "Value", "0", -264, ui.WHITE),
         # The cash after this level's pay, for both outcomes.
-        result_row("CashBar", "Cash", "Value", "0$", -388, ui.GOLD, active=True),
+        result_row("CashBar", "Cash", "Value", "0$", -368, ui.GOLD, active=True),
     ]
     rows[-1]["children"][1]["components"].append({"class": "CashLabel", "suffix": "$"})
-    failed = ui.obj("Failed", [ui.rect(ui.TOP, (0, -176), (ROW[0], 200))], [
+    # Between the reward and the cash rows, clear of both.
+    failed = ui.obj("Failed", [ui.rect(ui.TOP, (0, -164), (ROW[0], 190))], [
         ui.text("Words", "Your kite was cut!", ui.rect(ui.TOP, (0, 0), (ROW[0], 90)), 64, ui.INK, True,
                 effect="None"),
         ui.text("Hint", "Hold E as soon as the strings cross, and keep away from two rivals at once.",
-                ui.rect(ui.TOP, (0, -92), (ROW[0], 110)), ui.BODY, ui.INK, effect="None", wrap=True),
+                ui.rect(ui.TOP, (0, -88), (ROW[0], 100)), ui.BODY, ui.INK, effect="None", wrap=True),
     ], active=False)
     # Next, only after a won level, stands out above the two ways that are always there.
     buttons = [
-        result_button("Next", "Next Level", ui.rect(ui.BOTTOM, (0, 206), (560, 136)), "Next", ui.GREEN),
-        result_button("Menu", "Menu", ui.rect(ui.BOTTOM, (-175, 50), (330, 130)), "mainMenu", ui.RED),
-        result_button("Restart", "Restart", ui.rect(ui.BOTTOM, (175, 50), (330, 130)), "Restart", ui.BLUE),
+        result_button("Next", "Next Level", ui.rect(ui.BOTTOM, (0, 190), (560, 124)), "Next", ui.GREEN),
+        result_button("Menu", "Menu", ui.rect(ui.BOTTOM, (-175, 44), (330, 124)), "mainMenu", ui.RED),
+        result_button("Restart", "Restart", ui.rect(ui.BOTTOM, (175, 44), (330, 124)), "Restart", ui.BLUE),
     ]
-    box = card("Box", RESULT_CARD, rows + [failed] + buttons, pos=(0, -40))
+    box = card("Box", RESULT_CARD, rows + [failed] + buttons, pos=(0, RESULT_CARD_Y))
     fields = {"class": RESULT_CLASS, "LevelFailed": RESULT + "/Box/Failed", "loading": "Canvas/Loading",
               "loadingbar": "Canvas/Loading/Bar", "loadingPercentageText": "Canvas/Loading/Percent",
               "earningTxt": RESULT + "/Box/EarningBar/Value", "earningBar": RESULT + "/Box/EarningBar",

@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
         const LevelRun run = playLevel(engine, level, options, kLevelLimitSeconds, dt);
         if (!run.problem.empty()) {
             std::fprintf(stderr, "level %d: %s\n", level, run.problem.c_str());
+            for (const LogLine& l : Log::get().since(logSeen))
+                if (l.error) std::fprintf(stderr, "  log: %s\n", l.text.c_str());
             if (++problems > 5) return 2;
         }
         if (run.won || run.lost) ++ends;

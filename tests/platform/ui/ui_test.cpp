@@ -310,7 +310,7 @@ TEST(PictureDecodeTest, SidesPastTheLimitAreRefusedBeforeDecoding) {
     EXPECT_EQ(same->at(kMaxPictureSide - 1, 1), glm::u8vec4(1, 2, 3, 255));
     // A chunk that claims more than the file holds is refused before stb sets memory aside for it.
     std::vector<std::uint8_t> claims(bytes.begin(), bytes.begin() + 33);
-    const std::uint8_t huge[] = {0x7f, 0xff, 0xff, 0x00, 'I', 'D', 'A', 'T', 1, 2, 3};
+    const std::uint8_t huge[] = {0x7f, 0xff, 0xff, 0x00, 'I', 'D', 'A', 'T', 1, 2, 3, 4, 5, 6};
     claims.insert(claims.end(), std::begin(huge), std::end(huge));
     EXPECT_FALSE(decodePicture(claims, error));
     EXPECT_NE(error.find("claims 2147483392 bytes"), std::string::npos) << error;

@@ -27,8 +27,10 @@ EM_JS(void, trapBackGesture, (), {
     // game's back key instead of leaving the page.
     if (!window.history || !window.history.pushState) return;
     window.history.pushState({skycut : true}, "");
+    Module.skycutBackPresses = 0;
     Module.skycutBackTrap = function() {
         window.history.pushState({skycut : true}, "");
+        Module.skycutBackPresses++;
         Module._skycut_back_pressed();
     };
     window.addEventListener("popstate", Module.skycutBackTrap);
