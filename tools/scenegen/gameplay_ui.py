@@ -186,11 +186,12 @@ def result_screen():
         result_row("CashBar", "Cash", "Value", "0$", -368, ui.GOLD, active=True),
     ]
     rows[-1]["children"][1]["components"].append({"class": "CashLabel", "suffix": "$"})
-    failed = ui.obj("Failed", [ui.rect(ui.TOP, (0, -176), (ROW[0], 200))], [
+    # Between the reward and the cash rows, clear of both.
+    failed = ui.obj("Failed", [ui.rect(ui.TOP, (0, -164), (ROW[0], 190))], [
         ui.text("Words", "Your kite was cut!", ui.rect(ui.TOP, (0, 0), (ROW[0], 90)), 64, ui.INK, True,
                 effect="None"),
         ui.text("Hint", "Hold E as soon as the strings cross, and keep away from two rivals at once.",
-                ui.rect(ui.TOP, (0, -92), (ROW[0], 110)), ui.BODY, ui.INK, effect="None", wrap=True),
+                ui.rect(ui.TOP, (0, -88), (ROW[0], 100)), ui.BODY, ui.INK, effect="None", wrap=True),
     ], active=False)
     # Next, only after a won level, stands out above the two ways that are always there.
     buttons = [

@@ -190,6 +190,59 @@ fs::path moveAside(const fs::path& file, std::string& why) {
     return target;
 }
 
+/// The values that can still be read from a damaged file of the game's own (right owner and layout), row by row
+/// until SQLite cannot go on; rows that are not a key and a value the store takes are skipped. The file is
+/// opened as one nobody changes, so nothing is written beside it. Empty for a file of another program or version.
+std::map<std::string, PreferenceStore::Value, std::less<>> salvage(const fs::path& file) {
+    std::map<std::string, PreferenceStore::Value, std::less<>> kept;
+    std::string uri = "file:";
+    for (const char ch : file.string()) {
+        if (ch == '?' || ch == '#' || ch == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(ch));
+            uri += escaped;
+        } else {
+            uri += ch;
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return kept;
+    }
+    auto number = [db](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        long long v = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    };
+    sqlite3_stmt* rows = nullptr;
+    if (number("PRAGMA application_id") == kApplicationId && number("PRAGMA user_version") == kSchemaVersion &&
+        sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            if (sqlite3_column_type(rows, 0) != SQLITE_TEXT) continue;
+            const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+            std::string key(k ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(rows, 0)));
+            if (!PreferenceStore::refusal(key).empty()) continue;
+            if (sqlite3_column_type(rows, 1) == SQLITE_INTEGER) {
+                const std::int64_t v = sqlite3_column_int64(rows, 1);
+                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                    kept[std::move(key)] = static_cast<int>(v);
+            } else if (sqlite3_column_type(rows, 1) == SQLITE_TEXT) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
+                std::string text(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(rows, 1)));
+                if (PreferenceStore::refusal(key, text).empty()) kept[std::move(key)] = std::move(text);
+            }
+        }
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return kept;
+}
+
 }  // namespace
 
 /// Copies the write-ahead log back into the file on a thread of its own, through a connection of its own, so
@@ -501,6 +554,7 @@ bool PreferenceStore::connect() {
         why.clear();
         outcome = openFile(file, loaded, why);
     }
+    bool salvagedAny = false;
     if (outcome == Outcome::Damaged) {
         std::string moveWhy;
         const fs::path movedTo = moveAside(file, moveWhy);
@@ -512,14 +566,23 @@ bool PreferenceStore::connect() {
         }
         forcedAside_.clear();
         tellPlayer(kNoticeSetAside);
+        // What the damaged file still holds is better than nothing: a new file starts from it.
+        auto salvaged = rebuildFromMemory ? decltype(values_){} : salvage(movedTo);
         logError("Preferences: " + inQuotes(file) + " cannot be read as saved progress (" + why +
                  "). It was moved aside, untouched, to " + inQuotes(movedTo) +
-                 (rebuildFromMemory ? "; a new file is made from the progress the game holds in memory."
-                                    : "; the game starts with fresh progress."));
+                 (rebuildFromMemory  ? "; a new file is made from the progress the game holds in memory."
+                  : salvaged.empty() ? "; the game starts with fresh progress."
+                                     : "; a new file is made from the " + std::to_string(salvaged.size()) +
+                                           " value(s) it still holds that could be read."));
         if (rebuildFromMemory)
             for (const auto& [key, value] : values_) unsaved_.insert(key);
+        for (auto& [key, value] : salvaged) {
+            values_[key] = std::move(value);
+            unsaved_.insert(key);
+        }
         loaded.clear();
         why.clear();
+        salvagedAny = !salvaged.empty();
         outcome = openFile(file, loaded, why);
     }
     if (outcome == Outcome::Ready || outcome == Outcome::ReadOnly) {
@@ -538,6 +601,14 @@ bool PreferenceStore::connect() {
     }
     if (outcome == Outcome::Ready) {
         logInfo("Preferences: keeping progress in " + inQuotes(file) + ".");
+        if (salvagedAny) {
+            // Kept at once: the damaged file is aside now, so a run stopped before its next write would lose them.
+            std::string saveWhy;
+            bool damaged = false;
+            if (!commitUnsaved(saveWhy, damaged))
+                logError("Preferences: the values read from the damaged file could not be saved yet (" + saveWhy +
+                         "); they are kept in memory.");
+        }
         return true;
     }
     if (outcome == Outcome::ReadOnly) {
@@ -704,7 +775,11 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
         // kernel itself writes dirty data out within about half a minute), rolling back to an earlier, whole
         // state; it never corrupts the file. FULL would fsync on every write, which costs milliseconds on
         // phone storage and would drop frames.
+        bool logged = false;  // the file already kept a write-ahead log (every file the game wrote does)
         {
+            Statement was(c->db, "PRAGMA journal_mode");
+            logged = was.step() && was.columnText(0) == "wal";
+            was.reset();
             Statement mode(c->db, "PRAGMA journal_mode=WAL");
             const std::string journal = mode.step() ? mode.columnText(0) : "";
             mode.reset();
@@ -712,8 +787,10 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
         }
         execOrFail(c->db, "PRAGMA synchronous=NORMAL");
         // The only writes that wait for the disk are the checkpoints, one every thousand or so commits: they run
-        // on a thread of their own, never inside a commit. Each run starts with an empty log.
-        execOrFail(c->db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        // on a thread of their own, never inside a commit. Each run starts with an empty log. A file that kept no
+        // log until now (copied back from a backup, written by another tool) has an empty one already, and SQLite
+        // refuses a truncating checkpoint ("database table is locked") just after the integrity check of such a file.
+        if (logged) execOrFail(c->db, "PRAGMA wal_checkpoint(TRUNCATE)");
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
         // A browser page has one thread and its files live in memory: a checkpoint inside the commit is a copy,
         // not a sync, and keeps the log that goes to the browser's storage after every commit short.

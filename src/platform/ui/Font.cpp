@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "platform/engine/Log.h"
 
@@ -22,6 +23,56 @@ namespace {
 constexpr int kAtlasSize = 1024;
 constexpr int kPadding = 8;
 const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+
+/// stb reads a font's tables where the font says they are, without checking: the table directory and the
+/// tables it reads when it opens the font must lie inside the file, with the sizes they need. Empty when they
+/// do; otherwise what is wrong. A plain TrueType font only (no collections).
+std::string checkTables(const std::vector<unsigned char>& f) {
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(f[at] << 8 | f[at + 1]); };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    if (f.size() < 12) return "shorter than a font's header";
+    const std::uint32_t version = u32(0);
+    if (version != 0x00010000u && version != 0x74727565u) return "not a TrueType font";
+    const std::size_t count = u16(4);
+    if (12 + 16 * count > f.size()) return "its table directory runs past the end of the file";
+    std::map<std::string, std::pair<std::size_t, std::size_t>> tables;  // tag: offset, length
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = 12 + 16 * i;
+        const std::uint64_t offset = u32(at + 8), length = u32(at + 12);
+        if (offset + length > f.size()) return "a table runs past the end of the file";
+        tables[std::string(reinterpret_cast<const char*>(&f[at]), 4)] = {offset, length};
+    }
+    // The smallest size of each table stb reads on opening: head to indexToLocFormat, hhea to numberOfHMetrics.
+    for (const auto& [tag, least] : std::map<std::string, std::size_t>{
+             {"cmap", 4}, {"head", 54}, {"hhea", 36}, {"hmtx", 0}, {"loca", 0}, {"glyf", 0}, {"maxp", 6}}) {
+        auto it = tables.find(tag);
+        if (it == tables.end()) return "it has no " + tag + " table";
+        if (it->second.second < least) return "its " + tag + " table is too short";
+    }
+    const auto [cmap, cmapLength] = tables["cmap"];
+    const std::size_t subtables = u16(cmap + 2);
+    if (4 + 8 * subtables > cmapLength) return "its cmap table lists more encodings than it holds";
+    for (std::size_t i = 0; i < subtables; ++i)
+        if (u32(cmap + 4 + 8 * i + 4) + 8 > cmapLength) return "an encoding of its cmap table lies outside it";
+    const std::size_t glyphs = u16(tables["maxp"].first + 4);
+    const std::size_t locaEntry = u16(tables["head"].first + 50) == 0 ? 2 : 4;
+    if ((glyphs + 1) * locaEntry > tables["loca"].second) return "its loca table is shorter than its glyphs need";
+    // Each glyph's outline lies inside the glyf table, in order, with room for its bounding box.
+    const auto [loca, locaLength] = tables["loca"];
+    const std::size_t glyfLength = tables["glyf"].second;
+    auto glyphAt = [&, loca = loca](std::size_t g) -> std::size_t {
+        return locaEntry == 2 ? 2 * static_cast<std::size_t>(u16(loca + 2 * g)) : u32(loca + 4 * g);
+    };
+    for (std::size_t g = 0; g < glyphs; ++g) {
+        const std::size_t start = glyphAt(g), end = glyphAt(g + 1);
+        if (end < start || end > glyfLength || (end > start && end - start < 10))
+            return "glyph " + std::to_string(g) + " lies outside its glyf table";
+    }
+    if (4 * static_cast<std::size_t>(u16(tables["hhea"].first + 34)) > tables["hmtx"].second)
+        return "its hmtx table is shorter than its metrics need";
+    return {};
+}
+
 }  // namespace
 
 struct Font::Impl {
@@ -39,8 +90,15 @@ Font::Font(const std::string& file) : impl_(std::make_unique<Impl>()) {
     atlas_ = Bitmap(kAtlasSize, kAtlasSize, {0, 0, 0, 0});
     std::ifstream in(file, std::ios::binary);
     impl_->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (impl_->data.empty() ||
-        !stbtt_InitFont(&impl_->info, impl_->data.data(), stbtt_GetFontOffsetForIndex(impl_->data.data(), 0))) {
+    if (impl_->data.empty()) {
+        logError("Font not loaded: " + file + ": missing or not a TrueType font (install fonts-dejavu-core)");
+        return;
+    }
+    if (const std::string wrong = checkTables(impl_->data); !wrong.empty()) {
+        logError("Font not loaded: " + file + ": " + wrong + " (install fonts-dejavu-core)");
+        return;
+    }
+    if (!stbtt_InitFont(&impl_->info, impl_->data.data(), 0)) {
         logError("Font not loaded: " + file + ": missing or not a TrueType font (install fonts-dejavu-core)");
         return;
     }

@@ -1,8 +1,14 @@
 #include "platform/ui/Image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
@@ -17,6 +23,79 @@
 
 namespace sky {
 
+namespace {
+
+/// What stb said of the last picture it could not read; some of its paths give up without a word.
+std::string failureReason() {
+    const char* reason = stbi_failure_reason();
+    return reason && *reason ? reason : "the picture's data is damaged";
+}
+
+/// Walks a PNG's chunks up to its end mark. stb sets aside what a chunk claims before it reads it, so a chunk
+/// that claims more than the file holds is refused (false, with `error`). A PNG's empty image-data chunks are
+/// allowed but hold nothing, and stb copies them from a buffer it has not made yet (a null one): `copy` gets the
+/// file without them when there are any. Other files pass untouched.
+bool checkPng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& copy, std::string& error) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) return true;
+    std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + 8);
+    bool dropped = false;
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::uint32_t length =
+            static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+        const std::string type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+        if (length > bytes.size() - at - 12) {
+            error = "a chunk at byte " + std::to_string(at) + " claims " + std::to_string(length) +
+                    " bytes, more than the file holds";
+            return false;
+        }
+        if (length == 0 && type == "IDAT")
+            dropped = true;
+        else
+            out.insert(out.end(), bytes.begin() + at, bytes.begin() + at + 12 + length);
+        at += 12 + length;
+        if (type == "IEND") break;
+    }
+    if (dropped) {
+        out.insert(out.end(), bytes.begin() + at, bytes.end());
+        copy = std::move(out);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes, std::string& error) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        error = bytes.empty() ? "the file is empty" : "the file is too large";
+        return nullptr;
+    }
+    const int length = static_cast<int>(bytes.size());
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n)) {
+        error = failureReason();
+        return nullptr;
+    }
+    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
+        error = std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " + std::to_string(kMaxPictureSide) +
+                " a side";
+        return nullptr;
+    }
+    std::vector<std::uint8_t> png;
+    if (!checkPng(bytes, png, error)) return nullptr;
+    if (!png.empty()) bytes = png;
+    unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+    if (!data) {
+        error = failureReason();
+        return nullptr;
+    }
+    std::unique_ptr<unsigned char, decltype(&stbi_image_free)> owned(data, &stbi_image_free);
+    auto b = std::make_shared<Bitmap>(w, h);
+    std::copy(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, b->pixels().begin());
+    return b;
+}
+
 std::shared_ptr<const Bitmap> loadPicture(const std::string& path) {
     static std::map<std::string, std::shared_ptr<const Bitmap>> cache;
     if (auto it = cache.find(path); it != cache.end()) return it->second;
@@ -24,16 +103,16 @@ std::shared_ptr<const Bitmap> loadPicture(const std::string& path) {
     if (path.empty() || path.front() == '/' || path.find("..") != std::string::npos) {
         logError("Picture \"" + path + "\": not a path under the assets folder");
     } else {
-        const std::string file = assetPath(path).string();
-        int w = 0, h = 0, n = 0;
-        if (unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4)) {
-            auto b = std::make_shared<Bitmap>(w, h);
-            std::copy(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, b->pixels().begin());
-            stbi_image_free(data);
-            result = std::move(b);
-        } else {
-            logError(displayPath(file) + ": the picture cannot be read (" + stbi_failure_reason() + ")");
+        const std::filesystem::path file = assetPath(path);
+        std::error_code ec;
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
+        std::string error = "the file cannot be opened";
+        if (in.is_open()) {
+            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            result = decodePicture(bytes, error);
         }
+        if (!result) logError(displayPath(file) + ": the picture cannot be read (" + error + ")");
     }
     cache[path] = result;
     return result;

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/render/Bitmap.h"
@@ -60,5 +62,11 @@ private:
 /// A picture file under the assets folder, read once and kept; null with an error line naming the
 /// file when it cannot be read. Paths that climb out of the folder are refused.
 std::shared_ptr<const Bitmap> loadPicture(const std::string& path);
+/// The longest side, in pixels, of a picture the game takes: a few bytes of header can claim a picture of
+/// gigabytes, which is refused before anything is decoded.
+inline constexpr int kMaxPictureSide = 4096;
+/// Decodes a picture file held in memory (PNG, JPEG, BMP, GIF, TGA...) into RGBA pixels; null with `error` saying
+/// what is wrong when it cannot.
+std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes, std::string& error);
 
 }  // namespace sky

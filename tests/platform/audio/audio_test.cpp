@@ -230,5 +230,28 @@ TEST(WavFile, ReadsCommonLayoutsAndRefusesBrokenFiles) {
     }
 }
 
+// A few hundred bytes whose "data" chunk claims gigabytes are refused before anything is set aside for them.
+TEST(WavFile, AChunkClaimingMoreThanTheFileHoldsIsRefused) {
+    std::vector<std::uint8_t> file = wavBytes(1, 2, 22050, 16, std::vector<std::uint8_t>(256, 0x11));
+    const std::size_t dataLength = file.size() - 256 - 4;
+    for (const std::uint32_t claim : {0xAC440000u, 0xFFFFFFFFu, 257u}) {
+        for (int i = 0; i < 4; ++i) file[dataLength + i] = static_cast<std::uint8_t>(claim >> (8 * i));
+        PcmData pcm;
+        std::string error;
+        EXPECT_FALSE(parseWav(file, pcm, error)) << claim;
+        EXPECT_NE(error.find("\"data\" chunk at byte 36 claims " + std::to_string(claim)), std::string::npos) << error;
+    }
+    // A data chunk that ends inside a frame keeps its whole frames, for the mixer takes nothing else.
+    PcmData cut;
+    std::string why;
+    ASSERT_TRUE(parseWav(wavBytes(1, 2, 22050, 16, {1, 0, 2, 0, 3, 0}), cut, why)) << why;
+    EXPECT_EQ(cut.samples, (std::vector<std::int16_t>{1, 2}));
+    // Without its RIFF header SDL would read the same claim by another path.
+    PcmData pcm;
+    std::string error;
+    EXPECT_FALSE(parseWav(std::vector<std::uint8_t>(file.begin() + 8, file.end()), pcm, error));
+    EXPECT_NE(error.find("not a RIFF/WAVE file"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace sky

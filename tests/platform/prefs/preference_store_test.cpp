@@ -186,6 +186,28 @@ TEST_F(PreferenceStoreTest, ARelativeFolderIsTheFolderOfThatNameEvenWhenItLooksL
     EXPECT_EQ(again.getInt("Level"), 8);
 }
 
+// A saved file that keeps no write-ahead log (copied back from a backup, or written by another tool) is the
+// game's own all the same: its progress loads, and writes are kept.
+TEST_F(PreferenceStoreTest, AFileWithoutAWriteAheadLogLoadsAndKeepsWrites) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(dir_.path()));
+        s.setInt("TotalEarning", 2500);
+        s.setString("GameOver", "LevelComplete");
+    }
+    RawDb(file()).query("PRAGMA journal_mode=DELETE");
+    ASSERT_FALSE(fs::exists(file().string() + "-wal"));
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(dir_.path())) << Log::get().since(0).back().text;
+    EXPECT_EQ(s.getInt("TotalEarning"), 2500);
+    s.setInt("TotalEarning", 2600);
+    EXPECT_TRUE(s.saved());
+    PreferenceStore again;
+    ASSERT_TRUE(again.open(dir_.path()));
+    EXPECT_EQ(again.getInt("TotalEarning"), 2600);
+    EXPECT_EQ(again.getString("GameOver"), "LevelComplete");
+}
+
 // ---- files that are not saved progress the game can read ----
 
 /// Our own file with enough keys to span several pages.
@@ -200,6 +222,7 @@ struct DamageCase {
     const char* name;
     std::function<void(const fs::path& dir, const fs::path& file)> make;
     const char* reason;  ///< a piece of the log line
+    std::size_t kept;    ///< values of makeStoreFile() that must still be read from it (it may keep more)
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) {
@@ -208,7 +231,9 @@ void PrintTo(const DamageCase& c, std::ostream* os) {
 
 class DamagedFileTest : public PreferenceStoreTest, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedFileTest, IsMovedAsideUntouchedAndTheGameStartsFresh) {
+// What a damaged file of the game's own still holds is kept: every value read from it is the one written, and a new
+// file starts from them. A file of another program or version gives nothing.
+TEST_P(DamagedFileTest, IsMovedAsideUntouchedAndWhatCanStillBeReadIsKept) {
     GetParam().make(dir_.path(), file());
     ASSERT_FALSE(fs::exists(file().string() + "-wal"));
     const std::string original = test::readBytes(file());
@@ -221,12 +246,20 @@ TEST_P(DamagedFileTest, IsMovedAsideUntouchedAndTheGameStartsFresh) {
     EXPECT_EQ(test::readBytes(aside[0]), original);
     EXPECT_TRUE(loggedError(0, {file().string(), aside[0].string(), "moved aside", GetParam().reason}))
         << Log::get().since(0).back().text;
-    EXPECT_TRUE(s.all().empty());
+    const auto kept = s.all();
+    EXPECT_GE(kept.size(), GetParam().kept);
+    for (const auto& [key, value] : kept) {
+        ASSERT_EQ(key.rfind("Key", 0), 0u) << key;
+        const int i = std::stoi(key.substr(3));
+        EXPECT_EQ(std::get<std::string>(value), std::string(40, char('a' + i % 26))) << key;
+    }
+    EXPECT_TRUE(loggedError(0, {kept.empty() ? "fresh progress" : "value(s) it still holds"}));
 
     s.setInt("Level", 1);
     PreferenceStore again;
     ASSERT_TRUE(again.open(dir_.path()));
     EXPECT_EQ(again.getInt("Level"), 1);
+    EXPECT_EQ(again.all().size(), kept.size() + 1);
     EXPECT_EQ(movedAside(dir_.path()).size(), 1u);
     EXPECT_EQ(test::readBytes(aside[0]), original);
 }
@@ -236,19 +269,19 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest,
                                                       [](const fs::path&, const fs::path& f) {
                                                           test::writeBytes(f, "Level=12\nTotalEarning=5000\n");
                                                       },
-                                                      "not a database"},
+                                                      "not a database", 0},
                                            DamageCase{"TruncatedToHalf",
                                                       [](const fs::path& d, const fs::path& f) {
                                                           makeStoreFile(d);
                                                           fs::resize_file(f, fs::file_size(f) / 2);
                                                       },
-                                                      "malformed"},
+                                                      "malformed", 0},
                                            DamageCase{"TruncatedInsideTheHeaderPage",
                                                       [](const fs::path& d, const fs::path& f) {
                                                           makeStoreFile(d);
                                                           fs::resize_file(f, 1000);
                                                       },
-                                                      ""},
+                                                      "", 0},
                                            DamageCase{"ScrambledPage",
                                                       [](const fs::path& d, const fs::path& f) {
                                                           makeStoreFile(d);
@@ -257,14 +290,14 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest,
                                                               bytes[i] = char(0xA5);  // a page header
                                                           test::writeBytes(f, bytes);
                                                       },
-                                                      ""},
+                                                      "", 0},
                                            DamageCase{"AnotherProgramsDatabase",
                                                       [](const fs::path&, const fs::path& f) {
                                                           RawDb db(f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
                                                           db.query("CREATE TABLE scores(name TEXT, points INT)");
                                                           db.query("INSERT INTO scores VALUES('ana', 10)");
                                                       },
-                                                      "another program"},
+                                                      "another program", 0},
                                            DamageCase{"AnotherProgramsId",
                                                       [](const fs::path&, const fs::path& f) {
                                                           RawDb db(f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -272,20 +305,20 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest,
                                                               "CREATE TABLE prefs(key TEXT PRIMARY KEY, value ANY)");
                                                           db.query("PRAGMA application_id = 42");
                                                       },
-                                                      "another program"},
+                                                      "another program", 0},
                                            DamageCase{"OtherLayoutVersion",
                                                       [](const fs::path& d, const fs::path& f) {
                                                           makeStoreFile(d);
                                                           RawDb(f).query("PRAGMA user_version = 2");
                                                       },
-                                                      "another version"},
+                                                      "another version", 0},
                                            DamageCase{"ValueOfAnotherKind",
                                                       [](const fs::path& d, const fs::path& f) {
                                                           makeStoreFile(d);
                                                           RawDb(f).query(
                                                               "INSERT INTO prefs VALUES('TotalEarning', 2.5)");
                                                       },
-                                                      "TotalEarning"}),
+                                                      "TotalEarning", 400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The file is damaged under a running game (another program wrote over it). Memory holds every value, so the

@@ -1,12 +1,16 @@
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "platform/data/AssetPath.h"
 #include "platform/data/Describe.h"
 #include "platform/data/SceneFile.h"
 #include "platform/render/Display.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiTestSupport.h"
@@ -268,6 +272,77 @@ TEST_F(UiTest, TextsAreLaidOutInTheirRectangles) {
     step();
     const glm::vec2 size = Painter::measure("Level 3", TextLook{});
     EXPECT_GT(size.x, 0);
+}
+
+// A few bytes of header can claim a picture of gigabytes: the claim is refused before anything is decoded, and
+// the largest picture taken still decodes.
+TEST(PictureDecodeTest, SidesPastTheLimitAreRefusedBeforeDecoding) {
+    auto header = [](std::uint32_t w, std::uint32_t h) {
+        std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+        for (std::uint32_t v : {w, h})
+            for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(v >> shift));
+        for (std::uint8_t b : {8, 6, 0, 0, 0, 0, 0, 0, 0}) png.push_back(b);  // RGBA, 8 bits, then a CRC
+        return png;
+    };
+    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {16384, 16384}, {kMaxPictureSide + 1, 1}, {1, 1u << 23}}) {
+        std::string error;
+        EXPECT_FALSE(decodePicture(header(w, h), error)) << w << " x " << h;
+        EXPECT_NE(error.find("at most 4096"), std::string::npos) << w << " x " << h << ": " << error;
+    }
+    const auto dir = std::filesystem::temp_directory_path() / "skycut_ui_big_picture";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(Bitmap(kMaxPictureSide, 2, {1, 2, 3, 255}).writePng((dir / "wide.png").string()));
+    std::ifstream in(dir / "wide.png", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string error;
+    const auto wide = decodePicture(bytes, error);
+    ASSERT_TRUE(wide) << error;
+    EXPECT_EQ(wide->width(), kMaxPictureSide);
+    EXPECT_EQ(wide->at(kMaxPictureSide - 1, 1), glm::u8vec4(1, 2, 3, 255));
+    // An empty image-data chunk before the real one holds nothing and changes nothing.
+    std::vector<std::uint8_t> withEmpty(bytes.begin(), bytes.begin() + 33);  // signature and header
+    const std::uint8_t emptyData[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0, 0, 0};
+    withEmpty.insert(withEmpty.end(), std::begin(emptyData), std::end(emptyData));
+    withEmpty.insert(withEmpty.end(), bytes.begin() + 33, bytes.end());
+    const auto same = decodePicture(withEmpty, error);
+    ASSERT_TRUE(same) << error;
+    EXPECT_EQ(same->at(kMaxPictureSide - 1, 1), glm::u8vec4(1, 2, 3, 255));
+    // A chunk that claims more than the file holds is refused before stb sets memory aside for it.
+    std::vector<std::uint8_t> claims(bytes.begin(), bytes.begin() + 33);
+    const std::uint8_t huge[] = {0x7f, 0xff, 0xff, 0x00, 'I', 'D', 'A', 'T', 1, 2, 3, 4, 5, 6};
+    claims.insert(claims.end(), std::begin(huge), std::end(huge));
+    EXPECT_FALSE(decodePicture(claims, error));
+    EXPECT_NE(error.find("claims 2147483392 bytes"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+// A font file whose tables lie outside it is refused with what is wrong, before the library reads them; the
+// game's own font loads.
+TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
+    Log::get().clear();
+    const auto file = std::filesystem::temp_directory_path() / "skycut_broken_font.ttf";
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(good.empty());
+    EXPECT_TRUE(Font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").ok());
+    struct Case {
+        std::string bytes;
+        const char* says;
+    };
+    std::string manyTables = good.substr(0, 12);
+    manyTables[4] = '\x7f';  // 32,000 tables in a file of twelve bytes
+    std::string cut = good.substr(0, good.size() / 2);
+    for (const Case& c : {Case{manyTables, "table directory runs past the end"}, Case{cut, "runs past the end"},
+                          Case{std::string("\x00\x01\x00", 3), "shorter than a font's header"},
+                          Case{"OTTO" + good.substr(4), "not a TrueType"}}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        Font font(file.string());
+        EXPECT_FALSE(font.ok()) << c.says;
+        EXPECT_TRUE(Log::get().since(0).back().text.find(c.says) != std::string::npos)
+            << Log::get().since(0).back().text;
+    }
+    std::filesystem::remove(file);
 }
 
 TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {

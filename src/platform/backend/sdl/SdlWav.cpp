@@ -11,6 +11,40 @@ namespace sky {
 
 namespace {
 
+std::uint32_t littleEndian32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+/// SDL's loader sets aside what a chunk's header claims before it reads the chunk, so a file of a few hundred
+/// bytes claiming a "data" chunk of gigabytes would take gigabytes. The file must be RIFF/WAVE and every chunk
+/// must fit in it; false with `error` naming what does not.
+bool chunksFit(std::span<const std::uint8_t> bytes, std::string& error) {
+    // SDL also reads files that start at their "WAVE" mark with no RIFF header, through another path that sets
+    // aside what they claim; the game's sounds all have the header.
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+        error = "not a RIFF/WAVE file (it must start with \"RIFF\", its size and \"WAVE\")";
+        return false;
+    }
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::uint32_t length = littleEndian32(bytes.data() + at + 4);
+        const std::size_t rest = bytes.size() - at - 8;
+        if (length > rest) {
+            std::string id;
+            for (std::size_t i = 0; i < 4; ++i) {
+                const char c = static_cast<char>(bytes[at + i]);
+                id += (c >= 32 && c < 127) ? c : '?';
+            }
+            error = "the \"" + id + "\" chunk at byte " + std::to_string(at) + " claims " + std::to_string(length) +
+                    " bytes, but the file holds " + std::to_string(rest) + " after its header";
+            return false;
+        }
+        at += 8 + static_cast<std::size_t>(length) + (length & 1u);
+    }
+    return true;
+}
+
 bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& error) {
     if (bytes.empty()) {
         error = "empty file";
@@ -20,6 +54,7 @@ bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& err
         error = "too large for a sound clip";
         return false;
     }
+    if (!chunksFit(bytes, error)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) {
         error = std::string("cannot be read (") + SDL_GetError() + ")";
@@ -49,9 +84,12 @@ bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& err
     }
     out.sampleRate = source.freq;
     out.channels = channels;
+    // A data chunk that ends inside a sample frame keeps its whole frames: the mixer takes nothing else.
+    const std::size_t frameBytes = sizeof(std::int16_t) * channels;
+    if (length == 0) return true;  // a clip of silence; memcpy takes no null buffer, even for no bytes
     if (built == 0) {
-        out.samples.resize(length / sizeof(std::int16_t));
-        std::memcpy(out.samples.data(), buffer, out.samples.size() * sizeof(std::int16_t));
+        out.samples.resize(length / frameBytes * channels);
+        if (!out.samples.empty()) std::memcpy(out.samples.data(), buffer, out.samples.size() * sizeof(std::int16_t));
         return true;
     }
     std::vector<Uint8> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult));
@@ -62,8 +100,8 @@ bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& err
         error = std::string("cannot convert its samples (") + SDL_GetError() + ")";
         return false;
     }
-    out.samples.resize(static_cast<std::size_t>(cvt.len_cvt) / sizeof(std::int16_t));
-    std::memcpy(out.samples.data(), work.data(), out.samples.size() * sizeof(std::int16_t));
+    out.samples.resize(static_cast<std::size_t>(cvt.len_cvt) / frameBytes * channels);
+    if (!out.samples.empty()) std::memcpy(out.samples.data(), work.data(), out.samples.size() * sizeof(std::int16_t));
     return true;
 }
 
