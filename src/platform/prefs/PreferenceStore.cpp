@@ -190,11 +190,9 @@ fs::path moveAside(const fs::path& file, std::string& why) {
     return target;
 }
 
-/// The values that can still be read from a damaged file of the game's own (right owner and layout), row by row
-/// until SQLite cannot go on; rows that are not a key and a value the store takes are skipped. The file is
-/// opened as one nobody changes, so nothing is written beside it. Empty for a file of another program or version.
-std::map<std::string, PreferenceStore::Value, std::less<>> salvage(const fs::path& file) {
-    std::map<std::string, PreferenceStore::Value, std::less<>> kept;
+/// The URI that opens a file as one nobody changes (no lock, no log or index made beside it), with the characters
+/// a URI reads specially escaped.
+std::string immutableUri(const fs::path& file) {
     std::string uri = "file:";
     for (const char ch : file.string()) {
         if (ch == '?' || ch == '#' || ch == '%') {
@@ -205,7 +203,15 @@ std::map<std::string, PreferenceStore::Value, std::less<>> salvage(const fs::pat
             uri += ch;
         }
     }
-    uri += "?immutable=1";
+    return uri + "?immutable=1";
+}
+
+/// The values that can still be read from a damaged file of the game's own (right owner and layout), row by row
+/// until SQLite cannot go on; rows that are not a key and a value the store takes are skipped. The file is
+/// opened as one nobody changes, so nothing is written beside it. Empty for a file of another program or version.
+std::map<std::string, PreferenceStore::Value, std::less<>> salvage(const fs::path& file) {
+    std::map<std::string, PreferenceStore::Value, std::less<>> kept;
+    const std::string uri = immutableUri(file);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
@@ -686,17 +692,7 @@ PreferenceStore::Outcome PreferenceStore::readUnwritable(const fs::path& file,
                                                          std::string& why) {
     std::error_code ec;
     if (fs::exists(file.string() + "-wal", ec)) return Outcome::Unavailable;
-    std::string uri = "file:";
-    for (const char ch : file.string()) {
-        if (ch == '?' || ch == '#' || ch == '%') {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(ch));
-            uri += escaped;
-        } else {
-            uri += ch;
-        }
-    }
-    uri += "?immutable=1";
+    const std::string uri = immutableUri(file);
     Connection c;
     c.file = file;
     const int rc = sqlite3_open_v2(uri.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
