@@ -43,17 +43,7 @@ TEST(SceneryMeshes, BoundsAndWindingOfEveryPiece) {
          {1.6f, 26 * 0.88f + 0.8f + 2.3f, 1.6f},
          0.01f},
     };
-    for (const Case& c : cases) {
-        const Mesh m = c.make();
-        const Bounds b = m.bounds();
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(b.min[k], c.min[k], c.tolerance) << c.name << " min axis " << k;
-            EXPECT_NEAR(b.max[k], c.max[k], c.tolerance) << c.name << " max axis " << k;
-        }
-        EXPECT_EQ(wronglyWound(m), 0) << c.name;
-        EXPECT_EQ(m.indices.size() % 3, 0u) << c.name;
-        for (std::uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size()) << c.name;
-    }
+    for (const Case& c : cases) test::expectSoundMesh(c.name, c.make(), c.min, c.max, c.tolerance);
 }
 
 TEST(SceneryMeshes, KitesHaveSailAccentAndSparsAndATailBelow) {
