@@ -22,6 +22,9 @@ namespace sky {
 namespace {
 constexpr int kAtlasSize = 1024;
 constexpr int kPadding = 8;
+/// The widest and tallest distance field a glyph may ask for, pixels with its padding. The game's glyphs at the
+/// base size are a few dozen pixels; a damaged glyph box can claim millions, more than the atlas could ever hold.
+constexpr int kMaxGlyphSide = kAtlasSize / 4;
 const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 
 /// stb reads a font's tables where the font says they are, without checking: the table directory and the
@@ -102,10 +105,16 @@ Font::Font(const std::string& file) : impl_(std::make_unique<Impl>()) {
         logError("Font not loaded: " + file + ": missing or not a TrueType font (install fonts-dejavu-core)");
         return;
     }
-    ok_ = true;
-    scale_ = stbtt_ScaleForPixelHeight(&impl_->info, kBasePx);
     int a = 0, d = 0, g = 0;
     stbtt_GetFontVMetrics(&impl_->info, &a, &d, &g);
+    if (a - d <= 0) {
+        // Glyphs are scaled by the line's height, ascender to descender; none would have a size.
+        logError("Font not loaded: " + file + ": its ascender is not above its descender (install fonts-dejavu-core)");
+        return;
+    }
+    ok_ = true;
+    file_ = file;
+    scale_ = stbtt_ScaleForPixelHeight(&impl_->info, kBasePx);
     ascent_ = a * scale_;
     descent_ = d * scale_;
     lineGap_ = g * scale_;
@@ -122,6 +131,7 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     int adv = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&impl_->info, index, &adv, &lsb);
     g.advance = adv * scale_;
+    if (!boxFits(index)) return glyphs_[cp] = g;
     int w = 0, h = 0, xoff = 0, yoff = 0;
     unsigned char* sdf =
         stbtt_GetGlyphSDF(&impl_->info, scale_, index, kPadding, static_cast<unsigned char>(kEdge * 255),
@@ -160,6 +170,20 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     }
     if (sdf) stbtt_FreeSDF(sdf, nullptr);
     return glyphs_[cp] = g;
+}
+
+bool Font::boxFits(int index) const {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!stbtt_GetGlyphBox(&impl_->info, index, &x0, &y0, &x1, &y1)) return true;  // no outline, nothing drawn
+    // The box in pixels as stb will size the field, worked in double so that no box can overflow.
+    const double s = scale_;
+    const double w = std::ceil(x1 * s) - std::floor(x0 * s) + 2 * kPadding;
+    const double h = std::ceil(y1 * s) - std::floor(y0 * s) + 2 * kPadding;
+    if (x1 >= x0 && y1 >= y0 && w <= kMaxGlyphSide && h <= kMaxGlyphSide) return true;
+    logError("Font " + file_ + ": glyph " + std::to_string(index) + " has a box of " + std::to_string(x0) + "," +
+             std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1) +
+             " units, not a glyph that fits the atlas; it is left out");
+    return false;
 }
 
 float Font::kerning(std::uint32_t a, std::uint32_t b) {

@@ -49,9 +49,13 @@ public:
     float lineWidth(std::string_view utf8, float sizePx);
 
 private:
+    /// Whether a glyph's box is the right way round and small enough to draw into the atlas; logs it when not.
+    bool boxFits(int index) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool ok_ = false;
+    std::string file_;  ///< for messages
     float ascent_ = 0, descent_ = 0, lineGap_ = 0, scale_ = 1;
     Bitmap atlas_;
     bool fullReported_ = false;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "platform/data/AssetPath.h"
@@ -342,6 +343,73 @@ TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
         EXPECT_TRUE(Log::get().since(0).back().text.find(c.says) != std::string::npos)
             << Log::get().since(0).back().text;
     }
+    std::filesystem::remove(file);
+}
+
+/// The game's font with every outline's box replaced, and its line height set: the few bytes a damaged font needs
+/// to claim glyphs millions of pixels wide.
+std::string withGlyphBoxes(std::string font, std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1,
+                           std::int16_t ascender, std::int16_t descender) {
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(std::uint8_t(font[at]) << 8 | std::uint8_t(font[at + 1]));
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    auto put = [&](std::size_t at, std::int16_t v) {
+        font[at] = static_cast<char>(static_cast<std::uint16_t>(v) >> 8);
+        font[at + 1] = static_cast<char>(v & 0xff);
+    };
+    std::map<std::string, std::size_t> table;
+    for (std::size_t i = 0; i < u16(4); ++i) table[font.substr(12 + 16 * i, 4)] = u32(12 + 16 * i + 8);
+    put(table["hhea"] + 4, ascender);
+    put(table["hhea"] + 6, descender);
+    const bool shortLoca = u16(table["head"] + 50) == 0;
+    auto glyphAt = [&](std::size_t g) {
+        return shortLoca ? 2 * u16(table["loca"] + 2 * g) : u32(table["loca"] + 4 * g);
+    };
+    for (std::size_t g = 0; g < u16(table["maxp"] + 4); ++g) {
+        if (glyphAt(g + 1) == glyphAt(g)) continue;  // no outline
+        const std::size_t at = table["glyf"] + glyphAt(g);
+        put(at + 2, x0);
+        put(at + 4, y0);
+        put(at + 6, x1);
+        put(at + 8, y1);
+    }
+    return font;
+}
+
+// A glyph whose box is absurd (huge at the font's scale, or the wrong way round) is left out with a log line
+// naming the font, instead of the library being asked for a field of billions (or a negative number) of pixels;
+// the rest of the text still has its advances. A font without a line height is refused.
+TEST(FontFileTest, AGlyphBoxThatCannotFitIsLeftOut) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(good.empty());
+    const auto file =
+        std::filesystem::temp_directory_path() / ("skycut_glyph_box-" + std::to_string(::getpid()) + ".ttf");
+    struct Case {
+        std::int16_t x0, y0, x1, y1;
+        const char* what;
+    };
+    for (const Case& c : {Case{-32768, -32768, 32767, 32767, "65536 units a side at 48 px a unit"},
+                          Case{100, 0, -100, 1, "narrower than nothing"}, Case{0, 1, 1, -1, "lower than nothing"}}) {
+        Log::get().clear();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, c.x0, c.y0, c.x1, c.y1, 1, 0);
+        Font font(file.string());
+        ASSERT_TRUE(font.ok()) << c.what;
+        EXPECT_FALSE(font.glyph('A').visible) << c.what;
+        EXPECT_GT(font.lineWidth("Level 12", 24), 0) << c.what;
+        ASSERT_FALSE(Log::get().since(0).empty()) << c.what;
+        const std::string said = Log::get().since(0).back().text;
+        EXPECT_NE(said.find("Font " + file.string() + ": glyph "), std::string::npos) << said;
+        EXPECT_NE(said.find("it is left out"), std::string::npos) << said;
+    }
+    // Boxes as the font has them, at the game's size, draw.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, 0, 0, 1200, 1400, 1900, -500);
+    EXPECT_TRUE(Font(file.string()).glyph('A').visible);
+    Log::get().clear();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, 0, 0, 1200, 1400, 0, 0);
+    EXPECT_FALSE(Font(file.string()).ok());
+    EXPECT_NE(Log::get().since(0).back().text.find("its ascender is not above its descender"), std::string::npos);
     std::filesystem::remove(file);
 }
 
