@@ -16,6 +16,15 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiTestSupport.h"
 
+// The test writes its own JPEG.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
 namespace sky {
 
 /// Counts the calls its button list makes.
@@ -316,6 +325,37 @@ TEST(PictureDecodeTest, SidesPastTheLimitAreRefusedBeforeDecoding) {
     EXPECT_FALSE(decodePicture(claims, error));
     EXPECT_NE(error.find("claims 2147483392 bytes"), std::string::npos) << error;
     std::filesystem::remove_all(dir);
+}
+
+// A JPEG's Huffman table says how many codes it holds; more than 256 would be copied past the decoder's table, so
+// such a file is refused before it is read (the first case is the fuzzer's, with its counts cut off by the end of
+// the file). A real JPEG still decodes, and the same file with one table's counts raised is refused.
+TEST(PictureDecodeTest, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
+    const std::vector<std::uint8_t> found = {0xff, 0xd8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                             0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                             0xc4, 0xff, 0xff, 0x00, 0x00, 0x01, 0xf3, 0xff, 0x4f};
+    std::string error;
+    EXPECT_FALSE(decodePicture(found, error));
+    EXPECT_EQ(error, "a Huffman table at byte 23 holds 578 codes, more than 256");
+
+    std::vector<std::uint8_t> jpeg;
+    std::vector<std::uint8_t> rgb(16 * 8 * 3, 200);
+    ASSERT_TRUE(stbi_write_jpg_to_func(
+        [](void* to, void* data, int size) {
+            auto* out = static_cast<std::vector<std::uint8_t>*>(to);
+            out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+        },
+        &jpeg, 16, 8, 3, rgb.data(), 90));
+    const auto picture = decodePicture(jpeg, error);
+    ASSERT_TRUE(picture) << error;
+    EXPECT_EQ(picture->width(), 16);
+    std::size_t table = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size() && !table; ++i)
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc4) table = i + 4;
+    ASSERT_NE(table, 0u);
+    for (std::size_t i = 1; i <= 16; ++i) jpeg[table + i] = 0x20;  // 16 lengths of 32 codes each
+    EXPECT_FALSE(decodePicture(jpeg, error));
+    EXPECT_NE(error.find("holds 512 codes, more than 256"), std::string::npos) << error;
 }
 
 // A font file whose tables lie outside it is refused with what is wrong, before the library reads them; the
