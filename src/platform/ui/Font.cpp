@@ -25,6 +25,10 @@ constexpr int kPadding = 8;
 /// The widest and tallest distance field a glyph may ask for, pixels with its padding. The game's glyphs at the
 /// base size are a few dozen pixels; a damaged glyph box can claim millions, more than the atlas could ever hold.
 constexpr int kMaxGlyphSide = kAtlasSize / 4;
+/// The most pixel-by-outline-point steps one glyph's distance field may take. A game glyph takes about a
+/// million (70 x 70 pixels, 200 points); a damaged outline of thousands of points over a large box would take
+/// minutes.
+constexpr double kMaxGlyphWork = 1 << 24;
 const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 
 /// stb reads a font's tables where the font says they are, without checking: the table directory and the
@@ -131,7 +135,7 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     int adv = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&impl_->info, index, &adv, &lsb);
     g.advance = adv * scale_;
-    if (!boxFits(index)) return glyphs_[cp] = g;
+    if (!drawable(index)) return glyphs_[cp] = g;
     int w = 0, h = 0, xoff = 0, yoff = 0;
     unsigned char* sdf =
         stbtt_GetGlyphSDF(&impl_->info, scale_, index, kPadding, static_cast<unsigned char>(kEdge * 255),
@@ -172,18 +176,31 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     return glyphs_[cp] = g;
 }
 
-bool Font::boxFits(int index) const {
+bool Font::drawable(int index) const {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!stbtt_GetGlyphBox(&impl_->info, index, &x0, &y0, &x1, &y1)) return true;  // no outline, nothing drawn
     // The box in pixels as stb will size the field, worked in double so that no box can overflow.
     const double s = scale_;
     const double w = std::ceil(x1 * s) - std::floor(x0 * s) + 2 * kPadding;
     const double h = std::ceil(y1 * s) - std::floor(y0 * s) + 2 * kPadding;
-    if (x1 >= x0 && y1 >= y0 && w <= kMaxGlyphSide && h <= kMaxGlyphSide) return true;
-    logError("Font " + file_ + ": glyph " + std::to_string(index) + " has a box of " + std::to_string(x0) + "," +
-             std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1) +
-             " units, not a glyph that fits the atlas; it is left out");
-    return false;
+    const auto box = [&] {
+        return std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1);
+    };
+    if (x1 < x0 || y1 < y0 || w > kMaxGlyphSide || h > kMaxGlyphSide) {
+        logError("Font " + file_ + ": glyph " + std::to_string(index) + " has a box of " + box() +
+                 " units, not a glyph that fits the atlas; it is left out");
+        return false;
+    }
+    // Every pixel of the field measures its distance to every piece of the outline.
+    stbtt_vertex* points = nullptr;
+    const int count = stbtt_GetGlyphShape(&impl_->info, index, &points);
+    stbtt_FreeShape(&impl_->info, points);
+    if (w * h * count > kMaxGlyphWork) {
+        logError("Font " + file_ + ": glyph " + std::to_string(index) + " has " + std::to_string(count) +
+                 " outline points in a box of " + box() + " units, far more than a glyph needs; it is left out");
+        return false;
+    }
+    return true;
 }
 
 float Font::kerning(std::uint32_t a, std::uint32_t b) {

@@ -49,8 +49,9 @@ public:
     float lineWidth(std::string_view utf8, float sizePx);
 
 private:
-    /// Whether a glyph's box is the right way round and small enough to draw into the atlas; logs it when not.
-    bool boxFits(int index) const;
+    /// Whether a glyph's box is the right way round and small enough for the atlas, and its outline few enough
+    /// points to make its field in good time; logs it when not.
+    bool drawable(int index) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

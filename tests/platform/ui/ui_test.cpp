@@ -386,8 +386,8 @@ TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
     std::filesystem::remove(file);
 }
 
-/// The game's font with every outline's box replaced, and its line height set: the few bytes a damaged font needs
-/// to claim glyphs millions of pixels wide.
+/// The game's font with every outline's box replaced (unless all four are 0), and its line height set: the few
+/// bytes a damaged font needs to claim glyphs millions of pixels wide.
 std::string withGlyphBoxes(std::string font, std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1,
                            std::int16_t ascender, std::int16_t descender) {
     auto u16 = [&](std::size_t at) {
@@ -402,6 +402,7 @@ std::string withGlyphBoxes(std::string font, std::int16_t x0, std::int16_t y0, s
     for (std::size_t i = 0; i < u16(4); ++i) table[font.substr(12 + 16 * i, 4)] = u32(12 + 16 * i + 8);
     put(table["hhea"] + 4, ascender);
     put(table["hhea"] + 6, descender);
+    if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) return font;  // the boxes as they are
     const bool shortLoca = u16(table["head"] + 50) == 0;
     auto glyphAt = [&](std::size_t g) {
         return shortLoca ? 2 * u16(table["loca"] + 2 * g) : u32(table["loca"] + 4 * g);
@@ -446,6 +447,17 @@ TEST(FontFileTest, AGlyphBoxThatCannotFitIsLeftOut) {
     // Boxes as the font has them, at the game's size, draw.
     std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, 0, 0, 1200, 1400, 1900, -500);
     EXPECT_TRUE(Font(file.string()).glyph('A').visible);
+    // A line so short that the snowman, the font's glyph of most points (852), would take a field of 200 x 250
+    // pixels, each measured against every point: left out, while a plain letter of the same size draws.
+    Log::get().clear();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, 0, 0, 0, 0, 390, 0);
+    {
+        Font font(file.string());
+        EXPECT_TRUE(font.glyph('A').visible);
+        EXPECT_FALSE(font.glyph(0x2603).visible);
+        EXPECT_NE(Log::get().since(0).back().text.find("outline points in a box of"), std::string::npos)
+            << Log::get().since(0).back().text;
+    }
     Log::get().clear();
     std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, 0, 0, 1200, 1400, 0, 0);
     EXPECT_FALSE(Font(file.string()).ok());
