@@ -117,6 +117,11 @@ LOOK_ORDER = ["Morning", "Noon", "Afternoon", "Monsoon", "Sunset", "Dusk"]  # fi
 # ---- the thirty levels ----
 # rivals: how many; life: each rival's life; damage: what a rival takes from the player (three times that per
 # second while the strings are crossed); speed: how fast the rivals drift, degrees a second.
+# Holding E wins back 20 life a second, so with damage just under 20 / 3 a fight held from the first moment
+# about breaks even: what a level costs is the time before E is held (a quick player's reaction costs 5 to 6
+# life a rival, a slow one's 8 to 12), and rivals crossed two at a time, which come more often as they
+# grow in number and speed. Life stays low enough that the last level's eight rivals leave a player who
+# reacts within half a second about a fifth of the life.
 RIVAL_COUNTS = [1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8]
 
 
@@ -128,8 +133,8 @@ def level_table():
             "number": n,
             "look": LOOK_ORDER[(n - 1) // 5],
             "rivals": RIVAL_COUNTS[n - 1],
-            "life": round(20 + 50 * f),
-            "damage": round(5.0 + 2.0 * f ** 0.8, 2),
+            "life": round(20 + 40 * f),
+            "damage": round(6.0 + 0.6 * f, 2),
             "speed": round(3.0 + 9.0 * f, 1),
             "yawRange": round(20 + 10 * f),
         })
