@@ -4,8 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -104,14 +102,8 @@ std::shared_ptr<const Bitmap> loadPicture(const std::string& path) {
         logError("Picture \"" + path + "\": not a path under the assets folder");
     } else {
         const std::filesystem::path file = assetPath(path);
-        std::error_code ec;
-        std::ifstream in;
-        if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
         std::string error = "the file cannot be opened";
-        if (in.is_open()) {
-            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            result = decodePicture(bytes, error);
-        }
+        if (std::vector<std::uint8_t> bytes; readFileBytes(file, bytes)) result = decodePicture(bytes, error);
         if (!result) logError(displayPath(file) + ": the picture cannot be read (" + error + ")");
     }
     cache[path] = result;

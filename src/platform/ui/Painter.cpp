@@ -150,7 +150,7 @@ void Painter::glyphs(std::string_view utf8, const Rect& box, const TextLook& loo
             if (prev) pen += font.kerning(prev, cp) * k;
             const Glyph& g = font.glyph(cp);
             if (g.visible)
-                quad(font.atlas(), {pen + g.x0 * k, by + g.y0 * k}, {pen + g.x1 * k, by + g.y1 * k}, {g.u0, g.v0},
+                quad(font.atlasToDraw(), {pen + g.x0 * k, by + g.y0 * k}, {pen + g.x1 * k, by + g.y1 * k}, {g.u0, g.v0},
                      {g.u1, g.v1}, color, color, {}, {}, {1, edge, softness, 0});
             pen += g.advance * k;
             prev = cp;

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/render/TextureCache.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Painter.h"
 
 namespace sky {
@@ -99,6 +100,7 @@ UiGl::~UiGl() {
 
 void UiGl::draw(const Painter& painter, int width, int height, TextureCache& textures) {
     if (broken_ || painter.indices().empty() || width <= 0 || height <= 0) return;
+    Font::bakeAllGlyphs();  // text laid out this frame may show glyphs not baked yet
     shader_.use();
     glUniform2f(screenUniform_, static_cast<float>(width), static_cast<float>(height));
     glUniform1i(textureUniform_, 0);

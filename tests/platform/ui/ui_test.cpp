@@ -345,6 +345,43 @@ TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
     std::filesystem::remove(file);
 }
 
+// Laying text out takes metrics and atlas places only; the distance fields are baked when the atlas is asked
+// for, and glyphs baked together on several threads land exactly where glyphs baked one at a time do.
+TEST(FontAtlasTest, GlyphsAreBakedWhenTheAtlasIsDrawnAndTogetherAsOneByOne) {
+    const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string text = "Level 30 complete! $1,250 earned: KHENCH & dheel 99%";
+    Font together(file), oneByOne(file);
+    ASSERT_TRUE(together.ok());
+    const float width = together.lineWidth(text, 30);
+    EXPECT_GT(width, 0);
+    EXPECT_GT(together.glyphsToBake(), 20u);
+    EXPECT_TRUE(together.atlasToDraw().empty()) << "laying out alone set the atlas's pixels aside";
+    for (std::uint32_t cp : decodeUtf8(text)) {
+        oneByOne.glyph(cp);
+        oneByOne.bakeGlyphs();
+    }
+    EXPECT_FLOAT_EQ(oneByOne.lineWidth(text, 30), width);
+    const Bitmap& a = together.atlas();
+    EXPECT_EQ(together.glyphsToBake(), 0u);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a.pixels() == oneByOne.atlas().pixels());
+    // Each visible glyph's corner of the atlas holds its field: the pixel at the middle of 'L' is inside it.
+    const Glyph& l = together.glyph('L');
+    ASSERT_TRUE(l.visible);
+    int inside = 0;
+    for (int y = static_cast<int>(l.v0 * a.height()); y < static_cast<int>(l.v1 * a.height()); ++y)
+        for (int x = static_cast<int>(l.u0 * a.width()); x < static_cast<int>(l.u1 * a.width()); ++x)
+            inside += a.at(x, y).r >= static_cast<int>(Font::kEdge * 255);
+    EXPECT_GT(inside, 50);
+    EXPECT_FALSE(together.glyph(' ').visible);
+    // A glyph asked for after a bake waits for the next one; the bitmap keeps its identity, so its GL copy follows.
+    const std::uint64_t id = a.id(), version = a.version();
+    together.glyph('Q');
+    EXPECT_EQ(together.glyphsToBake(), 1u);
+    EXPECT_EQ(together.atlas().id(), id);
+    EXPECT_GT(together.atlas().version(), version);
+}
+
 TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {
     const auto dir = std::filesystem::temp_directory_path() / ("skycut_ui_pictures-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
