@@ -20,7 +20,7 @@ using namespace sky;
 void BM_FrameWithUnreachableSecondaryNetwork(benchmark::State& state) {
     Log::get().setEcho(false);
     Engine engine(1);
-    ads::AdNetworks& net = ads::AdNetworks::current();
+    ads::AdNetworks& net = engine.service<ads::AdNetworks>();
     (void)net.set("all", "preset", "instant");
     (void)net.set("secondary.interstitial", "preset", "fail");
     AdsPluginScript& s = engine.createObject("AdsService").addComponent<AdsPluginScript>();
@@ -36,7 +36,7 @@ BENCHMARK(BM_FrameWithUnreachableSecondaryNetwork);
 void BM_FrameWithRequestsThatNeverAnswer(benchmark::State& state) {
     Log::get().setEcho(false);
     Engine engine(1);
-    ads::AdNetworks& net = ads::AdNetworks::current();
+    ads::AdNetworks& net = engine.service<ads::AdNetworks>();
     (void)net.set("all", "preset", "never");
     std::vector<std::unique_ptr<ads::BannerView>> views;
     for (int i = 0; i < state.range(0); ++i) {
@@ -51,7 +51,7 @@ BENCHMARK(BM_FrameWithRequestsThatNeverAnswer)->Arg(0)->Arg(1000);
 void BM_LayoutCreatives(benchmark::State& state) {
     Log::get().setEcho(false);
     Engine engine(1);
-    ads::AdNetworks& net = ads::AdNetworks::current();
+    ads::AdNetworks& net = engine.service<ads::AdNetworks>();
     (void)net.set("all", "preset", "instant");
     ads::BannerView banner("sim-app-pub-1234567890123456/2222222222", ads::kBannerSize, ads::AdPosition::TopRight);
     ads::RewardedAd video("sim-app-pub-1234567890123456/4444444444");

@@ -31,7 +31,8 @@ void buildShop(Engine& e, int cells) {
         buy.addComponent<Button>();
         SceneObject& price = e.createObject("Price", &buy);
         price.addComponent<RectTransform>().stretch();
-        price.addComponent<Text>().text = "$" + std::to_string(500 * (i + 1));
+        const std::string amount = std::to_string(500 * (i + 1));
+        price.addComponent<Text>().text = "$" + amount;
         SceneObject& title = e.createObject("Title", &tile);
         title.addComponent<RectTransform>().place({0.5f, 1}, {0, -10}, {150, 40});
         title.addComponent<Text>().text = "Kite " + std::to_string(i + 1);

@@ -1,5 +1,6 @@
 # Fails when an include reaches across a layer:  cmake -DSKYCUT_SRC=<src folder> -P CheckLayers.cmake
 #   - only src/platform/backend/sdl includes SDL;
+#   - only src/platform/backend/web and the browser's entry point (src/app/web) include the browser's own headers;
 #   - src/platform never includes game code (any folder of src/ but platform and app) nor the executable's;
 #   - only the executable and each backend itself include a backend's headers;
 #   - nothing climbs out of its folder with "../".
@@ -27,6 +28,8 @@ foreach(file ${files})
     set(layer sdl)
   elseif(file MATCHES "^platform/backend/headless/")
     set(layer headless)
+  elseif(file MATCHES "^platform/backend/web/")
+    set(layer web)
   elseif(file MATCHES "^platform/")
     set(layer platform)
   elseif(file MATCHES "^app/")
@@ -43,13 +46,17 @@ foreach(file ${files})
       set(why "climbs out of its folder; name the header from src/ instead")
     elseif(name MATCHES "^SDL" AND NOT layer STREQUAL "sdl")
       set(why "only src/platform/backend/sdl knows SDL; the rest see a window, events and a clock through small interfaces")
-    elseif(layer MATCHES "^(platform|sdl|headless)$" AND game_pattern AND name MATCHES "^(${game_pattern})/")
+    elseif(name MATCHES "^emscripten([/.]|$)" AND NOT layer STREQUAL "web" AND NOT file MATCHES "^app/web/")
+      set(why "only src/platform/backend/web and the browser's entry point know the browser")
+    elseif(layer MATCHES "^(platform|sdl|headless|web)$" AND game_pattern AND name MATCHES "^(${game_pattern})/")
       set(why "the platform never includes game code")
     elseif(name MATCHES "^app/" AND NOT layer STREQUAL "app")
       set(why "only the executable includes its own headers")
     elseif(name MATCHES "^platform/backend/sdl/" AND NOT layer MATCHES "^(app|sdl)$")
       set(why "only the executable chooses a backend")
     elseif(name MATCHES "^platform/backend/headless/" AND NOT layer MATCHES "^(app|headless)$")
+      set(why "only the executable chooses a backend")
+    elseif(name MATCHES "^platform/backend/web/" AND NOT layer MATCHES "^(app|web)$")
       set(why "only the executable chooses a backend")
     endif()
     if(why)

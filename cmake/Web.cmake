@@ -34,26 +34,63 @@ target_compile_definitions(skycut_sqlite PRIVATE
   SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_OMIT_DEPRECATED SQLITE_DQS=0)
 target_compile_options(skycut_sqlite PRIVATE -w -Oz)
 
-file(GLOB_RECURSE SKYCUT_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-# The desktop's window, its entry point and its SDL sound reader stay out; the web backend stands in for them.
-list(FILTER SKYCUT_WEB_SOURCES EXCLUDE REGEX "/src/platform/backend/sdl/")
-list(FILTER SKYCUT_WEB_SOURCES EXCLUDE REGEX "/src/app/(main|App)\\.cpp$")
-
-add_executable(skycut_web ${SKYCUT_WEB_SOURCES})
+# The same layers as the desktop build, each compiled against its view of the tree, and the same include check
+# before anything compiles (cmake/LayerViews.cmake): the web backend takes the SDL backend's place.
+include(${CMAKE_SOURCE_DIR}/cmake/LayerViews.cmake)
 
 include(CheckIncludeFileCXX)
 set(CMAKE_REQUIRED_FLAGS -std=c++20)
 check_include_file_cxx(coroutine SKYCUT_WEB_HAS_COROUTINE)
 unset(CMAKE_REQUIRED_FLAGS)
+
+# The platform: what every other layer builds on, with the settings they all share.
+file(GLOB_RECURSE SKYCUT_WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
+list(FILTER SKYCUT_WEB_PLATFORM_SOURCES EXCLUDE REGEX "/src/platform/backend/")
+add_library(skycut_web_platform OBJECT ${SKYCUT_WEB_PLATFORM_SOURCES})
+target_include_directories(skycut_web_platform PUBLIC ${SKYCUT_LAYERS}/platform)
+target_include_directories(skycut_web_platform SYSTEM PUBLIC ${SKYCUT_WEB_HOST_HEADERS})
+target_include_directories(skycut_web_platform SYSTEM PRIVATE /usr/include/stb)
 if(NOT SKYCUT_WEB_HAS_COROUTINE)
-  target_include_directories(skycut_web SYSTEM PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/backend/web/include)
+  target_include_directories(skycut_web_platform SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/src/platform/backend/web/include)
 endif()
+target_compile_definitions(skycut_web_platform PUBLIC
+  SKYCUT_ASSET_DIR="/assets" GLM_ENABLE_EXPERIMENTAL GL_GLEXT_PROTOTYPES)
+target_compile_options(skycut_web_platform PUBLIC -Wall -Wextra -Werror -fexceptions)
+target_link_libraries(skycut_web_platform PUBLIC skycut_sqlite)
+add_dependencies(skycut_web_platform skycut_layer_check)
+
+# The browser backend: canvas, page events, device services, saves and WAV decoding.
+file(GLOB_RECURSE SKYCUT_WEB_BACKEND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/backend/web/*.cpp)
+add_library(skycut_web_backend OBJECT ${SKYCUT_WEB_BACKEND_SOURCES})
+target_include_directories(skycut_web_backend PUBLIC ${SKYCUT_LAYERS}/web)
+target_link_libraries(skycut_web_backend PUBLIC skycut_web_platform)
+
+# The headless backend, which the driver's code names as on the desktop.
+file(GLOB_RECURSE SKYCUT_WEB_HEADLESS_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/platform/backend/headless/*.cpp)
+add_library(skycut_web_headless OBJECT ${SKYCUT_WEB_HEADLESS_SOURCES})
+target_include_directories(skycut_web_headless PUBLIC ${SKYCUT_LAYERS}/headless)
+target_link_libraries(skycut_web_headless PUBLIC skycut_web_platform)
+
+# The game.
+set(SKYCUT_WEB_GAME_GLOBS)
+foreach(folder ${SKYCUT_GAME_FOLDERS})
+  list(APPEND SKYCUT_WEB_GAME_GLOBS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+endforeach()
+file(GLOB_RECURSE SKYCUT_WEB_GAME_SOURCES CONFIGURE_DEPENDS ${SKYCUT_WEB_GAME_GLOBS})
+add_library(skycut_web_game OBJECT ${SKYCUT_WEB_GAME_SOURCES})
+target_include_directories(skycut_web_game PUBLIC ${SKYCUT_LAYERS}/game)
+target_link_libraries(skycut_web_game PUBLIC skycut_web_platform)
+
+# The executable: the driver and scene start-up shared with the desktop, and the browser's entry point in place of
+# the desktop's. It may use every layer; object libraries linked directly hand it their objects.
+file(GLOB SKYCUT_WEB_APP_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/app/*.cpp ${CMAKE_SOURCE_DIR}/src/app/web/*.cpp)
+list(FILTER SKYCUT_WEB_APP_SOURCES EXCLUDE REGEX "/src/app/(main|App)\\.cpp$")
+add_executable(skycut_web ${SKYCUT_WEB_APP_SOURCES})
 set_target_properties(skycut_web PROPERTIES OUTPUT_NAME index SUFFIX ".html")
 target_include_directories(skycut_web PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_include_directories(skycut_web SYSTEM PRIVATE ${SKYCUT_WEB_HOST_HEADERS} /usr/include/stb)
-target_compile_definitions(skycut_web PRIVATE SKYCUT_ASSET_DIR="/assets" GLM_ENABLE_EXPERIMENTAL GL_GLEXT_PROTOTYPES)
-target_compile_options(skycut_web PRIVATE -Wall -Wextra -Werror -fexceptions)
-target_link_libraries(skycut_web PRIVATE skycut_sqlite)
+target_link_libraries(skycut_web PRIVATE skycut_web_platform skycut_web_backend skycut_web_headless skycut_web_game)
 
 set(SKYCUT_WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/backend/web)
 target_link_options(skycut_web PRIVATE

@@ -177,7 +177,7 @@ void AdsPluginScript::ShowRewardedAd() {
         rewardedAd->show();
         return;
     }
-    AdNetworks::current().showLongToast("Sorry! no Video is available Right Now Try again Later");
+    engine().service<AdNetworks>().showLongToast("Sorry! no Video is available Right Now Try again Later");
     CreateAndLoadRewardedAd();
     AddLog("Rewarded ad is not ready yet");
 }

@@ -66,7 +66,7 @@ void KiteController::describe(Describe<KiteController>& d) {
 
 void KiteController::created() {
     kiteRigidBody = getComponent<Rigidbody>();
-    if (Camera* cam = Camera::main()) mainCamera = &cam->sceneObject();
+    if (Camera* cam = Camera::main(engine())) mainCamera = &cam->sceneObject();
     kiteAnimator = getComponent<Animator>();
     if (kiteAnimator) kiteAnimator->setBool("idle", true);
     dorLineRenderer = getComponentInChildren<LineRenderer>();
@@ -79,7 +79,7 @@ void KiteController::update() {
     // The camera may come later than the kite in a scene's file, and the kite's children are shown just
     // after the kite itself: what set-up could not find yet is looked for again until found.
     if (!mainCamera)
-        if (Camera* cam = Camera::main()) mainCamera = &cam->sceneObject();
+        if (Camera* cam = Camera::main(engine())) mainCamera = &cam->sceneObject();
     if (!gameManager) gameManager = GameManager::Instance();
     if (!dorLineRenderer) dorLineRenderer = getComponentInChildren<LineRenderer>();
 

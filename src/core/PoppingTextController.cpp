@@ -15,12 +15,16 @@ Ref<FloatingText> PoppingTextController::pointPoptext;
 Ref<SceneObject> PoppingTextController::canvas;
 
 void PoppingTextController::Initialize() {
-    canvas = Engine::hasCurrent() ? Engine::current().findActiveObject("Canvas") : nullptr;
-    if (!pointPoptext) pointPoptext = Resources::load<FloatingText>("Prefab/PopUptextparent");
+    // A class-wide call has no engine at hand: the interface root and the template come from the running one.
+    canvas = nullptr;
+    if (!Engine::hasCurrent()) return;
+    Engine& engine = Engine::current();
+    canvas = engine.findActiveObject("Canvas");
+    if (!pointPoptext) pointPoptext = engine.service<Resources>().load<FloatingText>("Prefab/PopUptextparent");
 }
 
 void PoppingTextController::Createfloatingtext(const std::string& text, const Transform& location) {
-    Camera* camera = Camera::main();
+    Camera* camera = Engine::hasCurrent() ? Camera::main(Engine::current()) : nullptr;
     // Calling before Initialize(), without a shown "Canvas" or without a camera is a fault of the scene;
     // it is said once per call and nothing pops up.
     if (!pointPoptext || !canvas || !camera) {

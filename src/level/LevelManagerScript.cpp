@@ -102,7 +102,8 @@ bool LevelManagerScript::present(const Object* o, const char* field) {
 
 int LevelManagerScript::chosen(std::string_view key, int value, std::size_t count) const {
     if (value >= 1 && static_cast<std::size_t>(value) <= count) return value;
-    logInfo("\"" + std::string(key) + "\" is " + std::to_string(value) + ", not one of 1 to " + std::to_string(count) +
+    const std::string name(key);
+    logInfo("\"" + name + "\" is " + std::to_string(value) + ", not one of 1 to " + std::to_string(count) +
             ": 1 is used");
     return 1;
 }

@@ -25,7 +25,7 @@ void SplashController::firstRun() {
 }
 
 void SplashController::LoadSplash() {
-    loadScene("MainMenu");
+    engine().service<SceneManager>().loadScene("MainMenu");
 }
 
 SKY_COMPONENT(SplashController);

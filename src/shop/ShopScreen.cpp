@@ -311,7 +311,8 @@ void ShopScreen::BackButtonFun() {
 void ShopScreen::UnlockYesFun() {
     unlockFunction();
     const std::int32_t cash = engine().service<PreferenceStore>().getInt(SaveKeys::kTotalEarning);
-    if (totalEarningTxt) totalEarningTxt->text = " " + std::to_string(cash) + " $";
+    const std::string amount = std::to_string(cash);
+    if (totalEarningTxt) totalEarningTxt->text = " " + amount + " $";
     setShown(unlockDialog, false);
 }
 

@@ -30,7 +30,7 @@ public:
         engine_.reset();
         Log::get().clear();
         engine_ = std::make_unique<Engine>(1234);
-        net = &AdNetworks::current();
+        net = &engine().service<AdNetworks>();
         ASSERT_FALSE(net->set("all", "preset", "instant"));
         for (auto [key, value] : settings) {
             std::string k = key;

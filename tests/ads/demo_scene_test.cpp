@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         Log::get().setEcho(false);
-        net = &AdNetworks::current();
+        net = &engine().service<AdNetworks>();
         ASSERT_FALSE(net->set("all", "preset", "instant"));
         engine().service<Ui>();
         ASSERT_TRUE(engine().service<SceneManager>().open("AdsTest"));

@@ -27,7 +27,7 @@ class NativeAdsTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        net = &AdNetworks::current();
+        net = &engine().service<AdNetworks>();
         ASSERT_FALSE(net->set("all", "preset", "instant"));
         engine().service<SceneManager>().setSceneFolder(std::filesystem::path(SKYCUT_TEST_DIR) / "fixtures" / "scenes");
     }

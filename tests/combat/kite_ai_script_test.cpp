@@ -29,7 +29,10 @@ TEST(KiteAiClampAngle, KeepsTheDriftPitchBetween330And359) {
 // W is drawn once per rival from 5 to 9; the routine rests W, drifts W, rests W, drifts again.
 TEST_F(KiteAiScriptTest, EachRivalDrawsItsOwnPhaseLengthAndKeepsIt) {
     std::vector<KiteAiScript*> rivals;
-    for (int i = 0; i < 60; ++i) rivals.push_back(&addRival("R" + std::to_string(i), {50, 50, 50}));
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = std::to_string(i);
+        rivals.push_back(&addRival("R" + n, {50, 50, 50}));
+    }
     frames();
     std::set<float> seen;
     for (KiteAiScript* r : rivals) {

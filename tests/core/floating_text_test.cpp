@@ -83,12 +83,12 @@ TEST_F(FloatingTextTest, TheLayoutKeepsThePopupOverItsScenePoint) {
 // A second Initialize keeps the template it loaded first and looks the interface root up again.
 TEST_F(FloatingTextTest, InitializeTwiceKeepsTheTemplateAndFindsTheNewCanvas) {
     PoppingTextController::Initialize();
-    FloatingText* templ = Resources::load<FloatingText>("Prefab/PopUptextparent");
+    FloatingText* templ = engine().service<Resources>().load<FloatingText>("Prefab/PopUptextparent");
     ASSERT_NE(templ, nullptr);
     canvas->setActive(false);
     SceneObject& second = engine().createObject("Canvas");
     PoppingTextController::Initialize();
-    EXPECT_EQ(Resources::load<FloatingText>("Prefab/PopUptextparent"), templ);
+    EXPECT_EQ(engine().service<Resources>().load<FloatingText>("Prefab/PopUptextparent"), templ);
     PoppingTextController::Createfloatingtext("x2", target->transform());
     ASSERT_EQ(popups().size(), 1u);
     EXPECT_EQ(popups()[0]->sceneObject().parent(), &second);

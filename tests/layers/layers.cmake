@@ -27,14 +27,18 @@ if(SKYCUT_RUN STREQUAL "refusals")
     "src/scenery/Climbs.cpp: #include \"../app/App.h\": climbs out of its folder"
     "src/scenery/Climbs.cpp: #include \"app/App.h\": only the executable includes its own headers"
     "src/platform/backend/headless/ReachesSdl.h: #include <SDL2/SDL.h>: only src/platform/backend/sdl knows SDL"
-    "5 include(s) cross a layer")
+    "src/core/ReachesBrowser.cpp: #include <emscripten/html5.h>: only src/platform/backend/web and the browser's"
+    "src/platform/backend/web/ReachesGame.cpp: #include \"core/SaveKeys.h\": the platform never includes game code"
+    "src/platform/render/ChoosesWeb.cpp: #include \"platform/backend/web/WebWindow.h\": only the executable chooses"
+    "8 include(s) cross a layer")
   foreach(line ${expected})
     string(FIND "${all}" "${line}" at)
     if(at LESS 0)
       message(FATAL_ERROR "expected \"${line}\" in:\n${all}")
     endif()
   endforeach()
-  foreach(fine "src/app/Fine.cpp" "platform/engine/Log.h")
+  foreach(fine "src/app/Fine.cpp" "src/app/web/BrowserEntry.cpp" "<emscripten/emscripten.h>" "platform/engine/Log.h"
+      "platform/render/Window.h")
     string(FIND "${all}" "${fine}" at)
     if(at GREATER_EQUAL 0)
       message(FATAL_ERROR "\"${fine}\" is allowed but was refused:\n${all}")
@@ -68,3 +72,6 @@ endfunction()
 compile(PlatformIncludesGame.cpp "platform" hidden)
 compile(GameIncludesSdl.cpp "game;platform" hidden)
 compile(GameIncludesPlatform.cpp "game;platform" found)
+compile(WebIncludesGame.cpp "web;platform" hidden)
+compile(GameIncludesWeb.cpp "game;platform" hidden)
+compile(WebIncludesPlatform.cpp "web;platform" found)

@@ -94,7 +94,7 @@ TEST_F(ResultScreenTest, EveryWayOutShowsAnInterstitialFirst) {
     for (const char* op : {"Restart", "mainMenu", "Next"}) {
         engine_.reset();
         SetUp();
-        auto& net = ads::AdNetworks::current();
+        auto& net = engine().service<ads::AdNetworks>();
         ASSERT_FALSE(net.set("all", "preset", "instant"));
         SceneObject& service = engine().createObject("AdsService");
         service.setSurvivesSceneLoads(true);

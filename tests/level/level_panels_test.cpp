@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Display.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
@@ -65,6 +68,21 @@ protected:
         EXPECT_TRUE(pressed) << pressed.reason;
     }
     LevelManagerScript& lm() { return *LevelManagerScript::instance.get(); }
+
+    /// What a player sees on the result card, top to bottom: the shown rows, blocks and buttons of its box
+    /// (screen rects), leaving out anything under a fully faded canvas group.
+    std::vector<std::pair<std::string, Rect>> resultCardItems() {
+        ui().refresh();
+        std::vector<std::pair<std::string, Rect>> items;
+        for (Transform* c : engine().findByPath("Canvas/ResultScreen/Box")->transform().children()) {
+            SceneObject& o = c->sceneObject();
+            const CanvasGroup* g = o.getComponent<CanvasGroup>();
+            if (!o.shown() || (g && g->alpha <= 0)) continue;
+            items.emplace_back(o.name(), o.getComponent<RectTransform>()->screenRect());
+        }
+        std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.second.y > b.second.y; });
+        return items;
+    }
 };
 
 TEST_F(LevelPanelsTest, EveryPanelIsReachedAndLeftByItsOwnButtonsAtEverySize) {
@@ -122,6 +140,41 @@ TEST_F(LevelPanelsTest, ALostLevelOffersRestartAndMenuButNoNext) {
     EXPECT_FALSE(shown("Canvas/ResultScreen/Box/ScoreBar"));
     press("Canvas/ResultScreen/Box/Restart");
     EXPECT_TRUE(shown("Canvas/Loading"));
+}
+
+TEST_F(LevelPanelsTest, BothResultCardsAreFilledFromTopToBottomWithNothingOverlapping) {
+    struct Case {
+        int w, h;
+        bool won;
+    };
+    for (const Case c :
+         {Case{1280, 720, true}, Case{1280, 720, false}, Case{2400, 1080, true}, Case{2400, 1080, false}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.won ? " won" : " lost"));
+        open(c.w, c.h, 2);
+        press("Canvas/ObjectivePanel/Box/Ok");
+        if (c.won)
+            lm().LevelCompleted();
+        else
+            lm().LevelFailed();
+        stepSeconds(2.5);
+        step();
+        ASSERT_TRUE(shown("Canvas/ResultScreen"));
+        const auto items = resultCardItems();
+        ASSERT_GE(items.size(), 4u);
+        const Rect box = engine().findByPath("Canvas/ResultScreen/Box")->getComponent<RectTransform>()->screenRect();
+        // A band with nothing in it taller than one row means a row or a button is missing there.
+        const float row = items.front().second.height;
+        float above = box.y + box.height;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto& [name, r] = items[i];
+            SCOPED_TRACE(name);
+            EXPECT_LT(above - (r.y + r.height), row);
+            for (std::size_t j = i + 1; j < items.size(); ++j)
+                EXPECT_TRUE(r.intersect(items[j].second).empty()) << "over " << items[j].first;
+            above = std::min(above, r.y);
+        }
+        EXPECT_LT(above - box.y, row);
+    }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ protected:
 
     SceneManager& scenes() { return engine().service<SceneManager>(); }
     PreferenceStore& prefs() { return engine().service<PreferenceStore>(); }
-    ads::AdNetworks& net() { return ads::AdNetworks::current(); }
+    ads::AdNetworks& net() { return engine().service<ads::AdNetworks>(); }
     Audio& audio() { return engine().service<Audio>(); }
 
     /// The ad service as the splash holds it: made first, surviving every scene after.

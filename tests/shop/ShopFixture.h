@@ -65,7 +65,7 @@ protected:
         EngineTest::SetUp();
         T::index() = 0;
         engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
-        net = &ads::AdNetworks::current();
+        net = &engine().service<ads::AdNetworks>();
         ASSERT_FALSE(net->set("all", "preset", "instant"));
         net->settings().secondaryNeverStarts = true;
         SceneObject& sounds = engine().createObject("Sounds");

@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         KiteSelection::activeObjectIdx = ReelSelection::activeObjectIdx = 0;
-        ASSERT_FALSE(ads::AdNetworks::current().set("all", "preset", "instant"));
+        ASSERT_FALSE(engine().service<ads::AdNetworks>().set("all", "preset", "instant"));
         SceneManager& scenes = engine().service<SceneManager>();
         scenes.setSceneFolder(std::filesystem::path(SKYCUT_TEST_DIR) / "fixtures" / "shops");
         ASSERT_TRUE(scenes.open("Shops"));
@@ -76,7 +76,7 @@ TEST_F(ShopSceneTest, ANewPlayerBuysKiteTwoAndGoesOnToTheReels) {
     press("Canvas/ReelShopPanel/BackButton");
     step(2);
     // Back shows the secondary network's interstitial; the game waits behind it until it is closed.
-    ads::AdNetworks& net = ads::AdNetworks::current();
+    ads::AdNetworks& net = engine().service<ads::AdNetworks>();
     ASSERT_TRUE(net.fullScreenAd());
     stepSeconds(net.settings().secondaryInterstitial.closeButtonDelay + 0.1);
     std::string why;
@@ -97,7 +97,7 @@ TEST_F(ShopSceneTest, TheNotEnoughCashDialogOffersAVideo) {
     stepSeconds(0.4);
     press("Canvas/KiteShopPanel/NotEnoughCash/Box/VideoButton");
     EXPECT_FALSE(shown("Canvas/KiteShopPanel/NotEnoughCash"));
-    ads::AdNetworks& net = ads::AdNetworks::current();
+    ads::AdNetworks& net = engine().service<ads::AdNetworks>();
     ASSERT_TRUE(net.fullScreenAd());
     std::string why;
     ASSERT_TRUE(net.watchToEnd(&why)) << why;

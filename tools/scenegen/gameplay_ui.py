@@ -25,12 +25,15 @@ RESULT_CLASS = "FinalGameOver"
 
 # The card of the briefing, pause and result screens (reference units).
 CARD_W = 1120
-RESULT_CARD = [1060, 815]
+RESULT_CARD = [1060, 700]
 ROW = [820, 96]
-# The result card sits below the HUD's top bar (140 reference units deep) so that its big title, which rides on
-# the card's top edge, never covers the dimmed life bar; the card's bottom keeps 40 units off the screen's edge.
-RESULT_TITLE_Y = 340  # the title's centre above the screen's centre
-RESULT_CARD_Y = 40 + RESULT_CARD[1] / 2 - 540  # the card's centre relative to the screen's centre
+# The result card and the big title that rides 25 units above its top edge sit in the middle of the room
+# between the HUD's top bar (140 reference units deep, plus 10 to spare) and 40 units off the screen's bottom,
+# so the title never covers the dimmed life bar.
+RESULT_TITLE_RISE = 25
+RESULT_BOTTOM = 40 + (1080 - 150 - 40 - (RESULT_CARD[1] + RESULT_TITLE_RISE + 85)) / 2
+RESULT_CARD_Y = RESULT_BOTTOM + RESULT_CARD[1] / 2 - 540  # the card's centre relative to the screen's centre
+RESULT_TITLE_Y = RESULT_BOTTOM + RESULT_CARD[1] + RESULT_TITLE_RISE - 540  # the title's centre, likewise
 WARM = [1.0, 0.48, 0.20, 1]  # the title of a lost level
 
 
@@ -178,16 +181,21 @@ def rating_dialog():
 
 
 def result_screen():
+    # Reward and cash lead for both outcomes; below them a won level counts its kites and a lost one says
+    # what happened, in the band where Next sits after a win.
     rows = [
         result_row("EarningBar", "Reward", "Value", " $ 0", -56),
-        result_row("KitesBar", "Kites cut", "Value", "0", -160, ui.WHITE),
-        result_row("ScoreBar", "Score", "Value", "0", -264, ui.WHITE),
         # The cash after this level's pay, for both outcomes.
-        result_row("CashBar", "Cash", "Value", "0$", -368, ui.GOLD, active=True),
+        result_row("CashBar", "Cash", "Value", "0$", -160, ui.GOLD, active=True),
+        result_row("KitesBar", "Kites cut", "Value", "0", -264, ui.WHITE),
     ]
-    rows[-1]["children"][1]["components"].append({"class": "CashLabel", "suffix": "$"})
-    # Between the reward and the cash rows, clear of both.
-    failed = ui.obj("Failed", [ui.rect(ui.TOP, (0, -164), (ROW[0], 190))], [
+    rows[1]["children"][1]["components"].append({"class": "CashLabel", "suffix": "$"})
+    # Nothing in play changes the level manager's score, so the card keeps its score row out of sight rather
+    # than show every winner the same 0; the result screen still fills it in.
+    score = ui.obj("ScoreBar", [ui.rect(ui.TOP, (0, -264), ROW),
+                                {"class": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False}],
+                   [ui.text("Value", "0", ui.rect(ui.CENTER, (0, 0), ROW), 60, ui.WHITE, True)], active=False)
+    failed = ui.obj("Failed", [ui.rect(ui.TOP, (0, -262), (ROW[0], 190))], [
         ui.text("Words", "Your kite was cut!", ui.rect(ui.TOP, (0, 0), (ROW[0], 90)), 64, ui.INK, True,
                 effect="None"),
         ui.text("Hint", "Hold E as soon as the strings cross, and keep away from two rivals at once.",
@@ -199,7 +207,7 @@ def result_screen():
         result_button("Menu", "Menu", ui.rect(ui.BOTTOM, (-175, 44), (330, 124)), "mainMenu", ui.RED),
         result_button("Restart", "Restart", ui.rect(ui.BOTTOM, (175, 44), (330, 124)), "Restart", ui.BLUE),
     ]
-    box = card("Box", RESULT_CARD, rows + [failed] + buttons, pos=(0, RESULT_CARD_Y))
+    box = card("Box", RESULT_CARD, rows + [score, failed] + buttons, pos=(0, RESULT_CARD_Y))
     fields = {"class": RESULT_CLASS, "LevelFailed": RESULT + "/Box/Failed", "loading": "Canvas/Loading",
               "loadingbar": "Canvas/Loading/Bar", "loadingPercentageText": "Canvas/Loading/Percent",
               "earningTxt": RESULT + "/Box/EarningBar/Value", "earningBar": RESULT + "/Box/EarningBar",

@@ -175,14 +175,6 @@ AdNetworks::~AdNetworks() {
     queue_.clear();
 }
 
-AdNetworks& AdNetworks::current() {
-    return Engine::current().service<AdNetworks>();
-}
-
-AdNetworks* AdNetworks::find() {
-    return Engine::hasCurrent() ? Engine::current().findService<AdNetworks>() : nullptr;
-}
-
 std::optional<std::string> AdNetworks::set(std::string_view kind, std::string_view field, std::string_view value) {
     return settings_.set(kind, field, value);
 }

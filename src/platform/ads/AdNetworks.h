@@ -26,6 +26,9 @@ namespace sky::ads {
 /// screen, and the one queue through which every event of theirs reaches the game, drained on the main thread at
 /// the frame's event step. An event raised while the queue is drained waits for the next frame, so a handler
 /// that asks again at once (a failed load asking for the next) can never spin a frame.
+///
+/// An engine service and system: `engine.service<ads::AdNetworks>()`. The SDK layers' class-wide calls, which have
+/// no engine at hand, reach the current engine's: `Engine::current().service<AdNetworks>()`.
 class AdNetworks : public EngineSystem {
 public:
     /// Reads assets/config/ads_networks.json and begins the secondary network's own start-up.
@@ -121,10 +124,6 @@ public:
     /// Follows the display's size, takes the ads' pointers and, while a full-screen ad shows, every key.
     void beginFrame(Engine& engine) override;
     void deliverEvents(Engine& engine) override;
-
-    /// The service of the running engine (made on first use).
-    static AdNetworks& current();
-    static AdNetworks* find();
 
     // ---- the primary SDK's ad objects reach the network through these ----
     std::shared_ptr<detail::PrimaryAdCore> makeCore(AdKind kind, std::string adUnitId, AdSize size = {},

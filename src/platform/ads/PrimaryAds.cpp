@@ -24,9 +24,14 @@ bool appIdForm(std::string_view id) {
     return id.size() == 27 && digitsOnly(id.substr(0, 16)) && id[16] == '~' && digitsOnly(id.substr(17));
 }
 
+/// The running engine's networks, or none when the engine or its networks are gone.
+AdNetworks* runningNetworks() {
+    return Engine::hasCurrent() ? Engine::current().findService<AdNetworks>() : nullptr;
+}
+
 /// Ad objects may outlive the engine they were made in (a test that keeps one); then they only mark themselves.
 void destroyCore(const std::shared_ptr<detail::PrimaryAdCore>& core) {
-    if (AdNetworks* n = AdNetworks::find())
+    if (AdNetworks* n = runningNetworks())
         n->destroyPrimary(core);
     else
         core->state = detail::PrimaryAdCore::State::Destroyed;
@@ -42,13 +47,14 @@ std::shared_ptr<detail::PrimaryAdCore> orphanCore(AdKind kind, std::string unit)
 
 std::shared_ptr<detail::PrimaryAdCore> newCore(AdKind kind, std::string unit, AdSize size = {},
                                                AdPosition position = AdPosition::Top) {
-    if (Engine::hasCurrent()) return AdNetworks::current().makeCore(kind, std::move(unit), size, position);
+    if (Engine::hasCurrent())
+        return Engine::current().service<AdNetworks>().makeCore(kind, std::move(unit), size, position);
     return orphanCore(kind, std::move(unit));
 }
 
 void loadCore(const std::shared_ptr<detail::PrimaryAdCore>& core, const AdRequest& request) {
     if (!Engine::hasCurrent()) return;
-    AdNetworks::current().load(core, request);
+    Engine::current().service<AdNetworks>().load(core, request);
 }
 
 }  // namespace
@@ -56,11 +62,11 @@ void loadCore(const std::shared_ptr<detail::PrimaryAdCore>& core, const AdReques
 // ---------------------------------------------------------------- start-up
 
 void MobileAds::setPauseAppWhileFullScreen(bool pause) {
-    AdNetworks::current().pauseWhileFullScreen_ = pause;
+    Engine::current().service<AdNetworks>().pauseWhileFullScreen_ = pause;
 }
 
 void MobileAds::initialize(const std::string& appId) {
-    AdNetworks& n = AdNetworks::current();
+    AdNetworks& n = Engine::current().service<AdNetworks>();
     if (!appIdForm(appId))
         logError("Primary ad network: the app identifier \"" + appId +
                  "\" is not of the form sim-app-pub-<16 digits>~<10 digits>; only test ads are served");
@@ -129,7 +135,7 @@ bool InterstitialAd::isLoaded() const {
 }
 
 void InterstitialAd::show() {
-    if (Engine::hasCurrent()) AdNetworks::current().showPrimary(core_);
+    if (Engine::hasCurrent()) Engine::current().service<AdNetworks>().showPrimary(core_);
 }
 
 void InterstitialAd::destroy() {
@@ -159,7 +165,7 @@ bool RewardedAd::isLoaded() const {
 }
 
 void RewardedAd::show() {
-    if (Engine::hasCurrent()) AdNetworks::current().showPrimary(core_);
+    if (Engine::hasCurrent()) Engine::current().service<AdNetworks>().showPrimary(core_);
 }
 
 // ---------------------------------------------------------------- native
@@ -177,7 +183,7 @@ bool NativeAd::registerPart(const char* part, SceneObject& object) {
     if (!object.alive()) return false;
     registrations_.push_back({part, Ref<SceneObject>(object)});
     if (registrations_.size() == 1)
-        if (AdNetworks* net = AdNetworks::find()) net->trackNative(weak_from_this());
+        if (AdNetworks* net = runningNetworks()) net->trackNative(weak_from_this());
     return true;
 }
 
@@ -212,7 +218,7 @@ void AdLoader::loadAd(const AdRequest& request) {
         // Panels only take the unified format; a loader without it is answered with a failure.
         if (Engine::hasCurrent()) {
             auto core = core_;
-            AdNetworks::current().post(
+            Engine::current().service<AdNetworks>().post(
                 [core] { core->failedToLoad.raise(core->sender(), AdFailedToLoadArgs{"No ad format was requested"}); });
         }
         return;

@@ -5,49 +5,49 @@
 namespace sky::ads {
 
 bool SecondaryAds::isInitialized() {
-    return AdNetworks::current().secondaryStarted_;
+    return Engine::current().service<AdNetworks>().secondaryStarted_;
 }
 
 void SecondaryAds::setAutoCacheAds(bool on) {
-    AdNetworks::current().autoCache_ = on;
+    Engine::current().service<AdNetworks>().autoCache_ = on;
 }
 bool SecondaryAds::autoCacheAds() {
-    return AdNetworks::current().autoCache_;
+    return Engine::current().service<AdNetworks>().autoCache_;
 }
 
 void SecondaryAds::setPersonalDataUseConsent(DataUseConsent consent) {
-    AdNetworks::current().consent_ = consent;
+    Engine::current().service<AdNetworks>().consent_ = consent;
 }
 DataUseConsent SecondaryAds::personalDataUseConsent() {
-    return AdNetworks::current().consent_;
+    return Engine::current().service<AdNetworks>().consent_;
 }
 
 void SecondaryAds::cacheInterstitial(const Location& location) {
-    AdNetworks::current().secondaryCache(false, location, false);
+    Engine::current().service<AdNetworks>().secondaryCache(false, location, false);
 }
 void SecondaryAds::showInterstitial(const Location& location) {
-    AdNetworks::current().secondaryShow(false, location);
+    Engine::current().service<AdNetworks>().secondaryShow(false, location);
 }
 bool SecondaryAds::hasInterstitial(const Location& location) {
-    auto& m = AdNetworks::current().secondaryInterstitials_;
+    auto& m = Engine::current().service<AdNetworks>().secondaryInterstitials_;
     auto it = m.find(location.name);
     return it != m.end() && it->second.cached;
 }
 
 void SecondaryAds::cacheRewardedVideo(const Location& location) {
-    AdNetworks::current().secondaryCache(true, location, false);
+    Engine::current().service<AdNetworks>().secondaryCache(true, location, false);
 }
 void SecondaryAds::showRewardedVideo(const Location& location) {
-    AdNetworks::current().secondaryShow(true, location);
+    Engine::current().service<AdNetworks>().secondaryShow(true, location);
 }
 bool SecondaryAds::hasRewardedVideo(const Location& location) {
-    auto& m = AdNetworks::current().secondaryRewarded_;
+    auto& m = Engine::current().service<AdNetworks>().secondaryRewarded_;
     auto it = m.find(location.name);
     return it != m.end() && it->second.cached;
 }
 
 SecondaryEvents& SecondaryAds::events() {
-    return AdNetworks::current().secondaryEvents_;
+    return Engine::current().service<AdNetworks>().secondaryEvents_;
 }
 
 }  // namespace sky::ads

@@ -1,8 +1,6 @@
 #include "platform/audio/AudioClip.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -13,16 +11,9 @@ namespace sky {
 AudioClip::AudioClip(std::string name, PcmData pcm) : name_(std::move(name)), pcm_(std::move(pcm)) {}
 
 std::shared_ptr<AudioClip> AudioClip::fromFile(const std::string& path, std::string& error) {
-    std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);  // a folder opens, then throws
-    if (!in.is_open()) {
+    std::vector<std::uint8_t> bytes;
+    if (!readFileBytes(path, bytes)) {
         error = path + ": cannot be opened";
-        return nullptr;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": read failed";
         return nullptr;
     }
     PcmData pcm;

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sky {
 
@@ -17,5 +18,9 @@ std::filesystem::path assetPath(std::string_view relative);
 /// How messages name a file: "assets/scenes/GamePlay.json" for files under the asset folder, else the
 /// path as given.
 std::string displayPath(const std::filesystem::path& file);
+
+/// The whole of a regular file in one read into `bytes` (fonts, sounds, pictures). False, with `bytes` empty,
+/// when it is not a regular file or cannot be read.
+bool readFileBytes(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes);
 
 }  // namespace sky

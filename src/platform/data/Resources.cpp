@@ -7,10 +7,6 @@
 namespace sky {
 
 SceneObject* Resources::load(std::string_view path) {
-    return Engine::current().service<Resources>().find(path);
-}
-
-SceneObject* Resources::find(std::string_view path) {
     const std::string key(path);
     if (auto it = templates_.find(key); it != templates_.end() && it->second) return it->second.get();
     if (!validResourcePath(path)) {

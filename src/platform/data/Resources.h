@@ -8,22 +8,19 @@
 
 namespace sky {
 
-/// Prefabs loaded by path: Resources::load("Prefab/PopUptextparent") reads
+/// Prefabs loaded by path: `engine.service<Resources>().load("Prefab/PopUptextparent")` reads
 /// assets/resources/Prefab/PopUptextparent.json once and keeps its objects as a template that never runs
 /// hooks, is never shown and outlives scene loads; game code copies it with instantiate().
-/// An engine service: `engine.service<Resources>()`, reached by the static helpers through the current engine.
 class Resources {
 public:
     /// The template's root object, or nullptr with an error line naming the file, JSON path and problem.
-    static SceneObject* load(std::string_view path);
+    SceneObject* load(std::string_view path);
     /// The first T on the template's root object (nullptr when it cannot be loaded or has none).
     template <class T>
-    static T* load(std::string_view path) {
+    T* load(std::string_view path) {
         SceneObject* o = load(path);
         return o ? o->getComponent<T>() : nullptr;
     }
-
-    SceneObject* find(std::string_view path);
 
 private:
     std::unordered_map<std::string, Ref<SceneObject>> templates_;

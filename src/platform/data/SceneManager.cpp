@@ -69,10 +69,6 @@ bool ready(const std::future<SceneManager::Prefetched>& f) {
 
 }  // namespace
 
-SceneManager& SceneManager::get() {
-    return Engine::current().service<SceneManager>();
-}
-
 SceneManager::SceneManager() = default;
 
 SceneManager::~SceneManager() {

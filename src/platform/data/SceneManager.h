@@ -36,14 +36,12 @@ private:
 /// and names the one opened at start. Loading replaces every root object except those marked to survive
 /// scene loads; survivors run no hooks on the switch.
 ///
-/// An engine service and system: `engine.service<SceneManager>()`, or SceneManager::get() for the
-/// current engine.
+/// An engine service and system: `engine.service<SceneManager>()`.
 class SceneManager : public EngineSystem {
 public:
     /// Asynchronous loads build this many objects or components' values per frame.
     static constexpr std::size_t kStepsPerFrame = 2000;
 
-    static SceneManager& get();
     SceneManager();
     ~SceneManager() override;
 
@@ -105,13 +103,5 @@ private:
     std::string stagedName_;
     std::uint64_t ticket_ = 0;
 };
-
-/// The same through the current engine, as game code calls them.
-inline bool loadScene(std::string_view name) {
-    return SceneManager::get().loadScene(name);
-}
-inline std::shared_ptr<const SceneLoad> loadSceneAsync(std::string_view name) {
-    return SceneManager::get().loadSceneAsync(name);
-}
 
 }  // namespace sky

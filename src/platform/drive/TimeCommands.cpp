@@ -86,7 +86,8 @@ Condition fieldCondition(DriveSession& s, const DriveArgs& a, std::string& what)
     const std::string opName = op;
     if ((opName == "above" || opName == "below") && !want.is_number())
         a.fail("\"" + opName + "\" must be a number, got " + describeValue(want));
-    what = "\"" + a.text("field") + "\" " + opName + " " + describeValue(want);
+    const std::string field = a.text("field");
+    what = "\"" + field + "\" " + opName + " " + describeValue(want);
     const json& cmd = a.command();
     return [&s, &cmd, want, opName](Json& seen) {
         try {

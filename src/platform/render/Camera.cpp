@@ -17,10 +17,6 @@ void Camera::describe(Describe<Camera>& d) {
 }
 SKY_COMPONENT(Camera);
 
-Camera* Camera::main() {
-    return Engine::hasCurrent() ? main(Engine::current()) : nullptr;
-}
-
 Camera* Camera::main(const Engine& engine) {
     Camera* best = nullptr;
     bool bestTagged = false;

@@ -24,7 +24,6 @@ public:
 
     /// The scene's main camera: of the shown cameras with the highest depth, the first on an object tagged
     /// "MainCamera", else the first of them; nullptr when there is none.
-    static Camera* main();
     static Camera* main(const Engine& engine);
 
     /// World to camera space (left-handed: the camera looks along +z).

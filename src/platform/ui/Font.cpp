@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <thread>
 
+#include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
 
 // The library's own code is not held to our warning flags.
@@ -20,21 +20,26 @@
 namespace sky {
 
 namespace {
-constexpr int kAtlasSize = 1024;
+// Every text of the game fits a few rows: about twenty glyphs a row at the base size.
+constexpr int kAtlasWidth = 1024;
+constexpr int kAtlasHeight = 512;
 constexpr int kPadding = 8;
 /// The widest and tallest distance field a glyph may ask for, pixels with its padding. The game's glyphs at the
 /// base size are a few dozen pixels; a damaged glyph box can claim millions, more than the atlas could ever hold.
-constexpr int kMaxGlyphSide = kAtlasSize / 4;
+constexpr int kMaxGlyphSide = kAtlasHeight / 2;
 /// The most pixel-by-outline-point steps one glyph's distance field may take. A game glyph takes about a
 /// million (70 x 70 pixels, 200 points); a damaged outline of thousands of points over a large box would take
 /// minutes.
 constexpr double kMaxGlyphWork = 1 << 24;
+/// Glyphs one baking thread takes on at least (fewer are not worth a thread), and threads at most.
+constexpr std::size_t kGlyphsPerThread = 6;
+constexpr std::size_t kMaxBakeThreads = 4;
 const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 
 /// stb reads a font's tables where the font says they are, without checking: the table directory and the
 /// tables it reads when it opens the font must lie inside the file, with the sizes they need. Empty when they
 /// do; otherwise what is wrong. A plain TrueType font only (no collections).
-std::string checkTables(const std::vector<unsigned char>& f) {
+std::string checkTables(const std::vector<std::uint8_t>& f) {
     auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(f[at] << 8 | f[at + 1]); };
     auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
     if (f.size() < 12) return "shorter than a font's header";
@@ -83,7 +88,7 @@ std::string checkTables(const std::vector<unsigned char>& f) {
 }  // namespace
 
 struct Font::Impl {
-    std::vector<unsigned char> data;
+    std::vector<std::uint8_t> data;
     stbtt_fontinfo info{};
 };
 
@@ -94,10 +99,7 @@ Font& Font::get(FontStyle style) {
 }
 
 Font::Font(const std::string& file) : impl_(std::make_unique<Impl>()) {
-    atlas_ = Bitmap(kAtlasSize, kAtlasSize, {0, 0, 0, 0});
-    std::ifstream in(file, std::ios::binary);
-    impl_->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (impl_->data.empty()) {
+    if (!readFileBytes(file, impl_->data) || impl_->data.empty()) {
         logError("Font not loaded: " + file + ": missing or not a TrueType font (install fonts-dejavu-core)");
         return;
     }
@@ -136,43 +138,34 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     stbtt_GetGlyphHMetrics(&impl_->info, index, &adv, &lsb);
     g.advance = adv * scale_;
     if (!drawable(index)) return glyphs_[cp] = g;
-    int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf =
-        stbtt_GetGlyphSDF(&impl_->info, scale_, index, kPadding, static_cast<unsigned char>(kEdge * 255),
-                          kPerPixel * 255, &w, &h, &xoff, &yoff);
-    if (sdf && w > 0 && h > 0) {
-        if (penX_ + w + 1 > kAtlasSize) {
-            penX_ = 1;
-            penY_ += rowH_ + 1;
-            rowH_ = 0;
-        }
-        if (penY_ + h + 1 <= kAtlasSize) {
-            auto& px = atlas_.pixels();
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const unsigned char v = sdf[y * w + x];
-                    const std::size_t at =
-                        (static_cast<std::size_t>(penY_ + y) * kAtlasSize + static_cast<std::size_t>(penX_ + x)) * 4;
-                    px[at] = px[at + 1] = px[at + 2] = px[at + 3] = v;
-                }
-            g.u0 = static_cast<float>(penX_) / kAtlasSize;
-            g.v0 = static_cast<float>(penY_) / kAtlasSize;
-            g.u1 = static_cast<float>(penX_ + w) / kAtlasSize;
-            g.v1 = static_cast<float>(penY_ + h) / kAtlasSize;
-            g.x0 = static_cast<float>(xoff);
-            g.x1 = static_cast<float>(xoff + w);
-            g.y1 = static_cast<float>(-yoff);
-            g.y0 = static_cast<float>(-yoff - h);
-            g.visible = true;
-            penX_ += w + 1;
-            rowH_ = std::max(rowH_, h);
-            atlas_.touch();
-        } else {
-            if (!fullReported_) logError("Font atlas is full; further glyphs are left out");
-            fullReported_ = true;
-        }
+    // The box stb's distance field will fill: the glyph's bitmap box grown by the padding on every side.
+    int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    stbtt_GetGlyphBitmapBox(&impl_->info, index, scale_, scale_, &ix0, &iy0, &ix1, &iy1);
+    if (ix0 == ix1 || iy0 == iy1) return glyphs_[cp] = g;  // a space: nothing to draw
+    const int w = ix1 - ix0 + 2 * kPadding, h = iy1 - iy0 + 2 * kPadding;
+    const int xoff = ix0 - kPadding, yoff = iy0 - kPadding;
+    if (penX_ + w + 1 > kAtlasWidth) {
+        penX_ = 1;
+        penY_ += rowH_ + 1;
+        rowH_ = 0;
     }
-    if (sdf) stbtt_FreeSDF(sdf, nullptr);
+    if (penY_ + h + 1 > kAtlasHeight || w + 2 > kAtlasWidth) {
+        if (!fullReported_) logError("Font atlas is full; further glyphs are left out");
+        fullReported_ = true;
+        return glyphs_[cp] = g;
+    }
+    g.u0 = static_cast<float>(penX_) / kAtlasWidth;
+    g.v0 = static_cast<float>(penY_) / kAtlasHeight;
+    g.u1 = static_cast<float>(penX_ + w) / kAtlasWidth;
+    g.v1 = static_cast<float>(penY_ + h) / kAtlasHeight;
+    g.x0 = static_cast<float>(xoff);
+    g.x1 = static_cast<float>(xoff + w);
+    g.y1 = static_cast<float>(-yoff);
+    g.y0 = static_cast<float>(-yoff - h);
+    g.visible = true;
+    toBake_.push_back({index, penX_, penY_, w, h});
+    penX_ += w + 1;
+    rowH_ = std::max(rowH_, h);
     return glyphs_[cp] = g;
 }
 
@@ -201,6 +194,58 @@ bool Font::drawable(int index) const {
         return false;
     }
     return true;
+}
+
+void Font::bake(const ToBake& t) {
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* sdf =
+        stbtt_GetGlyphSDF(&impl_->info, scale_, t.index, kPadding, static_cast<unsigned char>(kEdge * 255),
+                          kPerPixel * 255, &w, &h, &xoff, &yoff);
+    if (!sdf) return;
+    // The field is the size glyph() placed, as both come from the same box; clipped to it all the same.
+    auto& px = atlas_.pixels();
+    for (int y = 0; y < std::min(h, t.h); ++y)
+        for (int x = 0; x < std::min(w, t.w); ++x) {
+            const unsigned char v = sdf[y * w + x];
+            const std::size_t at =
+                (static_cast<std::size_t>(t.y + y) * kAtlasWidth + static_cast<std::size_t>(t.x + x)) * 4;
+            px[at] = px[at + 1] = px[at + 2] = px[at + 3] = v;
+        }
+    stbtt_FreeSDF(sdf, nullptr);
+}
+
+void Font::bakeGlyphs() {
+    if (toBake_.empty()) return;
+    if (atlas_.empty()) atlas_ = Bitmap(kAtlasWidth, kAtlasHeight, {0, 0, 0, 0});
+    // Each glyph writes its own rectangle of the atlas and stb only reads the font, so glyphs bake side by side.
+    std::size_t threads = std::min(kMaxBakeThreads, toBake_.size() / kGlyphsPerThread);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    threads = 0;  // a browser page without workers has one thread
+#endif
+    if (threads <= 1) {
+        for (const ToBake& t : toBake_) bake(t);
+    } else {
+        std::vector<std::thread> workers;
+        workers.reserve(threads - 1);
+        auto share = [this, threads](std::size_t first) {
+            for (std::size_t i = first; i < toBake_.size(); i += threads) bake(toBake_[i]);
+        };
+        for (std::size_t k = 1; k < threads; ++k) workers.emplace_back(share, k);
+        share(0);
+        for (std::thread& t : workers) t.join();
+    }
+    toBake_.clear();
+    atlas_.touch();
+}
+
+const Bitmap& Font::atlas() {
+    bakeGlyphs();
+    return atlas_;
+}
+
+void Font::bakeAllGlyphs() {
+    get(FontStyle::Regular).bakeGlyphs();
+    get(FontStyle::Bold).bakeGlyphs();
 }
 
 float Font::kerning(std::uint32_t a, std::uint32_t b) {

@@ -21,7 +21,9 @@ struct Glyph {
 };
 
 /// DejaVu Sans (fonts-dejavu-core) rendered into a signed-distance atlas on demand, so one atlas serves
-/// every size and gives clean outlines and shadows.
+/// every size and gives clean outlines and shadows. Laying text out needs only a glyph's metrics and its place
+/// in the atlas; its distance field is baked when the atlas is next drawn, so a run that draws nothing never
+/// bakes one, and the glyphs a frame first shows are baked together, on several threads.
 class Font {
 public:
     /// Glyphs are made at this size; other sizes scale them.
@@ -42,19 +44,37 @@ public:
     float ascent() const { return ascent_; }
     float descent() const { return descent_; }  ///< negative
     float lineHeight() const { return ascent_ - descent_ + lineGap_; }
-    /// The distance field in the red channel (every channel holds it), rows from the top.
-    const Bitmap& atlas() const { return atlas_; }
+    /// The distance field in the red channel (every channel holds it), rows from the top, with every glyph asked
+    /// for so far baked into it.
+    const Bitmap& atlas();
+    /// The atlas as a draw batch names it: the same bitmap as atlas(), whose newest glyphs may not be baked yet.
+    /// bakeGlyphs() fills them in before it is drawn.
+    const Bitmap& atlasToDraw() const { return atlas_; }
+    /// Bakes the distance fields of glyphs asked for since the last bake; cheap when there are none.
+    void bakeGlyphs();
+    /// Glyphs asked for but not yet baked.
+    std::size_t glyphsToBake() const { return toBake_.size(); }
+    /// Bakes what both of the game's fonts still owe, before the interface is drawn.
+    static void bakeAllGlyphs();
 
     /// Width in pixels of one line of text at a size (no line breaks).
     float lineWidth(std::string_view utf8, float sizePx);
 
 private:
+    /// A glyph placed in the atlas whose distance field is still to be drawn there.
+    struct ToBake {
+        int index;  ///< the font's glyph index
+        int x, y;   ///< top-left corner in the atlas, pixels
+        int w, h;   ///< size in the atlas, pixels
+    };
+    void bake(const ToBake& g);
     /// Whether a glyph's box is the right way round and small enough for the atlas, and its outline few enough
     /// points to make its field in good time; logs it when not.
     bool drawable(int index) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::vector<ToBake> toBake_;
     bool ok_ = false;
     std::string file_;  ///< for messages
     float ascent_ = 0, descent_ = 0, lineGap_ = 0, scale_ = 1;

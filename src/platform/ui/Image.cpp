@@ -4,8 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -68,9 +66,12 @@ bool checkPng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& co
 /// and stb copies that many into room for 256 without counting them, so a table of more is refused (false, with
 /// `error`). stb reads bytes past the end of the file as zeros, and so does this walk. Other files pass.
 bool checkJpeg(std::span<const std::uint8_t> bytes, std::string& error) {
-    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return true;
-    const auto byte = [&](std::size_t at) -> unsigned { return at < bytes.size() ? bytes[at] : 0u; };
-    std::size_t at = 2;
+    // The start mark, after as many fill bytes (0xFF) as stb skips.
+    std::size_t at = 1;
+    while (at < bytes.size() && bytes[at] == 0xFF) ++at;
+    if (bytes.empty() || bytes[0] != 0xFF || at >= bytes.size() || bytes[at] != 0xD8) return true;
+    ++at;
+    const auto byte = [&](std::size_t i) -> unsigned { return i < bytes.size() ? bytes[i] : 0u; };
     while (at + 1 < bytes.size()) {
         const unsigned marker = bytes[at + 1];
         // Outside a segment: scan data, fill bytes, escaped 0xFF bytes and the marks that carry no length.
@@ -140,14 +141,8 @@ std::shared_ptr<const Bitmap> loadPicture(const std::string& path) {
         logError("Picture \"" + path + "\": not a path under the assets folder");
     } else {
         const std::filesystem::path file = assetPath(path);
-        std::error_code ec;
-        std::ifstream in;
-        if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
         std::string error = "the file cannot be opened";
-        if (in.is_open()) {
-            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            result = decodePicture(bytes, error);
-        }
+        if (std::vector<std::uint8_t> bytes; readFileBytes(file, bytes)) result = decodePicture(bytes, error);
         if (!result) logError(displayPath(file) + ": the picture cannot be read (" + error + ")");
     }
     cache[path] = result;

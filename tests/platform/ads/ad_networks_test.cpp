@@ -21,7 +21,7 @@ class AdNetworksTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        net = &AdNetworks::current();
+        net = &engine().service<AdNetworks>();
     }
     AdRequest request() { return AdRequest::Builder().addTestDevice("0123456789ABCDEF0123456789ABCDEF").build(); }
     AdNetworks* net = nullptr;
@@ -342,7 +342,7 @@ TEST(AdNetworksFiles, BrokenConfigurationIsReportedAndTheGameGoesOnWithDefaults)
     Log::get().clear();
     {
         Engine engine(3);
-        AdNetworks& net = AdNetworks::current();
+        AdNetworks& net = engine.service<AdNetworks>();
         bool started = true;
         net.secondaryEvents().didInitialize.join([&](bool ok) { started = ok; });
         for (int i = 0; i < 120; ++i) engine.frame(1.0 / 60);

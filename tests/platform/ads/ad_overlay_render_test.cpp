@@ -26,7 +26,7 @@ TEST(AdOverlayRender, CreativesAreDrawnOverTheGameMarkedAsTestAds) {
     Engine engine(7);
     installGraphics(engine, *window);
     engine.service<Ui>();
-    AdNetworks& net = AdNetworks::current();
+    AdNetworks& net = engine.service<AdNetworks>();
     ASSERT_FALSE(net.set("all", "preset", "instant"));
     const Display& d = *engine.findService<Display>();
     auto shot = [&](const std::string& name) {

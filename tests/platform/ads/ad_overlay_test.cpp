@@ -26,7 +26,7 @@ protected:
         EngineTest::SetUp();
         input = &engine().service<Input>();
         input->addPointerHandler(&behind, 0);
-        net = &AdNetworks::current();
+        net = &engine().service<AdNetworks>();
         ASSERT_FALSE(net->set("all", "preset", "instant"));
         step();
     }

@@ -350,12 +350,12 @@ TEST_F(SceneTest, PrefabInstancesTakeOverridesAndKeepTheirOwnReferences) {
 
 TEST_F(SceneTest, TemplateCopiesPointAtThemselvesInsideAndAtTheSceneOutside) {
     ASSERT_TRUE(scenes().open("Basic"));
-    SceneObject* tmpl = Resources::load("Prefab/Popup");
+    SceneObject* tmpl = engine().service<Resources>().load("Prefab/Popup");
     ASSERT_NE(tmpl, nullptr);
-    EXPECT_EQ(Resources::load("Prefab/Popup"), tmpl);  // loaded once
+    EXPECT_EQ(engine().service<Resources>().load("Prefab/Popup"), tmpl);  // loaded once
     EXPECT_FALSE(tmpl->shown());
     EXPECT_EQ(hooks("PopupRoot created"), 0);  // a template runs no hooks
-    SfProbe* fromTemplate = Resources::load<SfProbe>("Prefab/Popup");
+    SfProbe* fromTemplate = engine().service<Resources>().load<SfProbe>("Prefab/Popup");
     ASSERT_NE(fromTemplate, nullptr);
     fromTemplate->other = engine().findByPath("Player");  // outside the copied tree: kept as it is
 
@@ -386,11 +386,11 @@ TEST_F(SceneTest, TemplateCopiesPointAtThemselvesInsideAndAtTheSceneOutside) {
     // The template outlives scene loads; its copies do not.
     scenes().loadScene("Second");
     step();
-    EXPECT_EQ(Resources::load("Prefab/Popup"), tmpl);
+    EXPECT_EQ(engine().service<Resources>().load("Prefab/Popup"), tmpl);
     std::size_t copies = 0;
     for (SceneObject* r : engine().roots()) copies += r->name() == "PopupRoot";
     EXPECT_EQ(copies, 1u);  // the template alone
-    EXPECT_EQ(Resources::load("Prefab/Nothing"), nullptr);
+    EXPECT_EQ(engine().service<Resources>().load("Prefab/Nothing"), nullptr);
     EXPECT_TRUE(
         logged("Resources: cannot load \"Prefab/Nothing\": assets/resources/Prefab/Nothing.json: /: no such file"));
 }

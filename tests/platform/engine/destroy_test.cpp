@@ -151,7 +151,8 @@ namespace {
 TEST_F(EngineTest, LookupsKeepCreationOrderThroughManyHidesAndShows) {
     std::vector<SceneObject*> objects;
     for (int i = 0; i < 200; ++i) {
-        objects.push_back(&engine().createObject("m" + std::to_string(i)));
+        const std::string n = std::to_string(i);
+        objects.push_back(&engine().createObject("m" + n));
         objects.back()->addComponent<Marker>();
     }
     auto expectShown = [&](const std::vector<int>& want) {

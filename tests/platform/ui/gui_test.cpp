@@ -89,7 +89,7 @@ TEST_F(GuiTest, OneThumbSteersWhileTheOtherHoldsAKey) {
     auto& qObject = rect("Q", canvas(), {450, -300}, {180, 180});
     auto& q = qObject.addComponent<OnScreenKey>();
     q.key = 113;
-    q.label = "Q";
+    q.label = std::string("Q");  // not a bare literal: GCC 12 at -O3 misreads that copy as overlapping
     step();
     const glm::vec2 stickCentre = screenOf({-700, -300});
     const float reach = 150 * (2.0f / 3.0f) * stick.travel;  // screen pixels of full travel

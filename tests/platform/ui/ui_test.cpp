@@ -328,8 +328,8 @@ TEST(PictureDecodeTest, SidesPastTheLimitAreRefusedBeforeDecoding) {
 }
 
 // A JPEG's Huffman table says how many codes it holds; more than 256 would be copied past the decoder's table, so
-// such a file is refused before it is read (the first case is the fuzzer's, with its counts cut off by the end of
-// the file). A real JPEG still decodes, and the same file with one table's counts raised is refused.
+// such a file is refused before it is read (the first two cases are the fuzzer's; the first has its counts cut off
+// by the end of the file). A real JPEG still decodes, and the same file with one table's counts raised is refused.
 TEST(PictureDecodeTest, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
     const std::vector<std::uint8_t> found = {0xff, 0xd8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
                                              0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
@@ -337,6 +337,12 @@ TEST(PictureDecodeTest, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
     std::string error;
     EXPECT_FALSE(decodePicture(found, error));
     EXPECT_EQ(error, "a Huffman table at byte 23 holds 578 codes, more than 256");
+    // The decoder takes fill bytes before the start mark too.
+    const std::vector<std::uint8_t> filled = {0xff, 0xff, 0xd8, 0xff, 0xff, 0xff, 0xc4, 0xff, 0x00, 0x00, 0x00, 0x80,
+                                              0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01,
+                                              0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x5e, 0x4f};
+    EXPECT_FALSE(decodePicture(filled, error));
+    EXPECT_EQ(error, "a Huffman table at byte 9 holds 1180 codes, more than 256");
 
     std::vector<std::uint8_t> jpeg;
     std::vector<std::uint8_t> rgb(16 * 8 * 3, 200);
@@ -439,6 +445,7 @@ TEST(FontFileTest, AGlyphBoxThatCannotFitIsLeftOut) {
         ASSERT_TRUE(font.ok()) << c.what;
         EXPECT_FALSE(font.glyph('A').visible) << c.what;
         EXPECT_GT(font.lineWidth("Level 12", 24), 0) << c.what;
+        (void)font.atlas();  // bakes what was laid out
         ASSERT_FALSE(Log::get().since(0).empty()) << c.what;
         const std::string said = Log::get().since(0).back().text;
         EXPECT_NE(said.find("Font " + file.string() + ": glyph "), std::string::npos) << said;
@@ -455,6 +462,7 @@ TEST(FontFileTest, AGlyphBoxThatCannotFitIsLeftOut) {
         Font font(file.string());
         EXPECT_TRUE(font.glyph('A').visible);
         EXPECT_FALSE(font.glyph(0x2603).visible);
+        (void)font.atlas();
         EXPECT_NE(Log::get().since(0).back().text.find("outline points in a box of"), std::string::npos)
             << Log::get().since(0).back().text;
     }
@@ -463,6 +471,43 @@ TEST(FontFileTest, AGlyphBoxThatCannotFitIsLeftOut) {
     EXPECT_FALSE(Font(file.string()).ok());
     EXPECT_NE(Log::get().since(0).back().text.find("its ascender is not above its descender"), std::string::npos);
     std::filesystem::remove(file);
+}
+
+// Laying text out takes metrics and atlas places only; the distance fields are baked when the atlas is asked
+// for, and glyphs baked together on several threads land exactly where glyphs baked one at a time do.
+TEST(FontAtlasTest, GlyphsAreBakedWhenTheAtlasIsDrawnAndTogetherAsOneByOne) {
+    const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string text = "Level 30 complete! $1,250 earned: KHENCH & dheel 99%";
+    Font together(file), oneByOne(file);
+    ASSERT_TRUE(together.ok());
+    const float width = together.lineWidth(text, 30);
+    EXPECT_GT(width, 0);
+    EXPECT_GT(together.glyphsToBake(), 20u);
+    EXPECT_TRUE(together.atlasToDraw().empty()) << "laying out alone set the atlas's pixels aside";
+    for (std::uint32_t cp : decodeUtf8(text)) {
+        oneByOne.glyph(cp);
+        oneByOne.bakeGlyphs();
+    }
+    EXPECT_FLOAT_EQ(oneByOne.lineWidth(text, 30), width);
+    const Bitmap& a = together.atlas();
+    EXPECT_EQ(together.glyphsToBake(), 0u);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a.pixels() == oneByOne.atlas().pixels());
+    // Each visible glyph's corner of the atlas holds its field: the pixel at the middle of 'L' is inside it.
+    const Glyph& l = together.glyph('L');
+    ASSERT_TRUE(l.visible);
+    int inside = 0;
+    for (int y = static_cast<int>(l.v0 * a.height()); y < static_cast<int>(l.v1 * a.height()); ++y)
+        for (int x = static_cast<int>(l.u0 * a.width()); x < static_cast<int>(l.u1 * a.width()); ++x)
+            inside += a.at(x, y).r >= static_cast<int>(Font::kEdge * 255);
+    EXPECT_GT(inside, 50);
+    EXPECT_FALSE(together.glyph(' ').visible);
+    // A glyph asked for after a bake waits for the next one; the bitmap keeps its identity, so its GL copy follows.
+    const std::uint64_t id = a.id(), version = a.version();
+    together.glyph('Q');
+    EXPECT_EQ(together.glyphsToBake(), 1u);
+    EXPECT_EQ(together.atlas().id(), id);
+    EXPECT_GT(together.atlas().version(), version);
 }
 
 TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {

@@ -80,10 +80,6 @@ void SdlWindow::removeEventListener(int id) {
     std::erase_if(listeners(), [id](const Listener& l) { return l.id == id; });
 }
 
-SdlWindow* SdlWindow::current() {
-    return gCurrent;
-}
-
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
     if (gCurrent) {
         error = "a window is already open";

@@ -27,15 +27,12 @@ struct WindowOptions {
 /// so that other backend code (the input bridge) sees all of them.
 class SdlWindow final : public Window {
 public:
-    /// Opens the window and its GL context; null with `error` filled when there is no display or
-    /// the driver cannot give an OpenGL 3.3 core context.
+    /// Opens the window and its GL context; null with `error` filled when there is no display, the
+    /// driver cannot give an OpenGL 3.3 core context or a window is already open (one at a time).
     static std::unique_ptr<SdlWindow> open(const WindowOptions& options, std::string& error);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
-
-    /// The open window, or null. There is one at a time.
-    static SdlWindow* current();
 
     using EventListener = std::function<void(const SDL_Event&)>;
     /// Calls `listener` with every SDL event read from now on, in the order listeners were added.
