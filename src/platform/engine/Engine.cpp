@@ -391,6 +391,8 @@ void Engine::reparent(SceneObject& o, SceneObject* parent, bool keepWorld) {
         o.transform_.localScale_ = glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                                              ps.z != 0 ? scale.z / ps.z : scale.z);
     }
+    // A new parent places the subtree anew, whether or not the local values changed.
+    o.transform_.moved();
     if (parent && parent->live_ != o.live_) {
         if (parent->live_) {
             goLive(o);

@@ -88,6 +88,7 @@ glm::vec3 Transform::position() const {
 
 void Transform::setPosition(const glm::vec3& p) {
     localPosition_ = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(p, 1)) : p;
+    moved();
 }
 
 glm::quat Transform::rotation() const {
@@ -98,6 +99,7 @@ glm::quat Transform::rotation() const {
 
 void Transform::setRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    moved();
 }
 
 glm::vec3 Transform::lossyScale() const {
@@ -110,8 +112,10 @@ void Transform::rotate(const glm::vec3& degrees, Space space) {
     const glm::quat turn = euler::toQuat(degrees);
     if (space == Space::Self) {
         localRotation_ = glm::normalize(localRotation_ * turn);
+        moved();
     } else if (!parent_) {
         localRotation_ = glm::normalize(turn * localRotation_);  // a root's world turn is its own
+        moved();
     } else {
         setRotation(turn * rotation());
     }
@@ -131,6 +135,35 @@ int Transform::siblingIndex() const {
     if (!parent_) return 0;
     const auto& s = parent_->children_;
     return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::reportMove() {
+    moveReported_ = true;
+    for (PlacementWatch* w = watches_; w; w = w->next) w->moved = true;
+    for (Transform* c : children_)
+        if (!c->moveReported_) c->reportMove();
+}
+
+void Transform::watch(PlacementWatch& w) {
+    w.moved = true;
+    w.next = watches_;
+    watches_ = &w;
+}
+
+void Transform::unwatch(PlacementWatch& w) {
+    for (PlacementWatch** at = &watches_; *at; at = &(*at)->next)
+        if (*at == &w) {
+            *at = w.next;
+            w.next = nullptr;
+            return;
+        }
+}
+
+void Transform::placementRead() {
+    // Every transform above may have reported a change that a watch here has now taken in; each must report
+    // the next one again. The whole chain is cleared: an object made or moved under a reported parent starts
+    // unreported, so a cleared flag says nothing about those above it.
+    for (Transform* t = this; t; t = t->parent_) t->moveReported_ = false;
 }
 
 void Transform::setParent(Transform* parent, bool keepWorld) {

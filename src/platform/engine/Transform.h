@@ -10,6 +10,14 @@ class SceneObject;
 
 enum class Space { Self, World };
 
+/// A flag that a transform raises when its world placement (or that of an object above it) may have changed.
+/// Whoever keeps something worked out from the placement (a collider's bounds) hangs one on the transform, and
+/// lowers it again when it has read the placement anew (Transform::placementRead).
+struct PlacementWatch {
+    bool moved = true;
+    PlacementWatch* next = nullptr;  ///< the next watch on the same transform
+};
+
 /// Rotation helpers for the game's convention: left-handed (x right, y up, z forward), Euler angles in
 /// degrees applied z, then x, then y, about the world axes (R = Ry * Rx * Rz).
 namespace euler {
@@ -31,11 +39,23 @@ public:
     glm::vec3 localPosition() const { return localPosition_; }
     glm::quat localRotation() const { return localRotation_; }
     glm::vec3 localScale() const { return localScale_; }
-    void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void setLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        moved();
+    }
+    void setLocalRotation(const glm::quat& q) {
+        localRotation_ = glm::normalize(q);
+        moved();
+    }
+    void setLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        moved();
+    }
     glm::vec3 localEulerAngles() const { return euler::fromQuat(localRotation_); }
-    void setLocalEulerAngles(const glm::vec3& d) { localRotation_ = euler::toQuat(d); }
+    void setLocalEulerAngles(const glm::vec3& d) {
+        localRotation_ = euler::toQuat(d);
+        moved();
+    }
 
     /// World placement.
     glm::vec3 position() const;
@@ -74,13 +94,30 @@ public:
     /// otherwise the local values are kept. The shown state of the subtree follows at once.
     void setParent(Transform* parent, bool keepWorld = true);
 
+    /// Hangs a watch on this transform: it is raised whenever this transform or one above it changes. The
+    /// watch must be taken off (unwatch) before it goes.
+    void watch(PlacementWatch& w);
+    void unwatch(PlacementWatch& w);
+    /// Whoever holds a watch here has read the world placement anew: the next change anywhere above is
+    /// reported again.
+    void placementRead();
+
 private:
     friend class SceneObject;
     friend class Engine;
+    /// Raises the watches at and below this transform, unless a change was reported already and nobody has
+    /// read the placement since (then every watch below is up): a turn every frame costs one test.
+    void moved() {
+        if (!moveReported_) reportMove();
+    }
+    void reportMove();
     SceneObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     bool sweepPending_ = false;  ///< the engine is about to sweep destroyed children out of children_
+    /// Every watch at and below this transform is up: a change since nobody read the placement.
+    bool moveReported_ = false;
+    PlacementWatch* watches_ = nullptr;
     glm::vec3 localPosition_{0};
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1};

@@ -1,5 +1,8 @@
 #include "platform/physics/Collider.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/data/Describe.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
@@ -12,10 +15,29 @@ glm::vec3 Collider::axisScale(const glm::mat4& m) {
 
 void Collider::shown() {
     Physics::add(engine().service<Physics>().colliders_, this, physicsIndex_);
+    transform().watch(placement_);
 }
 
 void Collider::hidden() {
+    transform().unwatch(placement_);
     if (Physics* p = engine().findService<Physics>()) Physics::remove(p->colliders_, physicsIndex_);
+}
+
+void Collider::workOutBounds() {
+    // The chain of positions, turns and scales, without building matrices.
+    glm::vec3 c = center;
+    float scale = 1;
+    for (const Transform* t = &transform(); t; t = t->parent()) {
+        const glm::vec3 ls = t->localScale();
+        c = t->localPosition() + t->localRotation() * (ls * c);
+        scale *= std::max(std::abs(ls.x), std::max(std::abs(ls.y), std::abs(ls.z)));
+    }
+    boundsCenter_ = center;
+    boundsRadius_ = boundingRadius();
+    worldCentre_ = c;
+    worldRadius_ = boundsRadius_ * scale;
+    placement_.moved = false;
+    transform().placementRead();
 }
 
 void Collider::describe(Describe<Collider>& d) {

@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Transform.h"
 
 namespace sky {
 
@@ -33,7 +34,19 @@ protected:
 
 private:
     friend class Physics;
+    /// Brings the world ball that holds the shape up to date: only when the object (or one above it) moved, or
+    /// the shape's own values changed, since it was last worked out.
+    void refreshBounds() {
+        if (placement_.moved || center != boundsCenter_ || boundingRadius() != boundsRadius_) workOutBounds();
+    }
+    void workOutBounds();
+
     std::size_t physicsIndex_ = static_cast<std::size_t>(-1);
+    PlacementWatch placement_;
+    glm::vec3 worldCentre_{0};   ///< world centre of the ball that holds the shape
+    float worldRadius_ = 0;      ///< its radius, world units; never smaller than the shape, even under skewing scales
+    glm::vec3 boundsCenter_{0};  ///< the `center` and bounding radius the ball was worked out from
+    float boundsRadius_ = -1;
 };
 
 }  // namespace sky

@@ -18,33 +18,21 @@ bool Physics::raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, in
     const std::size_t count = colliders_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Collider* c = colliders_[i];
-        // The colliders lie scattered in memory: ask for the ones a few places ahead early, so that
-        // walking thousands of them is not one cache miss after another.
-        if (i + 8 < count) __builtin_prefetch(colliders_[i + 8]);
-        if (i + 4 < count) {
-            const char* t = reinterpret_cast<const char*>(&colliders_[i + 4]->transform());
-            __builtin_prefetch(t - 32);  // the layer sits just before the transform
-            __builtin_prefetch(t + 32);
+        // Each collider keeps its world ball beside its shape, so the walk reads one place per collider; ask
+        // for the ones a few places ahead early, as they lie scattered in memory.
+        if (i + 8 < count) {
+            __builtin_prefetch(colliders_[i + 8]);
+            __builtin_prefetch(reinterpret_cast<const char*>(colliders_[i + 8]) + 64);
         }
-        if (i + 2 < count)
-            if (const Transform* up = colliders_[i + 2]->transform().parent())
-                __builtin_prefetch(reinterpret_cast<const char*>(up) + 32);
-        const int layer = c->sceneObject().layer();
-        if (layer < 0 || layer > 31 || !((layerMask >> layer) & 1)) continue;
-        // A cheap ball test first, from the chain of positions, turns and scales: most colliders lie
-        // nowhere near the ray. The ball is never smaller than the shape, even under skewing scales.
-        glm::vec3 centre = c->center;
-        float scale = 1;
-        for (const Transform* t = &c->transform(); t; t = t->parent()) {
-            const glm::vec3 ls = t->localScale();
-            centre = t->localPosition() + t->localRotation() * (ls * centre);
-            scale *= std::max(std::abs(ls.x), std::max(std::abs(ls.y), std::abs(ls.z)));
-        }
-        const float bound = c->boundingRadius() * scale;
-        const glm::vec3 toCentre = centre - origin;
+        c->refreshBounds();
+        // The ball test first: most colliders lie nowhere near the ray.
+        const float bound = c->worldRadius_;
+        const glm::vec3 toCentre = c->worldCentre_ - origin;
         const float along = glm::dot(toCentre, d);
         if (along < -bound || along - bound > best) continue;
         if (glm::dot(toCentre, toCentre) - along * along > bound * bound) continue;
+        const int layer = c->sceneObject().layer();
+        if (layer < 0 || layer > 31 || !((layerMask >> layer) & 1)) continue;
         const glm::mat4 toWorld = c->transform().localToWorld();
         float t = 0;
         glm::vec3 n{0};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -162,6 +165,126 @@ TEST_F(PhysicsTest, CollidersFollowTheirObjectsWorldPlacement) {
     step(50, 0.02);
     ASSERT_TRUE(cast({5, 0, 0}, {0, 0, 1}, &h));
     EXPECT_NEAR(h.distance, 9.5f, 1e-3f);
+}
+
+/// The nearest hit found the slow way: every shown collider's exact test, nothing skipped.
+bool bruteForceCast(Engine& e, glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, int mask) {
+    const glm::vec3 d = dir / glm::length(dir);
+    bool found = false;
+    for (Collider* c : e.findAllActive<Collider>()) {
+        const int layer = c->sceneObject().layer();
+        if (!((mask >> layer) & 1)) continue;
+        float t = 0;
+        glm::vec3 n{0};
+        if (!c->intersectRay(c->transform().localToWorld(), origin, d, t, n)) continue;
+        if (found && (t > hit.distance || (t == hit.distance && c->creationOrder() > hit.collider->creationOrder())))
+            continue;
+        found = true;
+        hit.collider = c;
+        hit.distance = t;
+        hit.normal = n;
+    }
+    return found;
+}
+
+TEST_F(PhysicsTest, SkippingFarCollidersFindsWhatTestingEveryOneFinds) {
+    // Random trees of parents and shapes; between rounds of casts parents turn, move, scale and change hands,
+    // objects hide and show, shapes change size and offset and layer. Every cast must agree exactly.
+    std::mt19937 rng(20240611);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    auto vec = [&](float r) { return glm::vec3(uni(-r, r), uni(-r, r), uni(-r, r)); };
+    std::vector<SceneObject*> objects;
+    std::vector<Collider*> shapes;
+    for (int i = 0; i < 300; ++i) {
+        SceneObject* parent = objects.empty() || pick(3) == 0 ? nullptr : objects[pick(objects.size())];
+        SceneObject& o = engine().createObject("o", parent);
+        o.transform().setLocalPosition(vec(20));
+        o.transform().setLocalEulerAngles(vec(180));
+        o.transform().setLocalScale(glm::vec3(uni(0.3f, 2), uni(0.3f, 2), uni(0.3f, 2)));
+        if (pick(5) == 0) o.setLayer(layers::kIgnoreRaycast);
+        objects.push_back(&o);
+        Collider* c = nullptr;
+        switch (pick(4)) {
+            case 0:
+                c = &o.addComponent<SphereCollider>();
+                static_cast<SphereCollider*>(c)->radius = uni(0.2f, 3);
+                break;
+            case 1:
+                c = &o.addComponent<BoxCollider>();
+                static_cast<BoxCollider*>(c)->size = glm::vec3(uni(0.2f, 4), uni(0.2f, 4), uni(0.2f, 4));
+                break;
+            case 2: {
+                auto& cap = o.addComponent<CapsuleCollider>();
+                cap.radius = uni(0.2f, 1.5f);
+                cap.height = uni(0.5f, 5);
+                cap.direction = static_cast<int>(pick(3));
+                c = &cap;
+                break;
+            }
+            default:
+                break;  // a plain parent
+        }
+        if (c) {
+            c->center = vec(2);
+            shapes.push_back(c);
+        }
+    }
+    int hits = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (int ray = 0; ray < 50; ++ray) {
+            const glm::vec3 origin = vec(40);
+            // Half the rays aim at a random shape, so that near misses and ties around it are tried too.
+            const glm::vec3 dir = ray % 2 ? shapes[pick(shapes.size())]->transform().position() - origin : vec(1);
+            const int mask = ray % 3 ? kDefaultRaycastLayers : kAllLayers;
+            RaycastHit fast, slow;
+            const bool f = physics().raycast(origin, dir, fast, mask);
+            const bool s = bruteForceCast(engine(), origin, dir, slow, mask);
+            ASSERT_EQ(f, s) << "round " << round << ", ray " << ray;
+            if (!f) continue;
+            ++hits;
+            ASSERT_EQ(fast.collider, slow.collider) << "round " << round << ", ray " << ray;
+            ASSERT_EQ(fast.distance, slow.distance);
+            ASSERT_EQ(fast.normal, slow.normal);
+        }
+        for (int change = 0; change < 30; ++change) {
+            SceneObject& o = *objects[pick(objects.size())];
+            Transform& t = o.transform();
+            switch (pick(8)) {
+                case 0:
+                    t.setLocalPosition(vec(20));
+                    break;
+                case 1:
+                    t.rotate(vec(90), pick(2) ? Space::World : Space::Self);
+                    break;
+                case 2:
+                    t.setLocalScale(glm::vec3(uni(0.3f, 2), uni(0.3f, 2), uni(0.3f, 2)));
+                    break;
+                case 3: {
+                    SceneObject* to = pick(4) == 0 ? nullptr : objects[pick(objects.size())];
+                    o.setParent(to, pick(2) == 0);  // refused with a log line when it would make a loop
+                    break;
+                }
+                case 4:
+                    o.setActive(!o.activeSelf());
+                    break;
+                case 5:
+                    o.setLayer(o.layer() == layers::kDefault ? layers::kIgnoreRaycast : layers::kDefault);
+                    break;
+                case 6:
+                    t.translate(vec(5), pick(2) ? Space::World : Space::Self);
+                    break;
+                default: {
+                    Collider* c = shapes[pick(shapes.size())];
+                    c->center = vec(2);
+                    if (auto* sphere = dynamic_cast<SphereCollider*>(c)) sphere->radius = uni(0.2f, 3);
+                    if (auto* box = dynamic_cast<BoxCollider*>(c)) box->size = glm::vec3(uni(0.2f, 4));
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_GT(hits, 300);  // the scenes are dense enough that agreement on hits is tested, not only on misses
 }
 
 }  // namespace
