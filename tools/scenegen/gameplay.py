@@ -44,6 +44,10 @@ RIVAL_BODY_SCALE = 2.3
 RIVAL_NEAREST = 40  # z of the nearest flyer
 RIVAL_DEPTH_STEP = 9  # between one flyer's roof and the next one's, deeper
 RIVAL_CATCH_RADIUS = 0.8  # of the body's collider, in the body's own units (scaled with it)
+# Each flyer's roof: a "Rooftop" building (8 x 8 x 10 m as made) stretched up so that its roof lies FLYER_HAND
+# below the flyer's hand, where the rival's string ends; from the street the parapet hides the hand.
+FLYER_HAND = 1.0
+FLYER_ROOF_WIDTH = 1.15  # times the building's own 8 m
 
 # ---- the player's kite (designer values of KiteController) ----
 PLAYER = {
@@ -113,6 +117,11 @@ LOOK_ORDER = ["Morning", "Noon", "Afternoon", "Monsoon", "Sunset", "Dusk"]  # fi
 # ---- the thirty levels ----
 # rivals: how many; life: each rival's life; damage: what a rival takes from the player (three times that per
 # second while the strings are crossed); speed: how fast the rivals drift, degrees a second.
+# Holding E wins back 20 life a second, so with damage just under 20 / 3 a fight held from the first moment
+# about breaks even: what a level costs is the time before E is held (a quick player's reaction costs 5 to 6
+# life a rival, a slow one's 8 to 12), and rivals crossed two at a time, which come more often as they
+# grow in number and speed. Life stays low enough that the last level's eight rivals leave a player who
+# reacts within half a second about a fifth of the life.
 RIVAL_COUNTS = [1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8]
 
 
@@ -124,8 +133,8 @@ def level_table():
             "number": n,
             "look": LOOK_ORDER[(n - 1) // 5],
             "rivals": RIVAL_COUNTS[n - 1],
-            "life": round(20 + 50 * f),
-            "damage": round(5.0 + 2.0 * f ** 0.8, 2),
+            "life": round(20 + 40 * f),
+            "damage": round(6.0 + 0.6 * f, 2),
             "speed": round(3.0 + 9.0 * f, 1),
             "yawRange": round(20 + 10 * f),
         })
@@ -267,12 +276,21 @@ def rival_instance(level, index, spot):
     }
 
 
+def flyer_roof(index, spot):
+    """The roof a rival's flyer stands on, so that the rival's string runs down to someone."""
+    x, y, z = spot["position"]
+    return obj("Roof%d" % index, [{"class": "MeshRenderer", "mesh": "Rooftop", "staticScenery": True}],
+               position=[x, 0, z], scale=[FLYER_ROOF_WIDTH, round((y - FLYER_HAND) / 10.0, 3), FLYER_ROOF_WIDTH])
+
+
 def level_root(level):
     n = level["number"]
     look = {"prefab": "Prefab/Scenery/" + level["look"], "name": "Scenery",
             "overrides": [{"path": "City", "components": [{"class": "Skyline", "seed": 100 + n * 13}]}]}
-    rivals = [rival_instance(level, i + 1, spot) for i, spot in enumerate(rival_layout(level))]
-    root = obj("Level%02d" % n, [], [look] + rivals, active=False)
+    spots = rival_layout(level)
+    rivals = [rival_instance(level, i + 1, spot) for i, spot in enumerate(spots)]
+    roofs = obj("FlyerRoofs", [], [flyer_roof(i + 1, spot) for i, spot in enumerate(spots)])
+    root = obj("Level%02d" % n, [], [look] + rivals + [roofs], active=False)
     root["_"] = "Level %d: %d rival%s, life %d, damage %s, drift %s deg/s, %s." % (
         n, level["rivals"], "" if level["rivals"] == 1 else "s", level["life"], level["damage"], level["speed"],
         level["look"].lower())

@@ -16,6 +16,7 @@ void refreshDisplay(Display& display, const Window& window) {
     display.windowWidth = pt.x > 0 ? pt.x : display.width;
     display.windowHeight = pt.y > 0 ? pt.y : display.height;
     display.fullscreen = window.fullscreen();
+    display.offscreen = window.offscreen();
 }
 
 void installGraphics(Engine& engine, const Window& window) {

@@ -119,6 +119,12 @@ struct Renderer::Impl {
     /// The kept picture of the still scenery and the sky behind it.
     bool keepSupported = false;
     GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
+    /// Offscreen the frame is drawn into a framebuffer of its own in the kept picture's formats, so that putting
+    /// the kept picture back is a plain copy of colour and depth: software GL copies into a window's buffer
+    /// only by drawing every pixel through a shader.
+    GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
+    bool ownFrameWorks = true;  ///< false once the driver refused to copy between the two
+    GLuint drawnFbo = 0;        ///< the framebuffer of the last frame (0: the window's)
     int keptW = 0, keptH = 0;
     std::uint64_t keptKey = 0;
     bool keptValid = false;
@@ -144,44 +150,61 @@ struct Renderer::Impl {
         freeKept();
     }
 
+    static void freeTarget(GLuint& fbo, GLuint& color, GLuint& depth) {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (color) glDeleteTextures(1, &color);
+        if (depth) glDeleteTextures(1, &depth);
+        fbo = color = depth = 0;
+    }
+
     void freeKept() {
-        if (keptFbo) glDeleteFramebuffers(1, &keptFbo);
-        if (keptColor) glDeleteTextures(1, &keptColor);
-        if (keptDepth) glDeleteTextures(1, &keptDepth);
-        keptFbo = keptColor = keptDepth = 0;
+        freeTarget(keptFbo, keptColor, keptDepth);
+        freeTarget(frameFbo, frameColor, frameDepth);
+        drawnFbo = 0;
         keptW = keptH = 0;
         keptValid = false;
     }
 
-    /// Makes the kept picture's framebuffer the size of the screen; false when the driver refuses.
-    bool sizeKept(int w, int h) {
-        if (keptFbo && keptW == w && keptH == h) return true;
-        freeKept();
-        glGenTextures(1, &keptColor);
-        glBindTexture(GL_TEXTURE_2D, keptColor);
+    /// A framebuffer of w x h pixels with a colour and a depth texture; false when the driver refuses.
+    static bool makeTarget(int w, int h, GLuint& fbo, GLuint& color, GLuint& depth) {
+        glGenTextures(1, &color);
+        glBindTexture(GL_TEXTURE_2D, color);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glGenTextures(1, &keptDepth);
-        glBindTexture(GL_TEXTURE_2D, keptDepth);
+        glGenTextures(1, &depth);
+        glBindTexture(GL_TEXTURE_2D, depth);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &keptFbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, keptFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keptColor, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, keptDepth, 0);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (!complete || !gl::check("making the kept scenery picture")) {
-            logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
+        return complete && gl::check("making a framebuffer");
+    }
+
+    /// Makes the kept picture's framebuffer (and, when ownFrame, the frame's) the size of the screen; false when
+    /// the driver refuses to keep a picture.
+    bool sizeKept(int w, int h, bool ownFrame) {
+        if (!keptFbo || keptW != w || keptH != h) {
             freeKept();
-            keepSupported = false;
-            return false;
+            if (!makeTarget(w, h, keptFbo, keptColor, keptDepth)) {
+                logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
+                freeKept();
+                keepSupported = false;
+                return false;
+            }
+            keptW = w;
+            keptH = h;
         }
-        keptW = w;
-        keptH = h;
+        if (ownFrame && ownFrameWorks && !frameFbo && !makeTarget(w, h, frameFbo, frameColor, frameDepth)) {
+            freeTarget(frameFbo, frameColor, frameDepth);
+            ownFrameWorks = false;
+        }
         return true;
     }
 
@@ -318,6 +341,7 @@ struct FrameView {
     glm::vec3 camPos, camFwd, sunDir, lightColor;
     double skyTime;  ///< the clouds' clock
     bool keep;       ///< the still scenery comes from the kept picture
+    bool ownFrame;   ///< the frame is drawn into the renderer's own framebuffer
     bool drifting;   ///< clouds move
 };
 
@@ -345,7 +369,8 @@ struct Renderer::Passes {
         f.camFwd = camera.transform().forward();
         f.sunDir = light ? -light->direction() : glm::normalize(glm::vec3(-0.4f, 0.6f, 0.7f));
         f.lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.9f);
-        f.keep = r.keepSupported && r.sizeKept(display.width, display.height);
+        f.keep = r.keepSupported && r.sizeKept(display.width, display.height, display.offscreen);
+        f.ownFrame = f.keep && display.offscreen && r.ownFrameWorks && r.frameFbo;
         // Clouds drift; a kept sky is redrawn twice a second, which the eye does not notice.
         f.drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
         f.skyTime = f.keep && f.drifting ? std::floor(engine.time().time * 2) / 2 : engine.time().time;
@@ -499,17 +524,30 @@ struct Renderer::Passes {
                   [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
         for (const DrawItem& it : r.still) draw(it);
         sky();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, r.drawnFbo);
         r.keptKey = key;
         r.keptValid = gl::check("drawing the still scenery");
     }
 
-    /// Puts the kept picture on the screen, depth included, so that moving things still hide behind it: a
-    /// plain copy where the driver allows it (moving things then test against the kept depth in their shader,
-    /// as copying depth costs software GL a conversion of every pixel), else a full-screen pass.
+    /// Puts the kept picture on the screen, depth included, so that moving things still hide behind it: into
+    /// the renderer's own frame a plain copy of both; into a window's buffer a copy of the colour (moving things
+    /// then test against the kept depth in their shader, as copying depth there costs software GL a conversion
+    /// of every pixel) where the driver allows it; else a full-screen pass.
     void restoreKept() {
+        if (f.ownFrame) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.frameFbo);
+            glBlitFramebuffer(0, 0, r.keptW, r.keptH, 0, 0, r.keptW, r.keptH, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                              GL_NEAREST);
+            r.ownFrameWorks = glGetError() == GL_NO_ERROR;
+            glBindFramebuffer(GL_FRAMEBUFFER, r.frameFbo);
+            if (r.ownFrameWorks) {
+                r.mesh.use();
+                return;
+            }
+        }
         bool copied = false;
-        if (r.blitWorks) {
+        if (r.blitWorks && !f.ownFrame) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glBlitFramebuffer(0, 0, r.keptW, r.keptH, 0, 0, r.keptW, r.keptH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -643,6 +681,7 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
     Impl& r = *impl_;
     ++r.frame;
     stats_ = {};
+    r.drawnFbo = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, display->width, display->height);
     glDepthMask(GL_TRUE);
@@ -654,6 +693,8 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
     glClearColor(sky.horizonColor.r, sky.horizonColor.g, sky.horizonColor.b, 1);
     if (camera && r.setUp()) {
         Passes p{r, stats_, Passes::view(r, engine, *display, sky, *camera)};
+        r.drawnFbo = p.f.ownFrame ? r.frameFbo : 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, r.drawnFbo);
         p.gather(engine);
         p.useMeshShader();
         p.opaque();
@@ -680,7 +721,9 @@ Bitmap Renderer::captureFrame(const Display& display) const {
     if (!display.hasGl || out.empty()) return out;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::vector<std::uint8_t> rows(out.pixels().size());
-    glReadBuffer(GL_BACK);
+    const GLuint fbo = impl_->drawnFbo;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glReadBuffer(fbo ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glReadPixels(0, 0, display.width, display.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     gl::check("reading the frame back");
     // GL's rows start at the bottom; a Bitmap's at the top.

@@ -20,8 +20,9 @@ namespace sky {
 
 namespace {
 
-/// A small offscreen picture of a scene built in code.
-class RendererTest : public ::testing::Test {
+/// A small offscreen picture of a scene built in code, drawn as for a window nobody sees (the renderer keeps
+/// the frame in its own framebuffer) and as for a window on the screen (the frame goes into the window's).
+class RendererTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         Log::get().clear();
@@ -30,6 +31,7 @@ protected:
         if (!window_) GTEST_SKIP() << "no GL context offscreen, rendering is not tested here: " << error;
         engine_ = std::make_unique<Engine>(5);
         installGraphics(*engine_, *window_);
+        engine_->service<Display>().offscreen = GetParam();
         SceneObject& cam = engine_->createObject("Main Camera");
         cam.setTag("MainCamera");
         camera_ = &cam.addComponent<Camera>();
@@ -63,7 +65,7 @@ protected:
     Camera* camera_ = nullptr;
 };
 
-TEST_F(RendererTest, StillSceneryHidesWhatMovesBehindItAndFollowsTheCamera) {
+TEST_P(RendererTest, StillSceneryHidesWhatMovesBehindItAndFollowsTheCamera) {
     box("Wall", {0, 0, 10}, {2, 2, 0.2f}, {0, 0, 1, 1}, true);
     MeshRenderer& kite = box("Kite", {0.6f, 0, 14}, {1, 1, 1}, {1, 0, 0, 1}, false);
     auto& line = engine_->createObject("String").addComponent<LineRenderer>();
@@ -97,7 +99,7 @@ TEST_F(RendererTest, StillSceneryHidesWhatMovesBehindItAndFollowsTheCamera) {
     EXPECT_EQ(at(b, {0, 0.5f, 10}), glm::u8vec4(255, 255, 0, 255));
 }
 
-TEST_F(RendererTest, SkyGoesFromItsHorizonColourUpAndLinesStayVisibleFarAway) {
+TEST_P(RendererTest, SkyGoesFromItsHorizonColourUpAndLinesStayVisibleFarAway) {
     Sky& s = engine_->createObject("Sky").addComponent<Sky>();
     s.topColor = {0, 0, 1, 1};
     s.horizonColor = {1, 0, 0, 1};
@@ -122,6 +124,10 @@ TEST_F(RendererTest, SkyGoesFromItsHorizonColourUpAndLinesStayVisibleFarAway) {
     }
     EXPECT_GT(brightest, 25) << "a thin far string still leaves a trace (the sky has no green)";
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, RendererTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
+    return p.param ? std::string("OwnFramebuffer") : std::string("WindowBuffer");
+});
 
 }  // namespace
 
