@@ -79,8 +79,10 @@ void Painter::quad(const Bitmap& t, glm::vec2 a, glm::vec2 b, glm::vec2 uva, glm
     vertices_.push_back({{b.x, b.y}, {uvb.x, uva.y}, colA, {shapeB.x, shapeB.y, shapeA.z, shapeA.w}, params});
     vertices_.push_back({{a.x, b.y}, {uva.x, uva.y}, colA, {shapeA.x, shapeB.y, shapeA.z, shapeA.w}, params});
     for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + k);
-    if (batches_.empty() || batches_.back().texture != &t)
-        batches_.push_back({&t, static_cast<std::uint32_t>(indices_.size() - 6), 0});
+    // Anything drawn with the white pixel is a plain colour, so fills and rounded shapes share one shader.
+    const DrawKind kind = &t == &white() ? DrawKind::Shape : params.x > 0.5f ? DrawKind::Text : DrawKind::Image;
+    if (batches_.empty() || batches_.back().texture != &t || batches_.back().kind != kind)
+        batches_.push_back({&t, static_cast<std::uint32_t>(indices_.size() - 6), 0, kind});
     batches_.back().indexCount += 6;
 }
 

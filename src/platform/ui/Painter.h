@@ -50,11 +50,19 @@ struct Vertex2D {
     glm::vec4 params;
 };
 
-/// A run of triangles that share one texture.
+/// What the triangles of a batch are, so that each is drawn by a shader that does only its own work.
+enum class DrawKind : std::uint8_t {
+    Image,  ///< textured quads
+    Text,   ///< distance-field glyphs
+    Shape   ///< plain fills and rounded rectangles, worked out per pixel with no texture
+};
+
+/// A run of triangles of one kind that share one texture.
 struct DrawBatch {
     const Bitmap* texture;
     std::uint32_t firstIndex;
     std::uint32_t indexCount;
+    DrawKind kind;
 };
 
 /// Records 2D drawing in drawable pixels, origin bottom-left, later drawn in one go by the GL side (or

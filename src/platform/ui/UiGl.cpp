@@ -1,6 +1,7 @@
 #include "platform/ui/UiGl.h"
 
 #include <cstddef>
+#include <string>
 
 #include "platform/engine/Log.h"
 #include "platform/render/TextureCache.h"
@@ -31,33 +32,49 @@ void main() {
 }
 )";
 
-// params.x picks the kind: 0 a textured quad, 1 a distance-field glyph (y edge value, z softness),
-// 2 a rounded rectangle (y corner radius, z edge softness in pixels, w ring thickness or 0 for solid;
-// shape.xy is the pixel's offset from the centre, shape.zw the half size).
-const char* kFragment = R"(
+// Each kind of batch has a fragment shader of its own: software GL runs every branch of a shader for every
+// pixel, so one shader for all three would pay for a texture read and a rounded shape on each of them.
+const char* kFragmentHead = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vShape;
 in vec4 vParams;
 uniform sampler2D uTexture;
 out vec4 fragColor;
+)";
+
+const char* kImageMain = R"(
+void main() {
+    vec4 c = vColor * texture(uTexture, vUv);
+    if (c.a <= 0.002) discard;
+    fragColor = c;
+}
+)";
+
+// A distance-field glyph: params.y is the edge value, params.z the softness.
+const char* kTextMain = R"(
 void main() {
     vec4 c = vColor;
-    if (vParams.x < 0.5) {
-        c *= texture(uTexture, vUv);
-    } else if (vParams.x < 1.5) {
-        float d = texture(uTexture, vUv).r;
-        float w = max(fwidth(d), 0.0001) * vParams.z * 0.75;
-        c.a *= smoothstep(vParams.y - w, vParams.y + w, d);
-    } else {
-        float r = vParams.y;
-        vec2 q = abs(vShape.xy) - vShape.zw + vec2(r);
-        float dist = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
-        float soft = max(vParams.z, 0.5);
-        float a = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, dist);
-        if (vParams.w > 0.0) a *= smoothstep(-vParams.w - 0.5, -vParams.w + 0.5, dist);
-        c.a *= a;
-    }
+    float d = texture(uTexture, vUv).r;
+    float w = max(fwidth(d), 0.0001) * vParams.z * 0.75;
+    c.a *= smoothstep(vParams.y - w, vParams.y + w, d);
+    if (c.a <= 0.002) discard;
+    fragColor = c;
+}
+)";
+
+// params.x is 0 for a plain fill, 2 for a rounded rectangle: params.y corner radius, z edge softness in pixels,
+// w ring thickness or 0 for solid; shape.xy is the pixel's offset from the centre, shape.zw the half size.
+const char* kShapeMain = R"(
+void main() {
+    vec4 c = vColor;
+    float r = vParams.y;
+    vec2 q = abs(vShape.xy) - vShape.zw + vec2(r);
+    float dist = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
+    float soft = max(vParams.z, 0.5);
+    float a = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, dist);
+    if (vParams.w > 0.0) a *= smoothstep(-vParams.w - 0.5, -vParams.w + 0.5, dist);
+    if (vParams.x > 1.5) c.a *= a;
     if (c.a <= 0.002) discard;
     fragColor = c;
 }
@@ -66,12 +83,17 @@ void main() {
 }  // namespace
 
 UiGl::UiGl() {
-    if (!shader_.build("interface", kVertex, kFragment)) {
-        broken_ = true;
-        return;
+    const char* mains[kKinds] = {kImageMain, kTextMain, kShapeMain};
+    const char* names[kKinds] = {"interface images", "interface text", "interface shapes"};
+    for (int k = 0; k < kKinds; ++k) {
+        Program& p = programs_[k];
+        if (!p.shader.build(names[k], kVertex, std::string(kFragmentHead) + mains[k])) {
+            broken_ = true;
+            return;
+        }
+        p.screen = p.shader.uniform("uScreen");
+        p.texture = p.shader.uniform("uTexture");
     }
-    screenUniform_ = shader_.uniform("uScreen");
-    textureUniform_ = shader_.uniform("uTexture");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -101,9 +123,11 @@ UiGl::~UiGl() {
 void UiGl::draw(const Painter& painter, int width, int height, TextureCache& textures) {
     if (broken_ || painter.indices().empty() || width <= 0 || height <= 0) return;
     Font::bakeAllGlyphs();  // text laid out this frame may show glyphs not baked yet
-    shader_.use();
-    glUniform2f(screenUniform_, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(textureUniform_, 0);
+    for (Program& p : programs_) {
+        p.shader.use();
+        glUniform2f(p.screen, static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(p.texture, 0);
+    }
     glActiveTexture(GL_TEXTURE0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -116,8 +140,13 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
                  painter.vertices().data(), GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(painter.indices().size() * sizeof(std::uint32_t)),
                  painter.indices().data(), GL_STREAM_DRAW);
+    int inUse = -1;
     for (const DrawBatch& b : painter.batches()) {
-        glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture));
+        const int k = static_cast<int>(b.kind);
+        if (k != inUse) programs_[k].shader.use();
+        inUse = k;
+        // Shapes read no texture.
+        if (b.kind != DrawKind::Shape) glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)));
     }

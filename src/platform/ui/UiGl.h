@@ -7,8 +7,8 @@ namespace sky {
 class Painter;
 class TextureCache;
 
-/// Draws what a Painter recorded with one shader: textured quads, distance-field glyphs and rounded
-/// rectangles worked out per pixel. Made and used only while a GL context is current.
+/// Draws what a Painter recorded: textured quads, distance-field glyphs and rounded rectangles worked out per
+/// pixel, each kind with a shader of its own. Made and used only while a GL context is current.
 class UiGl {
 public:
     UiGl();
@@ -20,9 +20,13 @@ public:
     void draw(const Painter& painter, int width, int height, TextureCache& textures);
 
 private:
-    Shader shader_;
+    static constexpr int kKinds = 3;  ///< one program for each DrawKind, in its order
+    struct Program {
+        Shader shader;
+        GLint screen = -1, texture = -1;
+    };
+    Program programs_[kKinds];
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
-    GLint screenUniform_ = -1, textureUniform_ = -1;
     bool broken_ = false;
 };
 
