@@ -132,7 +132,7 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     if (auto it = glyphs_.find(cp); it != glyphs_.end()) return it->second;
     Glyph g;
     if (!ok_) return glyphs_[cp] = g;
-    int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp));
+    const int index = glyphIndex(cp);
     if (index == 0 && cp != 0xFFFD && cp > 32) return glyphs_[cp] = glyph(0xFFFD);
     int adv = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&impl_->info, index, &adv, &lsb);
@@ -167,6 +167,13 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     penX_ += w + 1;
     rowH_ = std::max(rowH_, h);
     return glyphs_[cp] = g;
+}
+
+int Font::glyphIndex(std::uint32_t cp) const {
+    const int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp));
+    // A damaged character map can name a glyph the font does not have (past its count, or below 0 where a 32-bit
+    // glyph number is read as an int); that character has no glyph.
+    return index < 0 || index >= impl_->info.numGlyphs ? 0 : index;
 }
 
 bool Font::drawable(int index) const {
@@ -252,8 +259,7 @@ float Font::kerning(std::uint32_t a, std::uint32_t b) {
     if (!ok_) return 0;
     const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | b;
     if (auto it = kerning_.find(key); it != kerning_.end()) return it->second;
-    return kerning_[key] =
-               stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b)) * scale_;
+    return kerning_[key] = stbtt_GetGlyphKernAdvance(&impl_->info, glyphIndex(a), glyphIndex(b)) * scale_;
 }
 
 float Font::lineWidth(std::string_view utf8, float sizePx) {
