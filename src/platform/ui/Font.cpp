@@ -52,7 +52,8 @@ std::string checkTables(const std::vector<std::uint8_t>& f) {
         const std::size_t at = 12 + 16 * i;
         const std::uint64_t offset = u32(at + 8), length = u32(at + 12);
         if (offset + length > f.size()) return "a table runs past the end of the file";
-        tables[std::string(reinterpret_cast<const char*>(&f[at]), 4)] = {offset, length};
+        // stb reads the first table of a name; a second one of the same name must not be the one checked.
+        tables.emplace(std::string(reinterpret_cast<const char*>(&f[at]), 4), std::pair{offset, length});
     }
     // The smallest size of each table stb reads on opening: head to indexToLocFormat, hhea to numberOfHMetrics.
     for (const auto& [tag, least] : std::map<std::string, std::size_t>{

@@ -393,9 +393,13 @@ TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
     std::string manyTables = good.substr(0, 12);
     manyTables[4] = '\x7f';  // 32,000 tables in a file of twelve bytes
     std::string cut = good.substr(0, good.size() / 2);
+    // A second table named "loca": the library reads the first, here the 12 bytes of the "gasp" table.
+    std::string twoLoca = good;
+    twoLoca.replace(twoLoca.find("gasp"), 4, "loca");
     for (const Case& c : {Case{manyTables, "table directory runs past the end"}, Case{cut, "runs past the end"},
                           Case{std::string("\x00\x01\x00", 3), "shorter than a font's header"},
-                          Case{"OTTO" + good.substr(4), "not a TrueType"}}) {
+                          Case{"OTTO" + good.substr(4), "not a TrueType"},
+                          Case{twoLoca, "its loca table is shorter than its glyphs need"}}) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
         Font font(file.string());
         EXPECT_FALSE(font.ok()) << c.says;
