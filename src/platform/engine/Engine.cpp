@@ -372,7 +372,10 @@ void Engine::reparent(SceneObject& o, SceneObject* parent, bool keepWorld) {
     const glm::vec3 pos = o.transform_.position();
     const glm::quat rot = o.transform_.rotation();
     const glm::vec3 scale = o.transform_.lossyScale();
+    // The watches below the object now count towards the new parent's chain.
+    const int watches = o.transform_.watchedBelow_;
     if (Transform* old = o.transform_.parent_) {
+        old->countWatches(-watches);
         std::erase(old->children_, &o.transform_);
     } else {
         std::erase(roots_, &o);
@@ -380,6 +383,7 @@ void Engine::reparent(SceneObject& o, SceneObject* parent, bool keepWorld) {
     if (parent) {
         o.transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o.transform_);
+        parent->transform_.countWatches(watches);
     } else {
         o.transform_.parent_ = nullptr;
         roots_.push_back(&o);

@@ -138,32 +138,29 @@ int Transform::siblingIndex() const {
 }
 
 void Transform::reportMove() {
-    moveReported_ = true;
-    for (PlacementWatch* w = watches_; w; w = w->next) w->moved = true;
+    for (PlacementWatch* w = watches_; w; w = w->next_) w->placementChanged();
     for (Transform* c : children_)
-        if (!c->moveReported_) c->reportMove();
+        if (c->watchedBelow_ != 0) c->reportMove();
+}
+
+void Transform::countWatches(int n) {
+    for (Transform* t = this; t; t = t->parent_) t->watchedBelow_ += n;
 }
 
 void Transform::watch(PlacementWatch& w) {
-    w.moved = true;
-    w.next = watches_;
+    w.next_ = watches_;
     watches_ = &w;
+    countWatches(1);
 }
 
 void Transform::unwatch(PlacementWatch& w) {
-    for (PlacementWatch** at = &watches_; *at; at = &(*at)->next)
+    for (PlacementWatch** at = &watches_; *at; at = &(*at)->next_)
         if (*at == &w) {
-            *at = w.next;
-            w.next = nullptr;
+            *at = w.next_;
+            w.next_ = nullptr;
+            countWatches(-1);
             return;
         }
-}
-
-void Transform::placementRead() {
-    // Every transform above may have reported a change that a watch here has now taken in; each must report
-    // the next one again. The whole chain is cleared: an object made or moved under a reported parent starts
-    // unreported, so a cleared flag says nothing about those above it.
-    for (Transform* t = this; t; t = t->parent_) t->moveReported_ = false;
 }
 
 void Transform::setParent(Transform* parent, bool keepWorld) {

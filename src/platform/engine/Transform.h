@@ -10,12 +10,19 @@ class SceneObject;
 
 enum class Space { Self, World };
 
-/// A flag that a transform raises when its world placement (or that of an object above it) may have changed.
-/// Whoever keeps something worked out from the placement (a collider's bounds) hangs one on the transform, and
-/// lowers it again when it has read the placement anew (Transform::placementRead).
-struct PlacementWatch {
-    bool moved = true;
-    PlacementWatch* next = nullptr;  ///< the next watch on the same transform
+/// Told whenever the world placement of the transform it hangs on changes (its own values, or those of an
+/// object above it, or a new parent). Whoever keeps something worked out from the placement (a collider's
+/// bounds) hangs one on the transform and works it out anew when told, while what it reads is still at hand.
+class PlacementWatch {
+public:
+    virtual void placementChanged() = 0;
+
+protected:
+    ~PlacementWatch() = default;
+
+private:
+    friend class Transform;
+    PlacementWatch* next_ = nullptr;  ///< the next watch on the same transform
 };
 
 /// Rotation helpers for the game's convention: left-handed (x right, y up, z forward), Euler angles in
@@ -94,29 +101,27 @@ public:
     /// otherwise the local values are kept. The shown state of the subtree follows at once.
     void setParent(Transform* parent, bool keepWorld = true);
 
-    /// Hangs a watch on this transform: it is raised whenever this transform or one above it changes. The
-    /// watch must be taken off (unwatch) before it goes.
+    /// Hangs a watch on this transform: it is told of every change here or above. It must be taken off
+    /// (unwatch) before it goes.
     void watch(PlacementWatch& w);
     void unwatch(PlacementWatch& w);
-    /// Whoever holds a watch here has read the world placement anew: the next change anywhere above is
-    /// reported again.
-    void placementRead();
 
 private:
     friend class SceneObject;
     friend class Engine;
-    /// Raises the watches at and below this transform, unless a change was reported already and nobody has
-    /// read the placement since (then every watch below is up): a turn every frame costs one test.
+    /// Tells the watches at and below this transform. Most transforms have none below them: a turn every
+    /// frame then costs one test.
     void moved() {
-        if (!moveReported_) reportMove();
+        if (watchedBelow_ != 0) reportMove();
     }
     void reportMove();
+    /// Adds n to the count of watches of this transform and every one above it.
+    void countWatches(int n);
     SceneObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     bool sweepPending_ = false;  ///< the engine is about to sweep destroyed children out of children_
-    /// Every watch at and below this transform is up: a change since nobody read the placement.
-    bool moveReported_ = false;
+    int watchedBelow_ = 0;       ///< watches on this transform and every one below it
     PlacementWatch* watches_ = nullptr;
     glm::vec3 localPosition_{0};
     glm::quat localRotation_{1, 0, 0, 0};

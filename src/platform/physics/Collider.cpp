@@ -16,6 +16,7 @@ glm::vec3 Collider::axisScale(const glm::mat4& m) {
 void Collider::shown() {
     Physics::add(engine().service<Physics>().colliders_, this, physicsIndex_);
     transform().watch(placement_);
+    workOutBounds();
 }
 
 void Collider::hidden() {
@@ -36,8 +37,6 @@ void Collider::workOutBounds() {
     boundsRadius_ = boundingRadius();
     worldCentre_ = c;
     worldRadius_ = boundsRadius_ * scale;
-    placement_.moved = false;
-    transform().placementRead();
 }
 
 void Collider::describe(Describe<Collider>& d) {

@@ -34,15 +34,22 @@ protected:
 
 private:
     friend class Physics;
-    /// Brings the world ball that holds the shape up to date: only when the object (or one above it) moved, or
-    /// the shape's own values changed, since it was last worked out.
+    /// Brings the world ball up to date when the shape's own values changed since it was worked out (a move
+    /// of the object is told at once).
     void refreshBounds() {
-        if (placement_.moved || center != boundsCenter_ || boundingRadius() != boundsRadius_) workOutBounds();
+        if (center != boundsCenter_ || boundingRadius() != boundsRadius_) workOutBounds();
     }
+    /// The world ball that holds the shape, from the object's chain of positions, turns and scales.
     void workOutBounds();
 
+    struct Watch final : PlacementWatch {
+        explicit Watch(Collider& c) : owner(c) {}
+        void placementChanged() override { owner.workOutBounds(); }
+        Collider& owner;
+    };
+
     std::size_t physicsIndex_ = static_cast<std::size_t>(-1);
-    PlacementWatch placement_;
+    Watch placement_{*this};
     glm::vec3 worldCentre_{0};   ///< world centre of the ball that holds the shape
     float worldRadius_ = 0;      ///< its radius, world units; never smaller than the shape, even under skewing scales
     glm::vec3 boundsCenter_{0};  ///< the `center` and bounding radius the ball was worked out from

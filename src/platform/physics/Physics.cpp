@@ -18,8 +18,8 @@ bool Physics::raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, in
     const std::size_t count = colliders_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Collider* c = colliders_[i];
-        // Each collider keeps its world ball beside its shape, so the walk reads one place per collider; ask
-        // for the ones a few places ahead early, as they lie scattered in memory.
+        // Each collider keeps its world ball beside its shape, worked out as its object moves, so the walk reads
+        // one place per collider; ask for the ones a few places ahead early, as they lie scattered in memory.
         if (i + 8 < count) {
             __builtin_prefetch(colliders_[i + 8]);
             __builtin_prefetch(reinterpret_cast<const char*>(colliders_[i + 8]) + 64);
