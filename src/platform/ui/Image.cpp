@@ -62,6 +62,44 @@ bool checkPng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& co
     return true;
 }
 
+/// Walks a JPEG's marker segments for its Huffman tables. A table lists how many codes it has of each length,
+/// and stb copies that many into room for 256 without counting them, so a table of more is refused (false, with
+/// `error`). stb reads bytes past the end of the file as zeros, and so does this walk. Other files pass.
+bool checkJpeg(std::span<const std::uint8_t> bytes, std::string& error) {
+    // The start mark, after as many fill bytes (0xFF) as stb skips.
+    std::size_t at = 1;
+    while (at < bytes.size() && bytes[at] == 0xFF) ++at;
+    if (bytes.empty() || bytes[0] != 0xFF || at >= bytes.size() || bytes[at] != 0xD8) return true;
+    ++at;
+    const auto byte = [&](std::size_t i) -> unsigned { return i < bytes.size() ? bytes[i] : 0u; };
+    while (at + 1 < bytes.size()) {
+        const unsigned marker = bytes[at + 1];
+        // Outside a segment: scan data, fill bytes, escaped 0xFF bytes and the marks that carry no length.
+        if (bytes[at] != 0xFF || marker == 0xFF || marker == 0x00 || marker == 0x01 ||
+            (marker >= 0xD0 && marker <= 0xD7)) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) break;  // the end of the picture
+        const std::size_t length = byte(at + 2) << 8 | byte(at + 3);
+        if (marker == 0xC4) {
+            const std::size_t end = at + 2 + length;
+            for (std::size_t table = at + 4; table < end;) {
+                std::size_t codes = 0;
+                for (std::size_t i = 1; i <= 16; ++i) codes += byte(table + i);
+                if (codes > 256) {
+                    error = "a Huffman table at byte " + std::to_string(table) + " holds " + std::to_string(codes) +
+                            " codes, more than 256";
+                    return false;
+                }
+                table += 17 + codes;
+            }
+        }
+        at += 2 + std::max<std::size_t>(length, 2);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes, std::string& error) {
@@ -69,6 +107,7 @@ std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes,
         error = bytes.empty() ? "the file is empty" : "the file is too large";
         return nullptr;
     }
+    if (!checkJpeg(bytes, error)) return nullptr;
     const int length = static_cast<int>(bytes.size());
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n)) {
@@ -126,6 +165,22 @@ void body(Painter& p, const Rect& r, float radius, glm::vec4 top, glm::vec4 bott
     }
 }
 
+/// The sheen across the top of a rounded face: `share` of its height, `inset` pixels in from its rim. Its corners
+/// are no rounder than its own half height allows, and set in from the sides far enough to stay inside the face's
+/// corners (which themselves are no rounder than half the face), so a pill's gloss is a smaller pill, never a box.
+struct Gloss {
+    Rect rect;
+    float radius;
+};
+Gloss glossOver(const Rect& face, float faceRadius, float inset, float share) {
+    const float outer = std::clamp(faceRadius, 0.0f, std::min(face.width, face.height) * 0.5f);
+    const float height = face.height * share - inset;
+    const float wanted = std::max(0.0f, outer - inset);
+    const float radius = std::min(wanted, std::max(height, 0.0f) * 0.5f);
+    const float side = inset + (wanted - radius);
+    return {{face.x + side, face.y + face.height - inset - height, face.width - 2 * side, height}, radius};
+}
+
 }  // namespace
 
 void Image::draw(Painter& p, const UiDrawState& st) {
@@ -167,9 +222,8 @@ void Image::draw(Painter& p, const UiDrawState& st) {
             p.roundedRect(r.offset({0, -6 * s}), radius, shadow, shadow, 18 * s);
             body(p, r, radius, lighten(c, 0.10f), darken(c, 0.10f), rim, rimWidth);
             // A soft sheen along the top edge makes the card read as lit from above.
-            const float inset = std::max(rimWidth, 2 * s);
-            const Rect sheen{r.x + inset, r.y + r.height * 0.55f, r.width - 2 * inset, r.height * 0.45f - inset};
-            p.roundedRect(sheen, std::max(0.0f, radius - inset), {1, 1, 1, 0.10f * c.a}, {1, 1, 1, 0});
+            const Gloss sheen = glossOver(r, radius, std::max(rimWidth, 2 * s), 0.45f);
+            p.roundedRect(sheen.rect, sheen.radius, {1, 1, 1, 0.10f * c.a}, {1, 1, 1, 0});
             break;
         }
         case ImageStyle::Button: {
@@ -184,11 +238,8 @@ void Image::draw(Painter& p, const UiDrawState& st) {
             const glm::vec4 top = pressed ? darken(c, 0.08f) : lighten(c, 0.22f);
             const glm::vec4 bottom = pressed ? darken(c, 0.18f) : c;
             body(p, face, radius, top, bottom, rim, rimWidth);
-            const float inset = std::max(rimWidth, 3 * s);
-            const Rect gloss{face.x + inset, face.y + face.height * 0.5f, face.width - 2 * inset,
-                             face.height * 0.5f - inset};
-            p.roundedRect(gloss, std::max(0.0f, radius - inset), {1, 1, 1, (pressed ? 0.08f : 0.28f) * c.a},
-                          {1, 1, 1, 0.02f * c.a});
+            const Gloss gloss = glossOver(face, radius, std::max(rimWidth, 3 * s), 0.5f);
+            p.roundedRect(gloss.rect, gloss.radius, {1, 1, 1, (pressed ? 0.08f : 0.28f) * c.a}, {1, 1, 1, 0.02f * c.a});
             break;
         }
     }

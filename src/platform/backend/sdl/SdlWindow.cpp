@@ -80,6 +80,45 @@ void SdlWindow::removeEventListener(int id) {
     std::erase_if(listeners(), [id](const Listener& l) { return l.id == id; });
 }
 
+bool SdlWindow::makeWindow(SdlWindow& w, const WindowOptions& options, std::uint32_t flags, int samples,
+                           std::string& error) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options.gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        options.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+#ifndef NDEBUG
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
+#endif
+    w.window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                 options.height, flags);
+    if (!w.window_) {
+        error = sdlError("the window could not be opened");
+        return false;
+    }
+    w.context_ = SDL_GL_CreateContext(w.window_);
+    if (w.context_) return true;
+    error = sdlError(options.gles ? "no OpenGL ES 3.0 context" : "no OpenGL 3.3 core context");
+    SDL_DestroyWindow(w.window_);
+    w.window_ = nullptr;
+    return false;
+}
+
+void SdlWindow::dropWindow(SdlWindow& w) {
+    SDL_GL_DeleteContext(w.context_);
+    w.context_ = nullptr;
+    SDL_DestroyWindow(w.window_);
+    w.window_ = nullptr;
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
     if (gCurrent) {
         error = "a window is already open";
@@ -122,48 +161,26 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     if (w->offscreen_) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (options.fullscreen && !w->offscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
-    // Try with multisampling first; some drivers refuse it, and the game still runs without.
-    for (int samples : {options.msaaSamples, 0}) {
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options.gles ? 0 : 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                            options.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
-#ifndef NDEBUG
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
-#endif
-        w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      options.width, options.height, flags);
-        if (!w->window_) {
-            error = sdlError("the window could not be opened");
-            continue;
-        }
-        w->context_ = SDL_GL_CreateContext(w->window_);
-        if (w->context_ && samples > 0 && softwareRenderer()) {
-            // Software GL pays for every extra sample on every pixel; it is better served without.
-            SDL_GL_DeleteContext(w->context_);
-            w->context_ = nullptr;
-            SDL_DestroyWindow(w->window_);
-            w->window_ = nullptr;
-            continue;
-        }
-        if (w->context_) break;
-        error = sdlError(options.gles ? "no OpenGL ES 3.0 context" : "no OpenGL 3.3 core context");
-        SDL_DestroyWindow(w->window_);
-        w->window_ = nullptr;
-        if (samples == 0) break;
-    }
-    if (!w->context_) {
+    // Software GL pays for every extra sample on every pixel, and a multisampled window costs it a long wait to
+    // make, so the window is first made plain and hidden; it is kept, and shown, when the driver turns out to
+    // draw on the CPU. A hardware driver gets the window again with the samples asked for, or plain when it
+    // refuses them.
+    const bool wantsSamples = options.msaaSamples > 0;
+    if (!makeWindow(*w, options, wantsSamples ? flags | SDL_WINDOW_HIDDEN : flags, 0, error)) {
         quitVideo();
         return nullptr;
+    }
+    if (wantsSamples) {
+        if (softwareRenderer()) {
+            if (!w->offscreen_) SDL_ShowWindow(w->window_);
+        } else {
+            dropWindow(*w);
+            if (!makeWindow(*w, options, flags, options.msaaSamples, error) &&
+                !makeWindow(*w, options, flags, 0, error)) {
+                quitVideo();
+                return nullptr;
+            }
+        }
     }
     keepGlDriverLoaded();
     if (SDL_GL_MakeCurrent(w->window_, w->context_) != 0) {

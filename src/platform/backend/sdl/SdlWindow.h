@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,12 @@ public:
 
 private:
     SdlWindow() = default;
+    /// Makes w's window and a GL context for it with that many samples; false with `error` filled (and nothing
+    /// left made) when SDL or the driver refuses.
+    static bool makeWindow(SdlWindow& w, const WindowOptions& options, std::uint32_t flags, int samples,
+                           std::string& error);
+    /// Lets go of w's context and window.
+    static void dropWindow(SdlWindow& w);
     void handleOwnEvent(const SDL_Event& e);
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
