@@ -62,8 +62,9 @@ void DemoScene::onGui(Gui& gui) {
 void DemoScene::press(int button, AdsPluginScript& service) {
     switch (button) {
         case 0:
-            // As the main menu asks for it.
-            service.RequestBanner(ads::AdPosition::TopRight);
+            // The bottom-right corner is the one the buttons leave free at any size: the right column is a row
+            // shorter than the left, and the scene's rectangle button sits above where a banner comes up.
+            service.RequestBanner(ads::AdPosition::BottomRight);
             break;
         case 1:
             service.HideBanner();

@@ -7,8 +7,10 @@
 #include "ads/DemoScene.h"
 #include "app/Driver.h"
 #include "platform/ads/AdNetworks.h"
+#include "platform/ads/AdOverlay.h"
 #include "platform/data/SceneManager.h"
 #include "platform/render/Display.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
 
@@ -102,7 +104,7 @@ TEST_F(AdsTestScreen, ShowInterstitialBeforeOneHasLoadedOnlySaysItIsNotReady) {
 TEST_F(AdsTestScreen, EachButtonCallsItsOperation) {
     press("Request\nBanner");
     ASSERT_EQ(net->bannersOnScreen().size(), 1u);
-    EXPECT_EQ(net->bannersOnScreen()[0].position, ads::AdPosition::TopRight) << "where the main menu asks for it";
+    EXPECT_EQ(net->bannersOnScreen()[0].position, ads::AdPosition::BottomRight) << "the corner the buttons leave free";
     press("Hide\nBanner");
     EXPECT_TRUE(net->bannersOnScreen().empty());
     EXPECT_EQ(net->bannerViewCount(AdKind::Banner), 1u) << "hidden, still loaded";
@@ -149,6 +151,36 @@ TEST_F(AdsTestScreen, EachButtonCallsItsOperation) {
     for (const auto& b : net->bannersOnScreen())
         rectangle |= b.kind == AdKind::Rectangle && b.position == ads::AdPosition::BottomLeft;
     EXPECT_TRUE(rectangle);
+}
+
+TEST_F(AdsTestScreen, TheBannerItAsksForCoversNoneOfItsButtonsAtAnySize) {
+    press("Request\nBanner");
+    struct Size {
+        int w, h;
+    };
+    for (const Size s : {Size{1280, 720}, Size{1920, 1080}, Size{2400, 1080}, Size{1080, 1920}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        Display& d = engine().service<Display>();
+        d.width = d.windowWidth = s.w;
+        d.height = d.windowHeight = s.h;
+        step(2);
+        ASSERT_EQ(net->bannersOnScreen().size(), 1u);
+        const ads::AdNetworks::BannerOnScreen shown = net->bannersOnScreen()[0];
+        const ads::PixelRect b = ads::bannerRect(shown.size, shown.position, s.w, s.h);
+        const auto clear = [&](const std::string& what, float x, float y, float w, float h) {
+            EXPECT_TRUE(x >= b.x + b.w || x + w <= b.x || y >= b.y + b.h || y + h <= b.y)
+                << what << " is under the banner";
+        };
+        const auto& drawn = engine().service<Ui>().gui().buttons();
+        ASSERT_EQ(drawn.size(), 9u);
+        for (const auto& button : drawn)
+            clear(button.label, button.rect.x, button.rect.y, button.rect.width, button.rect.height);
+        // The canvas measures from the bottom-left, the banner from the top-left.
+        const Rect r = engine().findByPath("Canvas/RectangleButton")->getComponent<Button>()->pressArea();
+        clear("Request\nRectangle", r.x, static_cast<float>(s.h) - r.y - r.height, r.width, r.height);
+        const json pressed = json::parse(driver->handle(R"({"cmd":"press","label":"Request\nRewarded Ad"})"));
+        EXPECT_EQ(pressed["ok"], true) << pressed;
+    }
 }
 
 TEST_F(AdsTestScreen, ShowRewardedAdWithNoneReadyToastsAndAsksAgain) {

@@ -3,7 +3,8 @@
 
 The scene holds its own ad service (so it works when opened straight away with `skycut --scene AdsTest`) and the
 `DemoScene` component, whose nine immediate-mode buttons drive every operation of the service. The free place
-under the right column holds a canvas button for the medium rectangle, which comes up at the bottom left. The scene
+under the right column holds a canvas button for the medium rectangle, which comes up at the bottom left; below it
+the test screen's banner comes up at the bottom right. The scene
 is for developers only and is not in the player's build list.
 """
 import os
@@ -18,11 +19,12 @@ OUT = os.path.join(catalog.ROOT, "assets", "scenes", "AdsTest.json")
 
 
 def rectangle_button():
-    # Anchored by fractions of the screen, so it stays in the right column's fifth row at any size.
-    rc = {"class": "RectTransform", "anchorMin": [0.55, 0.10], "anchorMax": [0.90, 0.25], "pivot": [0.5, 0.5],
+    # Anchored by fractions of the screen, so it stays under the right column at any size, clear of the banner the
+    # test screen asks for at the bottom right (50 of the screen's 360 density units high: 0.139 of its height).
+    rc = {"class": "RectTransform", "anchorMin": [0.55, 0.155], "anchorMax": [0.90, 0.255], "pivot": [0.5, 0.5],
           "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}
     b = ui.button("RectangleButton", "Request\nRectangle", rc, "AdTestScreen", "DemoScene", "ShowRectangleAd",
-                  color=ui.PURPLE, font=64)
+                  color=ui.PURPLE, font=48)
     # The helper rounds the corners and sizes the label from a fixed size; this button stretches with the screen.
     b["components"][1]["cornerRadius"] = 30
     b["children"][-1]["components"][0] = ui.stretch((12, 0, 12, 0))

@@ -208,7 +208,9 @@ def rival_prefab_doc():
                  {"class": "SphereCollider", "radius": RIVAL_CATCH_RADIUS},
                  {"class": "MeshRenderer", "mesh": "Kite/Fighter",
                   "materials": [{"color": "#2E7DD7", "doubleSided": True}, {"color": "#F4F1E6", "doubleSided": True},
-                                {"color": "#FFFFFF", "doubleSided": True}]}]},
+                                {"color": "#FFFFFF", "doubleSided": True}]},
+                 # The player's kite sits just beyond the rival it caught: the rival lets it show through.
+                 {"class": "SeeThroughWhileCaught", "alpha": 0.45}]},
         ],
     }
 
