@@ -15,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t cp : {0x41u, 0x67u, 0x20u, 0x30u, 0xE9u, 0x20ACu, 0xFFFDu, 0x1F600u, 0u}) (void)font.glyph(cp);
     (void)font.kerning('A', 'V');
     (void)font.lineWidth("Level 12: Kites left 3", 24);
+    (void)font.atlas();  // the distance fields are made when the atlas is drawn
     return 0;
 }

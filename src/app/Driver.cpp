@@ -46,6 +46,19 @@ bool nestedTooDeep(std::string_view line) {
     return false;
 }
 
+/// An error quotes what it was given; a line of megabytes would come back as an answer of megabytes. The start
+/// of the error says what was wrong, so a longer one is cut there.
+constexpr std::size_t kMaxErrorBytes = 400;
+
+std::string bounded(std::string error) {
+    if (error.size() <= kMaxErrorBytes) return error;
+    std::size_t cut = kMaxErrorBytes;
+    while (cut > 0 && (static_cast<unsigned char>(error[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    const std::size_t all = error.size();
+    error.resize(cut);
+    return error + "... (cut short, " + std::to_string(all) + " bytes in all)";
+}
+
 }  // namespace
 
 std::string Driver::handle(std::string_view line) {
@@ -60,7 +73,7 @@ std::string Driver::handle(std::string_view line) {
         cmd = json::parse(line);
     } catch (const json::exception& e) {
         out["ok"] = false;
-        out["error"] = std::string("not a JSON line: ") + e.what();
+        out["error"] = bounded(std::string("not a JSON line: ") + e.what());
         return out.dump(-1, ' ', false, json::error_handler_t::replace);
     }
     try {
@@ -70,7 +83,7 @@ std::string Driver::handle(std::string_view line) {
     } catch (const std::exception& e) {
         out = Json();
         out["ok"] = false;
-        out["error"] = e.what();
+        out["error"] = bounded(e.what());
     } catch (...) {
         out = Json();
         out["ok"] = false;

@@ -475,6 +475,8 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
          "until: no component class is called \"Kite\""},
         {R"({"cmd":"until","field":"shown","equals":true,"limit":100000})", "until: a field condition needs"},
         {R"({"cmd":"get","path":"Nowhere","field":"shown"})", "get: no object at \"Nowhere\""},
+        {R"({"cmd":"get","path":"Sky\u0000/Moon","field":"shown"})", "get: no object at \"Sky\\0/Moon\""},
+        {R"({"cmd":"\u0000fly"})", "unknown command \"\\0fly\" (known: "},
         {R"({"cmd":"get","path":"Sky","field":"colour"})", "get: an object has no field \"colour\""},
         {R"({"cmd":"tree","path":"Sky/Moon"})", "tree: \"Sky/Moon\" is not shown"},
         {R"({"cmd":"log","since":"start"})", "log: \"since\" must be a whole number"},
@@ -517,6 +519,17 @@ TEST_F(DriverTest, BadCommandsGetAnErrorAndTheDriverGoesOn) {
     const std::string deep = R"({"cmd":"time","id":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
     EXPECT_EQ(ask(deep)["error"], "not a command: nested deeper than 64 levels");
     EXPECT_EQ(ask(R"({"cmd":"time","id":")" + std::string(100, '[') + "\"}")["ok"], true);
+    // An error that quotes a huge value is cut short after what was wrong, never inside a character: here the
+    // cut falls on the second byte of the "é" (the error's text before the value is 42 bytes).
+    const std::string got = "frames: \"n\" must be a whole number, got \"";
+    for (const std::string& value :
+         {std::string(1000000, '9'), std::string(357, 'e') + "\u00e9" + std::string(1000, 'e')}) {
+        const std::string error = ask(R"({"cmd":"frames","n":")" + value + "\"}")["error"];
+        EXPECT_EQ(error.substr(0, got.size() + 3), got + value.substr(0, 3));
+        EXPECT_LT(error.size(), 500u);
+        EXPECT_NE(error.find("(cut short, "), std::string::npos) << error;
+        EXPECT_EQ(error.find("\xEF\xBF\xBD"), std::string::npos) << "no broken character: " << error;
+    }
     EXPECT_EQ(engine().time().frameCount, 0u) << "no bad command moved time";
     EXPECT_EQ(ask(R"({"cmd":"frames","n":1})")["ok"], true);
     EXPECT_FALSE(driver_->quitRequested());

@@ -7,8 +7,10 @@
 namespace sky::drive {
 
 /// What a command answers when it cannot be carried out: the text becomes the answer's "error".
+/// A refused command. The message is read back as a C string, which a NUL byte from the command (a path, a
+/// name) would end early; such a byte is written out as \0.
 struct DriveError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit DriveError(const std::string& what);
 };
 
 /// A value as a message shows it: texts quoted, objects and lists by their kind.

@@ -24,6 +24,13 @@ namespace {
 constexpr int kAtlasWidth = 1024;
 constexpr int kAtlasHeight = 512;
 constexpr int kPadding = 8;
+/// The widest and tallest distance field a glyph may ask for, pixels with its padding. The game's glyphs at the
+/// base size are a few dozen pixels; a damaged glyph box can claim millions, more than the atlas could ever hold.
+constexpr int kMaxGlyphSide = kAtlasHeight / 2;
+/// The most pixel-by-outline-point steps one glyph's distance field may take. A game glyph takes about a
+/// million (70 x 70 pixels, 200 points); a damaged outline of thousands of points over a large box would take
+/// minutes.
+constexpr double kMaxGlyphWork = 1 << 24;
 /// Glyphs one baking thread takes on at least (fewer are not worth a thread), and threads at most.
 constexpr std::size_t kGlyphsPerThread = 6;
 constexpr std::size_t kMaxBakeThreads = 4;
@@ -104,10 +111,16 @@ Font::Font(const std::string& file) : impl_(std::make_unique<Impl>()) {
         logError("Font not loaded: " + file + ": missing or not a TrueType font (install fonts-dejavu-core)");
         return;
     }
-    ok_ = true;
-    scale_ = stbtt_ScaleForPixelHeight(&impl_->info, kBasePx);
     int a = 0, d = 0, g = 0;
     stbtt_GetFontVMetrics(&impl_->info, &a, &d, &g);
+    if (a - d <= 0) {
+        // Glyphs are scaled by the line's height, ascender to descender; none would have a size.
+        logError("Font not loaded: " + file + ": its ascender is not above its descender (install fonts-dejavu-core)");
+        return;
+    }
+    ok_ = true;
+    file_ = file;
+    scale_ = stbtt_ScaleForPixelHeight(&impl_->info, kBasePx);
     ascent_ = a * scale_;
     descent_ = d * scale_;
     lineGap_ = g * scale_;
@@ -124,6 +137,7 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     int adv = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&impl_->info, index, &adv, &lsb);
     g.advance = adv * scale_;
+    if (!drawable(index)) return glyphs_[cp] = g;
     // The box stb's distance field will fill: the glyph's bitmap box grown by the padding on every side.
     int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
     stbtt_GetGlyphBitmapBox(&impl_->info, index, scale_, scale_, &ix0, &iy0, &ix1, &iy1);
@@ -153,6 +167,33 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     penX_ += w + 1;
     rowH_ = std::max(rowH_, h);
     return glyphs_[cp] = g;
+}
+
+bool Font::drawable(int index) const {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!stbtt_GetGlyphBox(&impl_->info, index, &x0, &y0, &x1, &y1)) return true;  // no outline, nothing drawn
+    // The box in pixels as stb will size the field, worked in double so that no box can overflow.
+    const double s = scale_;
+    const double w = std::ceil(x1 * s) - std::floor(x0 * s) + 2 * kPadding;
+    const double h = std::ceil(y1 * s) - std::floor(y0 * s) + 2 * kPadding;
+    const auto box = [&] {
+        return std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1);
+    };
+    if (x1 < x0 || y1 < y0 || w > kMaxGlyphSide || h > kMaxGlyphSide) {
+        logError("Font " + file_ + ": glyph " + std::to_string(index) + " has a box of " + box() +
+                 " units, not a glyph that fits the atlas; it is left out");
+        return false;
+    }
+    // Every pixel of the field measures its distance to every piece of the outline.
+    stbtt_vertex* points = nullptr;
+    const int count = stbtt_GetGlyphShape(&impl_->info, index, &points);
+    stbtt_FreeShape(&impl_->info, points);
+    if (w * h * count > kMaxGlyphWork) {
+        logError("Font " + file_ + ": glyph " + std::to_string(index) + " has " + std::to_string(count) +
+                 " outline points in a box of " + box() + " units, far more than a glyph needs; it is left out");
+        return false;
+    }
+    return true;
 }
 
 void Font::bake(const ToBake& t) {

@@ -68,11 +68,15 @@ private:
         int w, h;   ///< size in the atlas, pixels
     };
     void bake(const ToBake& g);
+    /// Whether a glyph's box is the right way round and small enough for the atlas, and its outline few enough
+    /// points to make its field in good time; logs it when not.
+    bool drawable(int index) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<ToBake> toBake_;
     bool ok_ = false;
+    std::string file_;  ///< for messages
     float ascent_ = 0, descent_ = 0, lineGap_ = 0, scale_ = 1;
     Bitmap atlas_;
     bool fullReported_ = false;

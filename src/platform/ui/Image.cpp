@@ -62,6 +62,44 @@ bool checkPng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& co
     return true;
 }
 
+/// Walks a JPEG's marker segments for its Huffman tables. A table lists how many codes it has of each length,
+/// and stb copies that many into room for 256 without counting them, so a table of more is refused (false, with
+/// `error`). stb reads bytes past the end of the file as zeros, and so does this walk. Other files pass.
+bool checkJpeg(std::span<const std::uint8_t> bytes, std::string& error) {
+    // The start mark, after as many fill bytes (0xFF) as stb skips.
+    std::size_t at = 1;
+    while (at < bytes.size() && bytes[at] == 0xFF) ++at;
+    if (bytes.empty() || bytes[0] != 0xFF || at >= bytes.size() || bytes[at] != 0xD8) return true;
+    ++at;
+    const auto byte = [&](std::size_t i) -> unsigned { return i < bytes.size() ? bytes[i] : 0u; };
+    while (at + 1 < bytes.size()) {
+        const unsigned marker = bytes[at + 1];
+        // Outside a segment: scan data, fill bytes, escaped 0xFF bytes and the marks that carry no length.
+        if (bytes[at] != 0xFF || marker == 0xFF || marker == 0x00 || marker == 0x01 ||
+            (marker >= 0xD0 && marker <= 0xD7)) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) break;  // the end of the picture
+        const std::size_t length = byte(at + 2) << 8 | byte(at + 3);
+        if (marker == 0xC4) {
+            const std::size_t end = at + 2 + length;
+            for (std::size_t table = at + 4; table < end;) {
+                std::size_t codes = 0;
+                for (std::size_t i = 1; i <= 16; ++i) codes += byte(table + i);
+                if (codes > 256) {
+                    error = "a Huffman table at byte " + std::to_string(table) + " holds " + std::to_string(codes) +
+                            " codes, more than 256";
+                    return false;
+                }
+                table += 17 + codes;
+            }
+        }
+        at += 2 + std::max<std::size_t>(length, 2);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes, std::string& error) {
@@ -69,6 +107,7 @@ std::shared_ptr<const Bitmap> decodePicture(std::span<const std::uint8_t> bytes,
         error = bytes.empty() ? "the file is empty" : "the file is too large";
         return nullptr;
     }
+    if (!checkJpeg(bytes, error)) return nullptr;
     const int length = static_cast<int>(bytes.size());
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n)) {

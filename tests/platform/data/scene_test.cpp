@@ -314,6 +314,12 @@ TEST_F(SceneTest, ABadSceneKeepsTheCurrentOneAndSaysWhy) {
     EXPECT_TRUE(
         logged("Scene \"../secret\" could not be loaded: <scenes>: /: \"../secret\" is not a scene name "
                "(letters, digits, ' ', '_' and '-')"));
+    // A NUL byte in a name is written out in the message, which would otherwise end there.
+    using namespace std::string_literals;
+    EXPECT_FALSE(scenes().loadScene("Sec\0ond"s));
+    EXPECT_TRUE(
+        logged("Scene \"Sec\0ond\" could not be loaded: <scenes>: /: \"Sec\\0ond\" is not a scene name "
+               "(letters, digits, ' ', '_' and '-')"s));
     EXPECT_NE(engine().findActiveObject("Menu"), nullptr);
     EXPECT_EQ(scenes().activeScene(), "Second");
 }

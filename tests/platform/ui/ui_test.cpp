@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "platform/data/AssetPath.h"
@@ -14,6 +15,15 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiTestSupport.h"
+
+// The test writes its own JPEG.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
 
 namespace sky {
 
@@ -317,6 +327,43 @@ TEST(PictureDecodeTest, SidesPastTheLimitAreRefusedBeforeDecoding) {
     std::filesystem::remove_all(dir);
 }
 
+// A JPEG's Huffman table says how many codes it holds; more than 256 would be copied past the decoder's table, so
+// such a file is refused before it is read (the first two cases are the fuzzer's; the first has its counts cut off
+// by the end of the file). A real JPEG still decodes, and the same file with one table's counts raised is refused.
+TEST(PictureDecodeTest, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
+    const std::vector<std::uint8_t> found = {0xff, 0xd8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                             0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                             0xc4, 0xff, 0xff, 0x00, 0x00, 0x01, 0xf3, 0xff, 0x4f};
+    std::string error;
+    EXPECT_FALSE(decodePicture(found, error));
+    EXPECT_EQ(error, "a Huffman table at byte 23 holds 578 codes, more than 256");
+    // The decoder takes fill bytes before the start mark too.
+    const std::vector<std::uint8_t> filled = {0xff, 0xff, 0xd8, 0xff, 0xff, 0xff, 0xc4, 0xff, 0x00, 0x00, 0x00, 0x80,
+                                              0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01,
+                                              0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x5e, 0x4f};
+    EXPECT_FALSE(decodePicture(filled, error));
+    EXPECT_EQ(error, "a Huffman table at byte 9 holds 1180 codes, more than 256");
+
+    std::vector<std::uint8_t> jpeg;
+    std::vector<std::uint8_t> rgb(16 * 8 * 3, 200);
+    ASSERT_TRUE(stbi_write_jpg_to_func(
+        [](void* to, void* data, int size) {
+            auto* out = static_cast<std::vector<std::uint8_t>*>(to);
+            out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+        },
+        &jpeg, 16, 8, 3, rgb.data(), 90));
+    const auto picture = decodePicture(jpeg, error);
+    ASSERT_TRUE(picture) << error;
+    EXPECT_EQ(picture->width(), 16);
+    std::size_t table = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size() && !table; ++i)
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc4) table = i + 4;
+    ASSERT_NE(table, 0u);
+    for (std::size_t i = 1; i <= 16; ++i) jpeg[table + i] = 0x20;  // 16 lengths of 32 codes each
+    EXPECT_FALSE(decodePicture(jpeg, error));
+    EXPECT_NE(error.find("holds 512 codes, more than 256"), std::string::npos) << error;
+}
+
 // A font file whose tables lie outside it is refused with what is wrong, before the library reads them; the
 // game's own font loads.
 TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
@@ -342,6 +389,87 @@ TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
         EXPECT_TRUE(Log::get().since(0).back().text.find(c.says) != std::string::npos)
             << Log::get().since(0).back().text;
     }
+    std::filesystem::remove(file);
+}
+
+/// The game's font with every outline's box replaced (unless all four are 0), and its line height set: the few
+/// bytes a damaged font needs to claim glyphs millions of pixels wide.
+std::string withGlyphBoxes(std::string font, std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1,
+                           std::int16_t ascender, std::int16_t descender) {
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(std::uint8_t(font[at]) << 8 | std::uint8_t(font[at + 1]));
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    auto put = [&](std::size_t at, std::int16_t v) {
+        font[at] = static_cast<char>(static_cast<std::uint16_t>(v) >> 8);
+        font[at + 1] = static_cast<char>(v & 0xff);
+    };
+    std::map<std::string, std::size_t> table;
+    for (std::size_t i = 0; i < u16(4); ++i) table[font.substr(12 + 16 * i, 4)] = u32(12 + 16 * i + 8);
+    put(table["hhea"] + 4, ascender);
+    put(table["hhea"] + 6, descender);
+    if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) return font;  // the boxes as they are
+    const bool shortLoca = u16(table["head"] + 50) == 0;
+    auto glyphAt = [&](std::size_t g) {
+        return shortLoca ? 2 * u16(table["loca"] + 2 * g) : u32(table["loca"] + 4 * g);
+    };
+    for (std::size_t g = 0; g < u16(table["maxp"] + 4); ++g) {
+        if (glyphAt(g + 1) == glyphAt(g)) continue;  // no outline
+        const std::size_t at = table["glyf"] + glyphAt(g);
+        put(at + 2, x0);
+        put(at + 4, y0);
+        put(at + 6, x1);
+        put(at + 8, y1);
+    }
+    return font;
+}
+
+// A glyph whose box is absurd (huge at the font's scale, or the wrong way round) is left out with a log line
+// naming the font, instead of the library being asked for a field of billions (or a negative number) of pixels;
+// the rest of the text still has its advances. A font without a line height is refused.
+TEST(FontFileTest, AGlyphBoxThatCannotFitIsLeftOut) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(good.empty());
+    const auto file =
+        std::filesystem::temp_directory_path() / ("skycut_glyph_box-" + std::to_string(::getpid()) + ".ttf");
+    struct Case {
+        std::int16_t x0, y0, x1, y1;
+        const char* what;
+    };
+    for (const Case& c : {Case{-32768, -32768, 32767, 32767, "65536 units a side at 48 px a unit"},
+                          Case{100, 0, -100, 1, "narrower than nothing"}, Case{0, 1, 1, -1, "lower than nothing"}}) {
+        Log::get().clear();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, c.x0, c.y0, c.x1, c.y1, 1, 0);
+        Font font(file.string());
+        ASSERT_TRUE(font.ok()) << c.what;
+        EXPECT_FALSE(font.glyph('A').visible) << c.what;
+        EXPECT_GT(font.lineWidth("Level 12", 24), 0) << c.what;
+        (void)font.atlas();  // bakes what was laid out
+        ASSERT_FALSE(Log::get().since(0).empty()) << c.what;
+        const std::string said = Log::get().since(0).back().text;
+        EXPECT_NE(said.find("Font " + file.string() + ": glyph "), std::string::npos) << said;
+        EXPECT_NE(said.find("it is left out"), std::string::npos) << said;
+    }
+    // Boxes as the font has them, at the game's size, draw.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, 0, 0, 1200, 1400, 1900, -500);
+    EXPECT_TRUE(Font(file.string()).glyph('A').visible);
+    // A line so short that the snowman, the font's glyph of most points (852), would take a field of 200 x 250
+    // pixels, each measured against every point: left out, while a plain letter of the same size draws.
+    Log::get().clear();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, 0, 0, 0, 0, 390, 0);
+    {
+        Font font(file.string());
+        EXPECT_TRUE(font.glyph('A').visible);
+        EXPECT_FALSE(font.glyph(0x2603).visible);
+        (void)font.atlas();
+        EXPECT_NE(Log::get().since(0).back().text.find("outline points in a box of"), std::string::npos)
+            << Log::get().since(0).back().text;
+    }
+    Log::get().clear();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, 0, 0, 1200, 1400, 0, 0);
+    EXPECT_FALSE(Font(file.string()).ok());
+    EXPECT_NE(Log::get().since(0).back().text.find("its ascender is not above its descender"), std::string::npos);
     std::filesystem::remove(file);
 }
 
