@@ -167,6 +167,22 @@ void body(Painter& p, const Rect& r, float radius, glm::vec4 top, glm::vec4 bott
     }
 }
 
+/// The sheen across the top of a rounded face: `share` of its height, `inset` pixels in from its rim. Its corners
+/// are no rounder than its own half height allows, and set in from the sides far enough to stay inside the face's
+/// corners (which themselves are no rounder than half the face), so a pill's gloss is a smaller pill, never a box.
+struct Gloss {
+    Rect rect;
+    float radius;
+};
+Gloss glossOver(const Rect& face, float faceRadius, float inset, float share) {
+    const float outer = std::clamp(faceRadius, 0.0f, std::min(face.width, face.height) * 0.5f);
+    const float height = face.height * share - inset;
+    const float wanted = std::max(0.0f, outer - inset);
+    const float radius = std::min(wanted, std::max(height, 0.0f) * 0.5f);
+    const float side = inset + (wanted - radius);
+    return {{face.x + side, face.y + face.height - inset - height, face.width - 2 * side, height}, radius};
+}
+
 }  // namespace
 
 void Image::draw(Painter& p, const UiDrawState& st) {
@@ -208,9 +224,8 @@ void Image::draw(Painter& p, const UiDrawState& st) {
             p.roundedRect(r.offset({0, -6 * s}), radius, shadow, shadow, 18 * s);
             body(p, r, radius, lighten(c, 0.10f), darken(c, 0.10f), rim, rimWidth);
             // A soft sheen along the top edge makes the card read as lit from above.
-            const float inset = std::max(rimWidth, 2 * s);
-            const Rect sheen{r.x + inset, r.y + r.height * 0.55f, r.width - 2 * inset, r.height * 0.45f - inset};
-            p.roundedRect(sheen, std::max(0.0f, radius - inset), {1, 1, 1, 0.10f * c.a}, {1, 1, 1, 0});
+            const Gloss sheen = glossOver(r, radius, std::max(rimWidth, 2 * s), 0.45f);
+            p.roundedRect(sheen.rect, sheen.radius, {1, 1, 1, 0.10f * c.a}, {1, 1, 1, 0});
             break;
         }
         case ImageStyle::Button: {
@@ -225,11 +240,8 @@ void Image::draw(Painter& p, const UiDrawState& st) {
             const glm::vec4 top = pressed ? darken(c, 0.08f) : lighten(c, 0.22f);
             const glm::vec4 bottom = pressed ? darken(c, 0.18f) : c;
             body(p, face, radius, top, bottom, rim, rimWidth);
-            const float inset = std::max(rimWidth, 3 * s);
-            const Rect gloss{face.x + inset, face.y + face.height * 0.5f, face.width - 2 * inset,
-                             face.height * 0.5f - inset};
-            p.roundedRect(gloss, std::max(0.0f, radius - inset), {1, 1, 1, (pressed ? 0.08f : 0.28f) * c.a},
-                          {1, 1, 1, 0.02f * c.a});
+            const Gloss gloss = glossOver(face, radius, std::max(rimWidth, 3 * s), 0.5f);
+            p.roundedRect(gloss.rect, gloss.radius, {1, 1, 1, (pressed ? 0.08f : 0.28f) * c.a}, {1, 1, 1, 0.02f * c.a});
             break;
         }
     }

@@ -45,6 +45,9 @@ std::vector<Line> breakLines(std::string_view s, Font& font, float size, float m
     return lines;
 }
 
+/// Pixels: a rounded rectangle whose fully covered middle is smaller than this either way is drawn as one piece.
+constexpr float kMinPlainMiddle = 8;
+
 int column(TextAlign a) {
     return static_cast<int>(a) % 3;
 }
@@ -79,8 +82,9 @@ void Painter::quad(const Bitmap& t, glm::vec2 a, glm::vec2 b, glm::vec2 uva, glm
     vertices_.push_back({{b.x, b.y}, {uvb.x, uva.y}, colA, {shapeB.x, shapeB.y, shapeA.z, shapeA.w}, params});
     vertices_.push_back({{a.x, b.y}, {uva.x, uva.y}, colA, {shapeA.x, shapeB.y, shapeA.z, shapeA.w}, params});
     for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + k);
-    // Anything drawn with the white pixel is a plain colour, so fills and rounded shapes share one shader.
-    const DrawKind kind = &t == &white() ? DrawKind::Shape : params.x > 0.5f ? DrawKind::Text : DrawKind::Image;
+    // Anything drawn with the white pixel is a plain colour: a shader of its own reads no texture.
+    DrawKind kind = params.x > 0.5f ? DrawKind::Text : DrawKind::Image;
+    if (&t == &white()) kind = params.x > 1.5f ? DrawKind::Shape : DrawKind::Fill;
     if (batches_.empty() || batches_.back().texture != &t || batches_.back().kind != kind)
         batches_.push_back({&t, static_cast<std::uint32_t>(indices_.size() - 6), 0, kind});
     batches_.back().indexCount += 6;
@@ -97,9 +101,25 @@ void Painter::roundedRect(const Rect& r, float radius, glm::vec4 top, glm::vec4 
     const Rect q = r.inflated(softness);
     const glm::vec2 half = r.size() * 0.5f;
     const glm::vec2 c = r.center();
-    // The gradient runs over the shape itself; the soft rim beyond it keeps the end colours.
-    quad(white(), q.min(), q.max(), {0, 0}, {1, 1}, top, bottom, {q.x - c.x, q.y - c.y, half.x, half.y},
-         {q.x + q.width - c.x, q.y + q.height - c.y, half.x, half.y}, {2, radius, softness, 0});
+    // One piece of the quad over q, with the colour and the offset from the centre it has there.
+    auto piece = [&](glm::vec2 a, glm::vec2 b, bool inside) {
+        auto colourAt = [&](float y) { return glm::mix(bottom, top, (y - q.y) / q.height); };
+        quad(white(), a, b, {0, 0}, {1, 1}, colourAt(b.y), colourAt(a.y), {a.x - c.x, a.y - c.y, half.x, half.y},
+             {b.x - c.x, b.y - c.y, half.x, half.y}, inside ? glm::vec4(0) : glm::vec4(2, radius, softness, 0));
+    };
+    // Past the corners' radius and half the softness inside the edge every pixel is fully covered: that middle
+    // is drawn as a plain fill, and only the rim around it works out the rounded shape per pixel.
+    const Rect middle = r.inflated(-std::max(radius, softness * 0.5f));
+    if (middle.width < kMinPlainMiddle || middle.height < kMinPlainMiddle) {
+        piece(q.min(), q.max(), false);
+        return;
+    }
+    const glm::vec2 m0 = middle.min(), m1 = middle.max(), q0 = q.min(), q1 = q.max();
+    piece({q0.x, m1.y}, q1, false);            // the top, corners and all
+    piece(q0, {q1.x, m0.y}, false);            // the bottom
+    piece({q0.x, m0.y}, {m0.x, m1.y}, false);  // the left side
+    piece({m1.x, m0.y}, {q1.x, m1.y}, false);  // the right side
+    piece(m0, m1, true);
 }
 
 void Painter::ring(glm::vec2 center, float radius, float thickness, glm::vec4 color) {

@@ -54,7 +54,8 @@ struct Vertex2D {
 enum class DrawKind : std::uint8_t {
     Image,  ///< textured quads
     Text,   ///< distance-field glyphs
-    Shape   ///< plain fills and rounded rectangles, worked out per pixel with no texture
+    Shape,  ///< the edges of rounded rectangles, worked out per pixel
+    Fill    ///< plain colour (and the insides of rounded rectangles)
 };
 
 /// A run of triangles of one kind that share one texture.

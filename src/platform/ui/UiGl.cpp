@@ -63,8 +63,14 @@ void main() {
 }
 )";
 
-// params.x is 0 for a plain fill, 2 for a rounded rectangle: params.y corner radius, z edge softness in pixels,
-// w ring thickness or 0 for solid; shape.xy is the pixel's offset from the centre, shape.zw the half size.
+const char* kFillMain = R"(
+void main() {
+    fragColor = vColor;
+}
+)";
+
+// A rounded rectangle: params.y corner radius, z edge softness in pixels, w ring thickness or 0 for solid;
+// shape.xy is the pixel's offset from the centre, shape.zw the half size.
 const char* kShapeMain = R"(
 void main() {
     vec4 c = vColor;
@@ -74,7 +80,7 @@ void main() {
     float soft = max(vParams.z, 0.5);
     float a = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, dist);
     if (vParams.w > 0.0) a *= smoothstep(-vParams.w - 0.5, -vParams.w + 0.5, dist);
-    if (vParams.x > 1.5) c.a *= a;
+    c.a *= a;
     if (c.a <= 0.002) discard;
     fragColor = c;
 }
@@ -83,8 +89,8 @@ void main() {
 }  // namespace
 
 UiGl::UiGl() {
-    const char* mains[kKinds] = {kImageMain, kTextMain, kShapeMain};
-    const char* names[kKinds] = {"interface images", "interface text", "interface shapes"};
+    const char* mains[kKinds] = {kImageMain, kTextMain, kShapeMain, kFillMain};
+    const char* names[kKinds] = {"interface images", "interface text", "interface shapes", "interface fills"};
     for (int k = 0; k < kKinds; ++k) {
         Program& p = programs_[k];
         if (!p.shader.build(names[k], kVertex, std::string(kFragmentHead) + mains[k])) {
@@ -145,8 +151,9 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         const int k = static_cast<int>(b.kind);
         if (k != inUse) programs_[k].shader.use();
         inUse = k;
-        // Shapes read no texture.
-        if (b.kind != DrawKind::Shape) glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture));
+        // Shapes and fills read no texture.
+        if (b.kind == DrawKind::Image || b.kind == DrawKind::Text)
+            glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)));
     }

@@ -20,7 +20,7 @@ public:
     void draw(const Painter& painter, int width, int height, TextureCache& textures);
 
 private:
-    static constexpr int kKinds = 3;  ///< one program for each DrawKind, in its order
+    static constexpr int kKinds = 4;  ///< one program for each DrawKind, in its order
     struct Program {
         Shader shader;
         GLint screen = -1, texture = -1;
