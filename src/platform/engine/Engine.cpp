@@ -326,11 +326,28 @@ void Engine::compactShown() {
     ++shownVersion_;
 }
 
+namespace {
+/// How many entries ahead a pass asks for a component, and for its object and transform.
+constexpr std::size_t kPrefetchComponent = 8;
+constexpr std::size_t kPrefetchObject = 4;
+}  // namespace
+
 template <class Fn>
 void Engine::forEachShown(Fn&& fn, bool ShownEntry::*wants) {
     ++passDepth_;
     std::size_t i = 0;
     while (i < shownComponents_.size()) {
+        // Components and their objects lie scattered in memory, and most hooks read the object's transform: ask
+        // for a component a few places ahead, and for the object and transform of a nearer one (its component
+        // has arrived by then), so that a pass over thousands is not one cache miss after another.
+        if (i + kPrefetchComponent < shownComponents_.size())
+            if (const Component* ahead = shownComponents_[i + kPrefetchComponent].c) __builtin_prefetch(ahead);
+        if (i + kPrefetchObject < shownComponents_.size())
+            if (const Component* near = shownComponents_[i + kPrefetchObject].c) {
+                const SceneObject* o = near->owner_;
+                __builtin_prefetch(o);
+                __builtin_prefetch(&o->transform_.localRotation_);
+            }
         const std::uint64_t seq = shownComponents_[i].seq;
         const std::uint64_t version = shownVersion_;
         const ShownEntry& e = shownComponents_[i];
