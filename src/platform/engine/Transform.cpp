@@ -16,7 +16,8 @@ constexpr float kRenormaliseWindow = 1e-3f;
 namespace euler {
 
 float wrap360(float a) {
-    float w = std::fmod(a, 360.0f);
+    // Angles read back from a turn lie within a turn of zero already, where the remainder is the angle itself.
+    float w = a > -360.0f && a < 360.0f ? a : std::fmod(a, 360.0f);
     if (w < 0) w += 360.0f;
     if (w >= 360.0f) w -= 360.0f;
     // Values a rounding error below 360 read as 0, as a designer would expect.
