@@ -23,17 +23,11 @@ namespace {
 
 /// The level's panels as tools/scenegen/gameplay_ui.py writes them (its preview scene), pressed as a player
 /// presses them on a 16:9 laptop, a 20:9 phone and a small 16:9 window.
-class LevelPanelsTest : public test::EngineTest {
+class LevelPanelsTest : public test::QuietSceneTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Log::get().setEcho(false);
-        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
+        QuietSceneTest::SetUp();
         engine().service<SceneManager>().setSceneFolder(std::filesystem::path(SKYCUT_TEST_DIR) / "fixtures" / "level");
-    }
-    void TearDown() override {
-        Log::get().setEcho(true);
-        EngineTest::TearDown();
     }
     void open(int width, int height, int level) {
         Display& d = engine().service<Display>();
