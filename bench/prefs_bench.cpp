@@ -50,23 +50,18 @@ private:
     bool ok_ = false;
 };
 
-/// Times `write(i)` once per iteration and reports the spread.
-template <typename Write>
-void timeEachWrite(benchmark::State& state, ScratchStore& s, Write write) {
-    if (!s.ok()) {
-        state.SkipWithError("no store file");
-        return;
-    }
+/// Times `step(i)` once per iteration and reports the spread.
+template <typename Step>
+void timeEachStep(benchmark::State& state, Step step) {
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
     int i = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        write(i++);
+        step(i++);
         const auto end = std::chrono::steady_clock::now();
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    if (!s.store().saved()) state.SkipWithError("a write was not saved");
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) {
         return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))];
@@ -80,6 +75,32 @@ void timeEachWrite(benchmark::State& state, ScratchStore& s, Write write) {
     state.counters["over_2ms"] =
         static_cast<double>(micros.end() - std::upper_bound(micros.begin(), micros.end(), 2000.0));
 }
+
+/// Times each write and reports the spread.
+template <typename Write>
+void timeEachWrite(benchmark::State& state, ScratchStore& s, Write write) {
+    if (!s.ok()) {
+        state.SkipWithError("no store file");
+        return;
+    }
+    timeEachStep(state, write);
+    if (!s.store().saved()) state.SkipWithError("a write was not saved");
+}
+
+/// The machine's own tail, for comparison: a step of pure arithmetic that takes about as long as a write's median
+/// and touches neither the disk nor the system. Every step it takes over 1 or 2 ms is time the machine took away
+/// (other programs, the scheduler), and a write's tail is the store's only where it exceeds this one.
+void BM_ControlComputeStep(benchmark::State& state) {
+    constexpr int kRoundsPerStep = 36000;  // about 17 us on a 2.5 GHz core
+    float x = 1;
+    timeEachStep(state, [&](int) {
+        for (int r = 0; r < kRoundsPerStep; ++r) {
+            x = x * 1.0000001f + 1e-7f;
+            benchmark::DoNotOptimize(x);
+        }
+    });
+}
+BENCHMARK(BM_ControlComputeStep)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteInt(benchmark::State& state) {
     ScratchStore s;

@@ -83,8 +83,12 @@ void KiteAiScript::update() {
         return;
     }
     // Drifting: pitch kept in its window, roll from the drift, then the turn about the world's x and y axes.
-    const glm::quat facing =
-        euler::toQuat({ClampAngle(e.x, kLowestPitch, kHighestPitch), e.y, std::atan2(v, h) * 180.0f / 3.1415927f});
+    if (h != driftRollH_ || v != driftRollV_) {
+        driftRoll_ = std::atan2(v, h) * 180.0f / 3.1415927f;
+        driftRollH_ = h;
+        driftRollV_ = v;
+    }
+    const glm::quat facing = euler::toQuat({ClampAngle(e.x, kLowestPitch, kHighestPitch), e.y, driftRoll_});
     t.setRotation(euler::toQuat(glm::vec3(v, h, 0) * dt * moveSpeed) * glm::normalize(facing));
     if (yawRange > 0) {
         // At the edge of its patch of sky the rival turns back, so that it never drifts out of reach.

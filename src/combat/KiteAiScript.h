@@ -1,4 +1,6 @@
 #pragma once
+#include <limits>
+
 #include "platform/engine/Component.h"
 #include "platform/engine/Routine.h"
 
@@ -55,6 +57,10 @@ private:
     float v = 0;
     float wait = 0;
     float startYaw_ = 0;  ///< heading at the first run, degrees: the middle of the yaw window
+    /// The roll of the present drift, degrees, worked out once per drift direction (h and v hold for seconds).
+    float driftRoll_ = 0;
+    float driftRollH_ = std::numeric_limits<float>::quiet_NaN();
+    float driftRollV_ = std::numeric_limits<float>::quiet_NaN();
 };
 
 }  // namespace sky

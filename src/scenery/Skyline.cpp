@@ -1,9 +1,11 @@
 #include "scenery/Skyline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+#include <thread>
 
 #include "platform/data/Describe.h"
 #include "platform/engine/Log.h"
@@ -42,6 +44,27 @@ glm::u8vec4 toBytes(const glm::vec4& c) {
     return glm::u8vec4(glm::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
+// Blocks one building thread takes on at least (fewer are not worth a thread), and threads at most.
+constexpr std::size_t kBlocksPerThread = 4;
+constexpr std::size_t kMaxBuildThreads = 4;
+
+/// Runs job(0) .. job(count - 1), each once, shared out over a few threads; returns when all are done.
+template <class Job>
+void shareOut(std::size_t count, const Job& job) {
+    std::size_t threads = std::min(kMaxBuildThreads, (count + kBlocksPerThread - 1) / kBlocksPerThread);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    threads = 1;  // a browser page without workers has one thread
+#endif
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) job(i);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 1; k < threads; ++k) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+}
+
 }  // namespace
 
 // Sizes a scene file may give a city: beyond them a city is no longer a backdrop but a way to exhaust the game.
@@ -72,18 +95,19 @@ float Skyline::roofHeightAt(glm::vec2 xz) const {
 }
 
 void Skyline::created() {
-    // Only the roofs' plan is made now; the mesh waits for the first frame that draws it.
-    build(false);
-    built_ = false;
+    // Only the plan is made now; the mesh waits for the first frame that draws it.
+    plan();
 }
 
 const MeshPtr& Skyline::drawnMesh() {
-    if (!built_) build(true);
+    if (!planned_) plan();
+    if (!built_) build();
     return mesh;
 }
 
-void Skyline::build(bool withMeshes) {
-    built_ = withMeshes;
+void Skyline::plan() {
+    planned_ = true;
+    built_ = false;
     static const glm::u8vec4 walls[] = {
         {226, 200, 160, 255}, {236, 222, 196, 255}, {214, 168, 128, 255}, {232, 186, 150, 255},
         {198, 204, 196, 255}, {222, 206, 170, 255}, {240, 232, 214, 255}, {206, 150, 120, 255},
@@ -93,16 +117,13 @@ void Skyline::build(bool withMeshes) {
         {168, 160, 150, 255}, {150, 140, 132, 255}, {176, 150, 128, 255}, {140, 142, 140, 255}};
     static const glm::u8vec4 tanks[] = {{36, 38, 42, 255}, {40, 44, 48, 255}, {196, 188, 170, 255}, {70, 96, 140, 255}};
     CityRandom rnd(static_cast<std::uint32_t>(seed));
-    // Without meshes the same numbers are drawn in the same order, so the plan matches the mesh built later.
-    auto city = withMeshes ? std::make_shared<Mesh>() : nullptr;
-    if (city) city->name = "Skyline";
     roofs_.clear();
+    blocks_.clear();
 
     const bool finite = std::isfinite(areaMin.x) && std::isfinite(areaMin.y) && std::isfinite(areaMax.x) &&
                         std::isfinite(areaMax.y) && std::isfinite(lotSize) && std::isfinite(areaMax.x - areaMin.x) &&
                         std::isfinite(areaMax.y - areaMin.y);
-    if (!finite && !withMeshes)
-        logError(sceneObject().path() + ": Skyline area and lot size must be numbers; the city is left empty");
+    if (!finite) logError(sceneObject().path() + ": Skyline area and lot size must be numbers; the city is left empty");
     const glm::vec2 lo = finite ? glm::min(areaMin, areaMax) : glm::vec2(0);
     glm::vec2 hi = finite ? glm::max(areaMin, areaMax) : glm::vec2(0);
     const float lot = std::max(lotSize, static_cast<float>(kMinLotSize));
@@ -112,17 +133,11 @@ void Skyline::build(bool withMeshes) {
     if (wanted > kMaxLots) {
         const float keep = static_cast<float>(std::sqrt(kMaxLots / wanted));
         hi = lo + (hi - lo) * keep;
-        if (!withMeshes)
-            logError(sceneObject().path() + ": Skyline of " + std::to_string(static_cast<long long>(wanted)) +
-                     " lots is too large; building the nearest " + std::to_string(static_cast<long long>(kMaxLots)));
+        logError(sceneObject().path() + ": Skyline of " + std::to_string(static_cast<long long>(wanted)) +
+                 " lots is too large; building the nearest " + std::to_string(static_cast<long long>(kMaxLots)));
     }
-    // The streets: one ground plane under the whole city.
-    if (city) {
-        Mesh ground = meshes::quad({hi.x - lo.x + 400, hi.y - lo.y + 400}, toBytes(groundColor));
-        const glm::mat4 flat = glm::translate(glm::mat4(1), glm::vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f)) *
-                               glm::rotate(glm::mat4(1), glm::radians(90.0f), glm::vec3(1, 0, 0));
-        city->append(ground, flat);
-    }
+    groundMin_ = lo;
+    groundMax_ = hi;
     // Heights set in code are held to what a file may give (a tower a kilometre tall at most).
     const auto height = [](float h) {
         return std::isfinite(h) ? std::clamp(h, 0.0f, static_cast<float>(kMaxHeight)) : 0.0f;
@@ -134,11 +149,10 @@ void Skyline::build(bool withMeshes) {
     // Blocks of lots go into submeshes of their own, so that the renderer can skip those out of view.
     constexpr int kTileLots = 5;
     const int tileCols = (cols + kTileLots - 1) / kTileLots;
-    std::vector<Mesh> tiles(withMeshes ? static_cast<std::size_t>(tileCols * ((rows + kTileLots - 1) / kTileLots)) : 0);
+    blocks_.resize(static_cast<std::size_t>(tileCols * ((rows + kTileLots - 1) / kTileLots)));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            Mesh* tile =
-                withMeshes ? &tiles[static_cast<std::size_t>((r / kTileLots) * tileCols + c / kTileLots)] : nullptr;
+            std::vector<Piece>& block = blocks_[static_cast<std::size_t>((r / kTileLots) * tileCols + c / kTileLots)];
             // Every fourth row and column is a wider street.
             const glm::vec2 cell{lo.x + (static_cast<float>(c) + 0.5f) * lot,
                                  lo.y + (static_cast<float>(r) + 0.5f) * lot};
@@ -146,16 +160,17 @@ void Skyline::build(bool withMeshes) {
             const glm::vec3 at{cell.x + rnd.range(-0.3f, 0.3f), 0, cell.y + rnd.range(-0.3f, 0.3f)};
             if (rnd.chance(treeChance)) {
                 for (int t = 0; t < 2; ++t) {
-                    const glm::u8vec4 leaf{static_cast<std::uint8_t>(rnd.range(70, 100)),
-                                           static_cast<std::uint8_t>(rnd.range(110, 140)),
-                                           static_cast<std::uint8_t>(rnd.range(50, 70)), 255};
+                    Piece tree{Piece::Kind::Tree, {}, {}, {}, 0, 0, false};
+                    tree.color = {static_cast<std::uint8_t>(rnd.range(70, 100)),
+                                  static_cast<std::uint8_t>(rnd.range(110, 140)),
+                                  static_cast<std::uint8_t>(rnd.range(50, 70)), 255};
                     const float far = (cell.y - lo.y) / std::max(hi.y - lo.y, 1.0f);
-                    const float size = rnd.range(5, 9);
+                    tree.size = rnd.range(5, 9);
                     const glm::vec3 offset = glm::vec3(rnd.range(-3, 3), 0, rnd.range(-3, 3));
-                    if (tile)
-                        tile->append(
-                            scenery::tree(size, leaf, static_cast<std::uint32_t>(r * 131 + c * 7 + t), far > 0.3f),
-                            glm::translate(glm::mat4(1), at + offset));
+                    tree.at = at + offset;
+                    tree.seed = static_cast<std::uint32_t>(r * 131 + c * 7 + t);
+                    tree.simple = far > 0.3f;
+                    block.push_back(tree);
                 }
                 continue;
             }
@@ -181,7 +196,7 @@ void Skyline::build(bool withMeshes) {
             // Far away small details would only shimmer and cost triangles.
             s.windows = far < 0.22f;
             s.innerParapet = far < 0.3f;
-            if (tile) tile->append(scenery::rooftop(s), glm::translate(glm::mat4(1), at));
+            block.push_back({Piece::Kind::Rooftop, at, s, {}, 0, 0, false});
             roofs_.push_back({glm::vec2(at.x, at.z) - glm::vec2(s.width, s.depth) * 0.5f,
                               glm::vec2(at.x, at.z) + glm::vec2(s.width, s.depth) * 0.5f, s.height});
             if (rnd.chance(distant ? tankChance * 0.5f : tankChance)) {
@@ -190,24 +205,81 @@ void Skyline::build(bool withMeshes) {
                     const glm::vec3 p = at + glm::vec3(rnd.range(-s.width * 0.3f, -0.8f + k * 1.6f), s.height,
                                                        rnd.range(-s.depth * 0.3f, s.depth * 0.1f));
                     const glm::u8vec4 tank = tanks[static_cast<int>(rnd.next() * 4) % 4];
-                    if (tile) tile->append(scenery::waterTank(tank, far > 0.12f), glm::translate(glm::mat4(1), p));
+                    block.push_back({Piece::Kind::Tank, p, {}, tank, 0, 0, far > 0.12f});
                 }
             }
             if (rnd.chance(minaretChance)) {
                 const float h = s.height + rnd.range(14, 24);
                 for (float side : {-1.0f, 1.0f})
-                    if (tile)
-                        tile->append(scenery::minaret(h),
-                                     glm::translate(glm::mat4(1), at + glm::vec3(side * (s.width * 0.5f - 1.2f), 0,
-                                                                                 -s.depth * 0.5f + 1.2f)));
+                    block.push_back({Piece::Kind::Minaret,
+                                     at + glm::vec3(side * (s.width * 0.5f - 1.2f), 0, -s.depth * 0.5f + 1.2f),
+                                     {},
+                                     {},
+                                     h,
+                                     0,
+                                     false});
             }
         }
-    if (!city) return;
-    for (const Mesh& t : tiles)
-        if (!t.indices.empty()) {
-            city->beginSubmesh();
-            city->append(t);
+}
+
+void Skyline::build() {
+    built_ = true;
+    // Each block is its own mesh, made from its own pieces, so blocks are built side by side and then laid
+    // into the city in plan order, each into its own stretch of the city's lists: the same city as one
+    // thread would make.
+    std::vector<Mesh> tiles(blocks_.size());
+    shareOut(tiles.size(), [this, &tiles](std::size_t i) {
+        Mesh& tile = tiles[i];
+        for (const Piece& p : blocks_[i]) {
+            const glm::mat4 there = glm::translate(glm::mat4(1), p.at);
+            switch (p.kind) {
+                case Piece::Kind::Rooftop:
+                    tile.append(scenery::rooftop(p.rooftop), there);
+                    break;
+                case Piece::Kind::Tree:
+                    tile.append(scenery::tree(p.size, p.color, p.seed, p.simple), there);
+                    break;
+                case Piece::Kind::Tank:
+                    tile.append(scenery::waterTank(p.color, p.simple), there);
+                    break;
+                case Piece::Kind::Minaret:
+                    tile.append(scenery::minaret(p.size), there);
+                    break;
+            }
         }
+    });
+
+    auto city = std::make_shared<Mesh>();
+    city->name = "Skyline";
+    // The streets: one ground plane under the whole city, then each block as a submesh of its own.
+    const glm::vec2 lo = groundMin_, hi = groundMax_;
+    const Mesh ground = meshes::quad({hi.x - lo.x + 400, hi.y - lo.y + 400}, toBytes(groundColor));
+    const glm::mat4 flat = glm::translate(glm::mat4(1), glm::vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f)) *
+                           glm::rotate(glm::mat4(1), glm::radians(90.0f), glm::vec3(1, 0, 0));
+    city->append(ground, flat);
+    std::vector<std::size_t> vertexAt(tiles.size()), indexAt(tiles.size());
+    std::size_t vertices = city->vertices.size(), indices = city->indices.size();
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].indices.empty()) continue;
+        vertexAt[i] = vertices;
+        indexAt[i] = indices;
+        city->beginSubmesh();  // the first one also makes the ground a submesh of its own
+        city->submeshes.back() = {static_cast<std::uint32_t>(indices),
+                                  static_cast<std::uint32_t>(tiles[i].indices.size())};
+        vertices += tiles[i].vertices.size();
+        indices += tiles[i].indices.size();
+    }
+    city->vertices.resize(vertices);
+    city->indices.resize(indices);
+    shareOut(tiles.size(), [&](std::size_t i) {
+        Mesh& t = tiles[i];
+        if (t.indices.empty()) return;
+        Mesh::transformVertices(t, city->vertices.data() + vertexAt[i]);
+        const auto base = static_cast<std::uint32_t>(vertexAt[i]);
+        std::uint32_t* to = city->indices.data() + indexAt[i];
+        for (std::uint32_t index : t.indices) *to++ = base + index;
+        t = Mesh();  // let each block go once it is laid in
+    });
     city->touch();
     mesh = city;
 }

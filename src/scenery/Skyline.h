@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
+#include <vector>
 
 #include "platform/render/MeshRenderer.h"
+#include "scenery/CityMeshes.h"
 
 namespace sky {
 
@@ -11,9 +13,10 @@ template <class T>
 class Describe;
 
 /// A city of flat rooftops made from a seed: blocks of buildings in warm plaster colours with parapets, stair
-/// huts and water tanks, the odd minaret and trees in the gaps. The roofs are planned when it is created; the
-/// mesh (one for the whole city, drawn in one call like any other mesh renderer's) is built on its first draw,
-/// so a run without drawing never builds it.
+/// huts and water tanks, the odd minaret and trees in the gaps. The city is planned when it is created (its roofs
+/// and every piece of every block); the mesh (one for the whole city, drawn in one call like any other mesh
+/// renderer's) is built from that plan on its first draw, its blocks side by side on several threads, so a run
+/// without drawing never builds it.
 class Skyline : public MeshRenderer {
 public:
     Skyline() { staticScenery = true; }
@@ -42,14 +45,30 @@ protected:
     void created() override;
 
 private:
-    /// Plans the roofs, and with withMeshes builds the mesh too.
-    void build(bool withMeshes);
+    /// Plans the city: its roofs, its ground and the pieces of each block.
+    void plan();
+    /// Builds the mesh from the plan.
+    void build();
+    bool planned_ = false;
     bool built_ = false;
     struct Roof {
         glm::vec2 min, max;
         float height;
     };
     std::vector<Roof> roofs_;
+    /// One thing standing in the city, with all its numbers drawn: a building, a tree, a water tank or a minaret.
+    struct Piece {
+        enum class Kind { Rooftop, Tree, Tank, Minaret } kind;
+        glm::vec3 at;          ///< where its base stands, local space
+        RooftopStyle rooftop;  ///< a building's style
+        glm::u8vec4 color{};   ///< a tree's leaves or a tank's plastic
+        float size = 0;        ///< a tree's or a minaret's height, metres
+        std::uint32_t seed = 0;
+        bool simple = false;  ///< a tree or tank far enough away for its coarse form
+    };
+    /// The pieces of each block of lots, in the order they are laid; each block becomes one submesh.
+    std::vector<std::vector<Piece>> blocks_;
+    glm::vec2 groundMin_{0}, groundMax_{0};
 };
 
 }  // namespace sky

@@ -22,17 +22,8 @@ namespace {
 
 /// The flight controls of the shipped scenes, on a 16:9 window and a 20:9 phone: each sits where its
 /// anchors put it and answers a finger put where it is drawn.
-class OnScreenControlsLayoutTest : public test::EngineTest {
+class OnScreenControlsLayoutTest : public test::QuietSceneTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Log::get().setEcho(false);
-        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
-    }
-    void TearDown() override {
-        Log::get().setEcho(true);
-        EngineTest::TearDown();
-    }
     void open(const std::string& scene, int width, int height) {
         Display& d = engine().service<Display>();
         d.width = d.windowWidth = width;

@@ -16,17 +16,8 @@
 namespace sky {
 namespace {
 
-class RivalStringTest : public test::EngineTest {
+class RivalStringTest : public test::QuietSceneTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Log::get().setEcho(false);
-        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
-    }
-    void TearDown() override {
-        Log::get().setEcho(true);
-        EngineTest::TearDown();
-    }
 };
 
 /// How far the top of a flyer's building (its stair hut) may stand above the flyer's hand, and how far the

@@ -19,22 +19,16 @@ namespace {
 
 /// The practice scene with its own designer values, flown the way a player flies it: the stick steers
 /// the kite until its string lies across a rival, then the let-out key is held, or not.
-class SandboxFightTest : public test::EngineTest {
+class SandboxFightTest : public test::QuietSceneTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Log::get().setEcho(false);
-        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
+        QuietSceneTest::SetUp();
         ASSERT_TRUE(engine().service<SceneManager>().open("combat_sandbox")) << lastError();
         kite = KiteController::Instance();
         ASSERT_NE(kite, nullptr);
         string = kite->sceneObject().getComponentInChildren<LineRenderer>();
         ASSERT_NE(string, nullptr);
         ASSERT_EQ(engine().findAllActive<KiteAiScript>().size(), 3u);
-    }
-    void TearDown() override {
-        Log::get().setEcho(true);
-        EngineTest::TearDown();
     }
     static std::string lastError() {
         for (const LogLine& l : Log::get().since(0))

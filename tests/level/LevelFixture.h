@@ -20,18 +20,12 @@ namespace sky::test {
 /// The cut-down level scene of tests/fixtures/level: thirty levels of bare rival markers (level 1 has one,
 /// level 2 seven, level 4 none), three kite models, two reels, the briefing, pause and result panels, and
 /// a "MainMenu" beside it, so that the level's ways out really load.
-class LevelTest : public EngineTest {
+class LevelTest : public QuietSceneTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Log::get().setEcho(false);
-        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
+        QuietSceneTest::SetUp();
         scenes().setSceneFolder(std::filesystem::path(SKYCUT_TEST_DIR) / "fixtures" / "level");
         scenes().setLoadFrames(3);
-    }
-    void TearDown() override {
-        Log::get().setEcho(true);
-        EngineTest::TearDown();
     }
 
     SceneManager& scenes() { return engine().service<SceneManager>(); }

@@ -18,20 +18,11 @@ constexpr double kPassiveLosesWithinSeconds = 60;
 /// The levels are played at 30 frames a second: the fight reads the same at any rate.
 constexpr double kDt = 1.0 / 30;
 
-class AutoplayTest : public test::EngineTest {
+class AutoplayTest : public test::QuietSceneTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Log::get().setEcho(false);
-        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
-    }
-    void TearDown() override {
-        Log::get().setEcho(true);
-        EngineTest::TearDown();
-    }
     LevelRun play(int level, bool letsOut, double limit) {
         engine_ = std::make_unique<Engine>(1234);
-        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
+        installSilentAudio();
         Autoplayer::Options options;
         options.letsOut = letsOut;
         return playLevel(engine(), level, options, limit, kDt);

@@ -20,12 +20,10 @@ using nlohmann::json;
 
 /// The real "GamePlay" on an empty data folder, driven line by line as a QA script drives it; the kite is
 /// flown through the stick and E by the autoplayer, the buttons pressed through a finger's route.
-class GamePlayDriveTest : public test::EngineTest {
+class GamePlayDriveTest : public test::QuietSceneTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Log::get().setEcho(false);
-        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
+        QuietSceneTest::SetUp();
         char tmpl[] = "/tmp/skycut-level-drive-XXXXXX";
         data_ = ::mkdtemp(tmpl);
         ASSERT_TRUE(engine().service<PreferenceStore>().open(data_));
@@ -33,9 +31,8 @@ protected:
     }
     void TearDown() override {
         driver_.reset();
-        EngineTest::TearDown();
+        QuietSceneTest::TearDown();
         std::filesystem::remove_all(data_);
-        Log::get().setEcho(true);
     }
     /// One command; it must answer ok.
     json send(const json& cmd) {

@@ -23,17 +23,11 @@ namespace {
 
 /// The level's panels as tools/scenegen/gameplay_ui.py writes them (its preview scene), pressed as a player
 /// presses them on a 16:9 laptop, a 20:9 phone and a small 16:9 window.
-class LevelPanelsTest : public test::EngineTest {
+class LevelPanelsTest : public test::QuietSceneTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Log::get().setEcho(false);
-        engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
+        QuietSceneTest::SetUp();
         engine().service<SceneManager>().setSceneFolder(std::filesystem::path(SKYCUT_TEST_DIR) / "fixtures" / "level");
-    }
-    void TearDown() override {
-        Log::get().setEcho(true);
-        EngineTest::TearDown();
     }
     void open(int width, int height, int level) {
         Display& d = engine().service<Display>();
@@ -70,18 +64,41 @@ protected:
     LevelManagerScript& lm() { return *LevelManagerScript::instance.get(); }
 
     /// What a player sees on the result card, top to bottom: the shown rows, blocks and buttons of its box
-    /// (screen rects), leaving out anything under a fully faded canvas group.
+    /// (screen rects, each with whatever shows of its children), leaving out anything under a fully faded
+    /// canvas group or wholly behind a shown button.
     std::vector<std::pair<std::string, Rect>> resultCardItems() {
         ui().refresh();
         std::vector<std::pair<std::string, Rect>> items;
-        for (Transform* c : engine().findByPath("Canvas/ResultScreen/Box")->transform().children()) {
+        SceneObject* box = engine().findByPath("Canvas/ResultScreen/Box");
+        buttons_.clear();
+        for (Transform* c : box->transform().children())
+            if (c->sceneObject().shown() && c->sceneObject().getComponent<Button>())
+                buttons_.push_back(c->sceneObject().getComponent<RectTransform>()->screenRect());
+        for (Transform* c : box->transform().children()) {
             SceneObject& o = c->sceneObject();
-            const CanvasGroup* g = o.getComponent<CanvasGroup>();
-            if (!o.shown() || (g && g->alpha <= 0)) continue;
-            items.emplace_back(o.name(), o.getComponent<RectTransform>()->screenRect());
+            Rect r;
+            if (seen(o, r)) items.emplace_back(o.name(), r);
         }
         std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.second.y > b.second.y; });
         return items;
+    }
+    std::vector<Rect> buttons_;
+    /// Grows r by what shows of o and its children; false when nothing does.
+    bool seen(SceneObject& o, Rect& r) {
+        const CanvasGroup* g = o.getComponent<CanvasGroup>();
+        if (!o.shown() || (g && g->alpha <= 0)) return false;
+        bool any = false;
+        const Rect own = o.getComponent<RectTransform>()->screenRect();
+        const bool behindAButton =
+            !o.getComponent<Button>() && std::any_of(buttons_.begin(), buttons_.end(), [&](const Rect& b) {
+                return b.contains(own.min()) && b.contains(own.max());
+            });
+        if (o.getComponent<Graphic>() && !behindAButton) {
+            r = r.empty() ? own : Rect::fromMinMax(glm::min(r.min(), own.min()), glm::max(r.max(), own.max()));
+            any = true;
+        }
+        for (Transform* c : o.transform().children()) any = seen(c->sceneObject(), r) || any;
+        return any;
     }
 };
 
@@ -146,11 +163,15 @@ TEST_F(LevelPanelsTest, BothResultCardsAreFilledFromTopToBottomWithNothingOverla
     struct Case {
         int w, h;
         bool won;
+        int level;
     };
-    for (const Case c :
-         {Case{1280, 720, true}, Case{1280, 720, false}, Case{2400, 1080, true}, Case{2400, 1080, false}}) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.won ? " won" : " lost"));
-        open(c.w, c.h, 2);
+    // The last level is won without a Next to follow.
+    for (const Case c : {Case{1280, 720, true, 2}, Case{1280, 720, false, 2}, Case{2400, 1080, true, 2},
+                         Case{2400, 1080, false, 2}, Case{1280, 720, true, 30}, Case{2400, 1080, true, 30}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.won ? " won" : " lost") + " level " +
+                     std::to_string(c.level));
+        engine().service<PreferenceStore>().setInt("RateUs", 1);
+        open(c.w, c.h, c.level);
         press("Canvas/ObjectivePanel/Box/Ok");
         if (c.won)
             lm().LevelCompleted();

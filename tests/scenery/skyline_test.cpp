@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/data/DataError.h"
 #include "platform/data/SceneFile.h"
 #include "support/EngineFixture.h"
+#include "support/MeshChecks.h"
 
 namespace sky {
 
@@ -54,6 +56,47 @@ TEST_F(SkylineTest, BuildsOneCityMeshWhoseRoofsItKnows) {
     engine().goLive(o2);
     ASSERT_TRUE(twin.drawnMesh());
     EXPECT_EQ(twin.mesh->vertices.size(), city.mesh->vertices.size());
+}
+
+// A city big enough to be built on several threads comes out the same every time, its blocks lying end to end
+// over the index list as submeshes of their own, each standing on its own part of the area.
+TEST_F(SkylineTest, ABigCityIsTheSameEveryTimeWithEachBlockInItsOwnSubmesh) {
+    auto make = [this](const char* name) -> Skyline& {
+        SceneObject& o = engine().createStagedObject(name);
+        Skyline& city = o.addComponent<Skyline>();
+        city.areaMin = {-220, 6};
+        city.areaMax = {220, 240};
+        engine().goLive(o);
+        return city;
+    };
+    Skyline& a = make("A");
+    Skyline& b = make("B");
+    ASSERT_TRUE(a.drawnMesh());
+    ASSERT_TRUE(b.drawnMesh());
+    const Mesh& m = *a.mesh;
+    ASSERT_EQ(m.vertices.size(), b.mesh->vertices.size());
+    EXPECT_EQ(0, std::memcmp(m.vertices.data(), b.mesh->vertices.data(), m.vertices.size() * sizeof(Vertex)));
+    EXPECT_EQ(m.indices, b.mesh->indices);
+    EXPECT_EQ(test::wronglyWound(m), 0);
+    // The ground first, then one submesh a block: 40 by 21 lots make 8 by 5 blocks.
+    ASSERT_EQ(m.submeshCount(), 1u + 8u * 5u);
+    std::uint32_t next = 0;
+    for (std::size_t s = 0; s < m.submeshCount(); ++s) {
+        const Mesh::Submesh sm = m.submesh(s);
+        EXPECT_EQ(sm.firstIndex, next) << "submesh " << s;
+        EXPECT_GT(sm.indexCount, 0u) << "submesh " << s;
+        next = sm.firstIndex + sm.indexCount;
+        if (s == 0) continue;
+        // A block spans five lots of 11 m, and what stands on its edge lots may lean a little over.
+        Bounds box{m.vertices[m.indices[sm.firstIndex]].position, m.vertices[m.indices[sm.firstIndex]].position};
+        for (std::uint32_t i = sm.firstIndex; i < next; ++i) {
+            ASSERT_LT(m.indices[i], m.vertices.size());
+            box.include(m.vertices[m.indices[i]].position);
+        }
+        EXPECT_LT(box.size().x, 5 * 11 + 8) << "submesh " << s;
+        EXPECT_LT(box.size().z, 5 * 11 + 8) << "submesh " << s;
+    }
+    EXPECT_EQ(next, m.indices.size());
 }
 
 TEST_F(SkylineTest, AnAbsurdAreaIsCutDownWithALogLineInsteadOfExhaustingTheGame) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
@@ -32,6 +33,22 @@ protected:
     std::size_t loggedCount(const std::string& line) const { return Log::get().count(line); }
 
     std::unique_ptr<Engine> engine_;
+};
+
+/// An engine for tests that play whole scenes: the log kept out of the test's output, and a silent audio
+/// service so that no sound card is needed.
+class QuietSceneTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Log::get().setEcho(false);
+        installSilentAudio();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        Log::get().setEcho(true);
+    }
+    void installSilentAudio() { engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""})); }
 };
 
 }  // namespace sky::test

@@ -190,6 +190,9 @@ def result_screen():
         result_row("KitesBar", "Kites cut", "Value", "0", -264, ui.WHITE),
     ]
     rows[1]["children"][1]["components"].append({"class": "CashLabel", "suffix": "$"})
+    # After the last level there is no Next: the words that wait behind its button come out in its band.
+    rows[2]["children"].append(ui.text("LastLevel", "Every level won!", ui.rect(ui.CENTER, (0, -136), (520, 100)), 56,
+                                       ui.GOLD, True, effect="Outline", effect_color=ui.GOLD_EDGE, effect_size=4))
     # Nothing in play changes the level manager's score, so the card keeps its score row out of sight rather
     # than show every winner the same 0; the result screen still fills it in.
     score = ui.obj("ScoreBar", [ui.rect(ui.TOP, (0, -264), ROW),
@@ -256,11 +259,12 @@ def with_ui_layer(o):
 
 
 def preview_doc():
-    """The panels over the menus' sky, with a level manager of three levels of bare rival markers (one, five and three)."""
+    """The panels over the menus' sky, with a level manager of thirty levels of bare rival markers (one, five and
+    three on the first three, two on each of the others)."""
     def level(n, rivals):
         return ui.obj("Level%02d" % n, [], [ui.obj("Rival%d" % i, [{"class": "Enemy"}]) for i in range(1, rivals + 1)],
                       active=False)
-    counts = {1: 1, 2: 5, 3: 3}
+    counts = {n: {1: 1, 2: 5, 3: 3}.get(n, 2) for n in range(1, 31)}
     fields = {"class": LM_CLASS, "levels": [{"level": "Levels/Level%02d" % n,
                                              "kites": ["Levels/Level%02d/Rival%d" % (n, i) for i in range(1, c + 1)]}
                                             for n, c in counts.items()],

@@ -326,11 +326,28 @@ void Engine::compactShown() {
     ++shownVersion_;
 }
 
+namespace {
+/// How many entries ahead a pass asks for a component, and for its object and transform.
+constexpr std::size_t kPrefetchComponent = 8;
+constexpr std::size_t kPrefetchObject = 4;
+}  // namespace
+
 template <class Fn>
 void Engine::forEachShown(Fn&& fn, bool ShownEntry::*wants) {
     ++passDepth_;
     std::size_t i = 0;
     while (i < shownComponents_.size()) {
+        // Components and their objects lie scattered in memory, and most hooks read the object's transform: ask
+        // for a component a few places ahead, and for the object and transform of a nearer one (its component
+        // has arrived by then), so that a pass over thousands is not one cache miss after another.
+        if (i + kPrefetchComponent < shownComponents_.size())
+            if (const Component* ahead = shownComponents_[i + kPrefetchComponent].c) __builtin_prefetch(ahead);
+        if (i + kPrefetchObject < shownComponents_.size())
+            if (const Component* near = shownComponents_[i + kPrefetchObject].c) {
+                const SceneObject* o = near->owner_;
+                __builtin_prefetch(o);
+                __builtin_prefetch(&o->transform_.localRotation_);
+            }
         const std::uint64_t seq = shownComponents_[i].seq;
         const std::uint64_t version = shownVersion_;
         const ShownEntry& e = shownComponents_[i];
@@ -498,30 +515,27 @@ void Engine::timersPass() {
     // Routines started or resumed in this pass wait at least until the next frame.
     const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n && i < routines_.size(); ++i) {
-        RoutineRecord& r = routines_[i];
-        if (!r.handle || r.handle.done()) continue;
-        if (!r.owner) continue;  // its owner is gone; dropped at the flush
-        auto& p = r.handle.promise();
-        if (p.suspendedFrame >= frame) continue;
+        const RoutineRecord& r = routines_[i];
+        if (!r.handle || r.done) continue;
+        if (r.suspendedFrame >= frame) continue;
         bool due = false;
-        switch (p.wait.kind) {
+        switch (r.kind) {
             case Wait::Kind::NextFrame:
                 due = true;
                 break;
             case Wait::Kind::GameSeconds:
-                due = time_.time >= p.deadline - 1e-9;
+                due = time_.time >= r.deadline - 1e-9;
                 break;
             case Wait::Kind::RealSeconds:
-                due = time_.realTime >= p.deadline - 1e-9;
+                due = time_.realTime >= r.deadline - 1e-9;
                 break;
         }
-        if (due) {
-            Routine::Handle h = r.handle;
-            h.resume();
-        }
+        if (!due) continue;
+        if (!r.owner) continue;  // its owner is gone; dropped at the flush
+        resumeRoutine(i);
     }
     std::erase_if(routines_, [](RoutineRecord& r) {
-        if (r.handle && r.handle.done()) {
+        if (r.handle && r.done) {
             r.handle.destroy();
             return true;
         }
@@ -560,7 +574,27 @@ void Engine::startRoutine(Component& owner, Routine routine) {
     if (!h) return;
     routines_.push_back({h, Ref<Component>(&owner)});
     h.promise().started = true;
+    resumeRoutine(routines_.size() - 1);
+}
+
+void Engine::resumeRoutine(std::size_t i) {
+    const Routine::Handle h = routines_[i].handle;
     h.resume();
+    // The step may have started routines (the list grew, perhaps into new memory) or destroyed objects (the
+    // list was swept): find the record again.
+    if (i >= routines_.size() || routines_[i].handle != h) {
+        auto it =
+            std::find_if(routines_.begin(), routines_.end(), [h](const RoutineRecord& r) { return r.handle == h; });
+        if (it == routines_.end()) return;  // dropped with its owner
+        i = static_cast<std::size_t>(it - routines_.begin());
+    }
+    RoutineRecord& r = routines_[i];
+    r.done = h.done();
+    if (r.done) return;
+    const Routine::promise_type& p = h.promise();
+    r.kind = p.wait.kind;
+    r.deadline = p.deadline;
+    r.suspendedFrame = p.suspendedFrame;
 }
 
 void Engine::callAfter(double seconds, std::function<void()> fn, Component* owner) {

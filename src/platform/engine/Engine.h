@@ -248,11 +248,19 @@ private:
     void compactShown();
     std::vector<Component*> pendingFirstRun_;
 
+    /// A running routine, with a copy of what it waits for taken each time it stops, so that the timers pass
+    /// reads this list alone and touches a routine's own frame only when it is due.
     struct RoutineRecord {
         Routine::Handle handle;
         Ref<Component> owner;
+        double deadline = 0;
+        std::uint64_t suspendedFrame = 0;
+        Wait::Kind kind = Wait::Kind::NextFrame;
+        bool done = false;
     };
     std::vector<RoutineRecord> routines_;
+    /// Runs the routine of record i on to its next wait (or its end), then copies what it waits for.
+    void resumeRoutine(std::size_t i);
     struct Scheduled {
         double due;
         std::uint64_t order;

@@ -31,7 +31,7 @@ std::string name(int layer) {
 }  // namespace layers
 
 SceneObject::SceneObject(Engine& engine, std::string name)
-    : engine_(&engine), name_(std::move(name)), transform_(*this) {}
+    : engine_(&engine), transform_(*this), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 

@@ -119,7 +119,10 @@ private:
         for (Transform* c : transform_.children()) c->sceneObject().collectInChildren<T>(out, includeHidden);
     }
 
+    // The engine (each component's clock) and the transform first: the per-frame hooks of thousands of objects
+    // read them and little else.
     Engine* engine_;
+    Transform transform_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = layers::kDefault;
@@ -129,7 +132,6 @@ private:
     bool dying_ = false;
     bool survives_ = false;
     std::uint64_t seq_ = 0;
-    Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -8,37 +8,16 @@
 
 namespace sky {
 
-namespace euler {
-
 namespace {
-/// Cosine and sine of half the angle. Most turns are about one axis, so a zero angle skips the work (the
-/// result is the same: cos 0 = 1 and sin 0 = 0 exactly).
-inline void halfAngle(float degrees, float& c, float& s) {
-    if (degrees == 0) {
-        c = 1;
-        s = 0;
-        return;
-    }
-    const float h = glm::radians(degrees) * 0.5f;
-    c = std::cos(h);
-    s = std::sin(h);
-}
+/// How far from 1 a squared length may be for one Newton step to bring it back to 1 within rounding.
+constexpr float kRenormaliseWindow = 1e-3f;
 }  // namespace
 
-glm::quat toQuat(const glm::vec3& d) {
-    // qy * qx * qz written out with half angles: one sine and cosine per axis, no products or normalising.
-    float cx, sx, cy, sy, cz, sz;
-    halfAngle(d.x, cx, sx);
-    halfAngle(d.y, cy, sy);
-    halfAngle(d.z, cz, sz);
-    return glm::quat(cy * cx * cz + sy * sx * sz,   // w
-                     cy * sx * cz + sy * cx * sz,   // x
-                     sy * cx * cz - cy * sx * sz,   // y
-                     cy * cx * sz - sy * sx * cz);  // z
-}
+namespace euler {
 
 float wrap360(float a) {
-    float w = std::fmod(a, 360.0f);
+    // Angles read back from a turn lie within a turn of zero already, where the remainder is the angle itself.
+    float w = a > -360.0f && a < 360.0f ? a : std::fmod(a, 360.0f);
     if (w < 0) w += 360.0f;
     if (w >= 360.0f) w -= 360.0f;
     // Values a rounding error below 360 read as 0, as a designer would expect.
@@ -108,13 +87,25 @@ glm::vec3 Transform::lossyScale() const {
     return s;
 }
 
+namespace {
+/// A product of unit turns brought back to unit length. It is off by a few rounding errors at most, so one
+/// Newton step for 1 / length (exact to within rounding for lengths this close to 1) takes the place of a square
+/// root and a division; every turn renormalises, so the error never builds up.
+glm::quat renormalized(const glm::quat& q) {
+    const float n2 = glm::dot(q, q);
+    if (!(std::abs(n2 - 1.0f) < kRenormaliseWindow)) return glm::normalize(q);  // far off: the full division
+    const float k = 1.5f - 0.5f * n2;
+    return {q.w * k, q.x * k, q.y * k, q.z * k};
+}
+}  // namespace
+
 void Transform::rotate(const glm::vec3& degrees, Space space) {
     const glm::quat turn = euler::toQuat(degrees);
     if (space == Space::Self) {
-        localRotation_ = glm::normalize(localRotation_ * turn);
+        localRotation_ = renormalized(localRotation_ * turn);
         moved();
     } else if (!parent_) {
-        localRotation_ = glm::normalize(turn * localRotation_);  // a root's world turn is its own
+        localRotation_ = renormalized(turn * localRotation_);  // a root's world turn is its own
         moved();
     } else {
         setRotation(turn * rotation());

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string_view>
@@ -28,7 +29,31 @@ private:
 /// Rotation helpers for the game's convention: left-handed (x right, y up, z forward), Euler angles in
 /// degrees applied z, then x, then y, about the world axes (R = Ry * Rx * Rz).
 namespace euler {
-glm::quat toQuat(const glm::vec3& degrees);
+/// Cosine and sine of half the angle. Most turns are about one axis, so a zero angle skips the work (the
+/// result is the same: cos 0 = 1 and sin 0 = 0 exactly).
+inline void halfAngle(float degrees, float& c, float& s) {
+    if (degrees == 0) {
+        c = 1;
+        s = 0;
+        return;
+    }
+    const float h = glm::radians(degrees) * 0.5f;
+    c = std::cos(h);
+    s = std::sin(h);
+}
+/// Kept inline: a turn every frame for thousands of objects would otherwise pay a call and a round trip of the
+/// result through memory.
+inline glm::quat toQuat(const glm::vec3& d) {
+    // qy * qx * qz written out with half angles: one sine and cosine per axis, no products or normalising.
+    float cx, sx, cy, sy, cz, sz;
+    halfAngle(d.x, cx, sx);
+    halfAngle(d.y, cy, sy);
+    halfAngle(d.z, cz, sz);
+    return glm::quat(cy * cx * cz + sy * sx * sz,   // w
+                     cy * sx * cz + sy * cx * sz,   // x
+                     sy * cx * cz - cy * sx * sz,   // y
+                     cy * cx * sz - sy * sx * cz);  // z
+}
 /// Each angle read back in [0, 360).
 glm::vec3 fromQuat(const glm::quat& q);
 /// An angle in degrees wrapped into [0, 360).
@@ -117,15 +142,17 @@ private:
     void reportMove();
     /// Adds n to the count of watches of this transform and every one above it.
     void countWatches(int n);
+    // What a turn or a move reads and writes comes first, so that with the object's engine just before it
+    // (SceneObject keeps it there) a turn mostly touches one cache line.
+    int watchedBelow_ = 0;  ///< watches on this transform and every one below it
+    glm::quat localRotation_{1, 0, 0, 0};
+    glm::vec3 localPosition_{0};
+    glm::vec3 localScale_{1};
+    bool sweepPending_ = false;  ///< the engine is about to sweep destroyed children out of children_
     SceneObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    bool sweepPending_ = false;  ///< the engine is about to sweep destroyed children out of children_
-    int watchedBelow_ = 0;       ///< watches on this transform and every one below it
     PlacementWatch* watches_ = nullptr;
-    glm::vec3 localPosition_{0};
-    glm::quat localRotation_{1, 0, 0, 0};
-    glm::vec3 localScale_{1};
 };
 
 }  // namespace sky

@@ -36,16 +36,21 @@ std::uint32_t Mesh::vertex(const Vertex& v) {
     return static_cast<std::uint32_t>(vertices.size() - 1);
 }
 
-void Mesh::append(const Mesh& other, const glm::mat4& transform, glm::u8vec4 tint) {
-    const auto base = static_cast<std::uint32_t>(vertices.size());
+void Mesh::transformVertices(const Mesh& from, Vertex* to, const glm::mat4& transform, glm::u8vec4 tint) {
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(transform)));
-    for (Vertex v : other.vertices) {
+    for (Vertex v : from.vertices) {
         v.position = glm::vec3(transform * glm::vec4(v.position, 1));
         const glm::vec3 n = normalMatrix * v.normal;
         v.normal = glm::length(n) > 0 ? glm::normalize(n) : v.normal;
         v.color = glm::u8vec4(glm::vec4(v.color) * glm::vec4(tint) / 255.0f + 0.5f);
-        vertices.push_back(v);
+        *to++ = v;
     }
+}
+
+void Mesh::append(const Mesh& other, const glm::mat4& transform, glm::u8vec4 tint) {
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    vertices.resize(vertices.size() + other.vertices.size());
+    transformVertices(other, vertices.data() + base, transform, tint);
     // A mirrored transform turns triangles inside out; swap their winding back.
     const bool mirrored = glm::determinant(glm::mat3(transform)) < 0;
     for (std::size_t s = 0; s < other.submeshCount(); ++s) {

@@ -67,6 +67,10 @@ public:
     /// Appends another mesh's triangles, transformed and with vertex colours multiplied by `tint`, to the
     /// current (last) submesh. Call beginSubmesh() first to give them a material of their own.
     void append(const Mesh& other, const glm::mat4& transform = glm::mat4(1), glm::u8vec4 tint = {255, 255, 255, 255});
+    /// The vertices of `from` as append() lays them in, written to `to` (room for all of them): for meshes put
+    /// together from parts on several threads at once.
+    static void transformVertices(const Mesh& from, Vertex* to, const glm::mat4& transform = glm::mat4(1),
+                                  glm::u8vec4 tint = {255, 255, 255, 255});
 
     std::size_t submeshCount() const { return submeshes.empty() ? 1 : submeshes.size(); }
     Submesh submesh(std::size_t i) const;

@@ -72,6 +72,39 @@ TEST_F(EngineTest, WorldAxisTurnsAndParentedPlacement) {
     EXPECT_EQ(body.transform().siblingIndex(), 0);
 }
 
+TEST_F(EngineTest, TurnsEveryFrameStayUnitLengthAndOnCourse) {
+    // Turns renormalise without a square root; over a long run they must stay as true as renormalising by the
+    // length each time would, about the world's axes and the object's own.
+    struct Case {
+        glm::vec3 start, step;
+        Space space;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0.37f, 0}, Space::World},
+        {{-20, 45, 10}, {0.11f, -0.53f, 0.29f}, Space::Self},
+        {{80, 170, -60}, {1.7f, 0.2f, -3.1f}, Space::World},
+    };
+    for (const Case& c : cases) {
+        SceneObject& o = engine().createObject("spinner");
+        o.transform().setLocalEulerAngles(c.start);
+        glm::quat reference = euler::toQuat(c.start);
+        const glm::quat turn = euler::toQuat(c.step);
+        for (int frame = 0; frame < 100000; ++frame) {
+            o.transform().rotate(c.step, c.space);
+            reference = glm::normalize(c.space == Space::Self ? reference * turn : turn * reference);
+            if (frame == 0) {
+                // One turn agrees with dividing by the length to within rounding.
+                const glm::quat q = o.transform().localRotation();
+                for (int i = 0; i < 4; ++i) EXPECT_NEAR(q[i], reference[i], 3e-7f);
+            }
+        }
+        const glm::quat q = o.transform().localRotation();
+        EXPECT_NEAR(glm::length(q), 1.0f, 1e-6f);
+        // The same orientation as the reference run (q and -q are one turn).
+        EXPECT_GT(std::abs(glm::dot(q, reference)), 1.0f - 1e-6f);
+    }
+}
+
 TEST_F(EngineTest, ForwardRightUpFollowRotation) {
     SceneObject& o = engine().createObject("o");
     o.transform().setEulerAngles({0, 0, 0});
