@@ -55,8 +55,9 @@ print(json.dumps({"min": min(v), "median": statistics.median(v)}))
 PY
 }
 
+# Every shipped scene: the splash the game opens first, then the others.
 scenes=()
-for s in combat_sandbox GamePlay MainMenu; do [ -f "assets/scenes/$s.json" ] && scenes+=("$s"); done
+for s in Splash combat_sandbox GamePlay MainMenu; do [ -f "assets/scenes/$s.json" ] && scenes+=("$s"); done
 
 # ---- frame rate during a fight ----
 part fps && row "fps offscreen 1280x720, fight: combat_sandbox" fps ">= 120 (min)" \

@@ -52,7 +52,8 @@ std::string checkTables(const std::vector<std::uint8_t>& f) {
         const std::size_t at = 12 + 16 * i;
         const std::uint64_t offset = u32(at + 8), length = u32(at + 12);
         if (offset + length > f.size()) return "a table runs past the end of the file";
-        tables[std::string(reinterpret_cast<const char*>(&f[at]), 4)] = {offset, length};
+        // stb reads the first table of a name; a second one of the same name must not be the one checked.
+        tables.emplace(std::string(reinterpret_cast<const char*>(&f[at]), 4), std::pair{offset, length});
     }
     // The smallest size of each table stb reads on opening: head to indexToLocFormat, hhea to numberOfHMetrics.
     for (const auto& [tag, least] : std::map<std::string, std::size_t>{
@@ -132,7 +133,7 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     if (auto it = glyphs_.find(cp); it != glyphs_.end()) return it->second;
     Glyph g;
     if (!ok_) return glyphs_[cp] = g;
-    int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp));
+    const int index = glyphIndex(cp);
     if (index == 0 && cp != 0xFFFD && cp > 32) return glyphs_[cp] = glyph(0xFFFD);
     int adv = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&impl_->info, index, &adv, &lsb);
@@ -167,6 +168,13 @@ const Glyph& Font::glyph(std::uint32_t cp) {
     penX_ += w + 1;
     rowH_ = std::max(rowH_, h);
     return glyphs_[cp] = g;
+}
+
+int Font::glyphIndex(std::uint32_t cp) const {
+    const int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp));
+    // A damaged character map can name a glyph the font does not have (past its count, or below 0 where a 32-bit
+    // glyph number is read as an int); that character has no glyph.
+    return index < 0 || index >= impl_->info.numGlyphs ? 0 : index;
 }
 
 bool Font::drawable(int index) const {
@@ -252,8 +260,7 @@ float Font::kerning(std::uint32_t a, std::uint32_t b) {
     if (!ok_) return 0;
     const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | b;
     if (auto it = kerning_.find(key); it != kerning_.end()) return it->second;
-    return kerning_[key] =
-               stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b)) * scale_;
+    return kerning_[key] = stbtt_GetGlyphKernAdvance(&impl_->info, glyphIndex(a), glyphIndex(b)) * scale_;
 }
 
 float Font::lineWidth(std::string_view utf8, float sizePx) {

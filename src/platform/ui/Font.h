@@ -68,6 +68,8 @@ private:
         int w, h;   ///< size in the atlas, pixels
     };
     void bake(const ToBake& g);
+    /// The font's glyph for a character, 0 (its missing-glyph glyph) when it has none.
+    int glyphIndex(std::uint32_t codepoint) const;
     /// Whether a glyph's box is the right way round and small enough for the atlas, and its outline few enough
     /// points to make its field in good time; logs it when not.
     bool drawable(int index) const;

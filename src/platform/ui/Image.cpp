@@ -15,6 +15,8 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-function"
 #define STB_IMAGE_STATIC
+// No picture of the game is a PNM file, and stb 2.27 reads 16-bit ones past the end of its own buffer.
+#define STBI_NO_PNM
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 #pragma GCC diagnostic pop

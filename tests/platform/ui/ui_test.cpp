@@ -364,6 +364,19 @@ TEST(PictureDecodeTest, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
     EXPECT_NE(error.find("holds 512 codes, more than 256"), std::string::npos) << error;
 }
 
+// The game has no PNM pictures and the decoder read 16-bit ones past its buffer: PNM files are not pictures here
+// (the fuzzer's file, 6 x 6 at 16 bits, and a plain 8-bit one).
+TEST(PictureDecodeTest, PnmFilesAreNotRead) {
+    const std::string found(
+        "P66\n6 666\0\0\0'\r\r6J#\xff\0\0\0!\x07\xfb\xf2\xf5\0\0!\x07\xfb\xf2\xf5\xe5\xf5\xe5\xf7\0", 39);
+    const std::string plain = std::string("P6\n2 1\n255\n") + std::string(6, '\x80');
+    for (const std::string& file : {found, plain}) {
+        std::string error;
+        EXPECT_FALSE(decodePicture(std::vector<std::uint8_t>(file.begin(), file.end()), error)) << file.substr(0, 2);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 // A font file whose tables lie outside it is refused with what is wrong, before the library reads them; the
 // game's own font loads.
 TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
@@ -380,9 +393,13 @@ TEST(FontFileTest, TablesOutsideTheFileAreRefused) {
     std::string manyTables = good.substr(0, 12);
     manyTables[4] = '\x7f';  // 32,000 tables in a file of twelve bytes
     std::string cut = good.substr(0, good.size() / 2);
+    // A second table named "loca": the library reads the first, here the 12 bytes of the "gasp" table.
+    std::string twoLoca = good;
+    twoLoca.replace(twoLoca.find("gasp"), 4, "loca");
     for (const Case& c : {Case{manyTables, "table directory runs past the end"}, Case{cut, "runs past the end"},
                           Case{std::string("\x00\x01\x00", 3), "shorter than a font's header"},
-                          Case{"OTTO" + good.substr(4), "not a TrueType"}}) {
+                          Case{"OTTO" + good.substr(4), "not a TrueType"},
+                          Case{twoLoca, "its loca table is shorter than its glyphs need"}}) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
         Font font(file.string());
         EXPECT_FALSE(font.ok()) << c.says;
@@ -470,6 +487,47 @@ TEST(FontFileTest, AGlyphBoxThatCannotFitIsLeftOut) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << withGlyphBoxes(good, 0, 0, 1200, 1400, 0, 0);
     EXPECT_FALSE(Font(file.string()).ok());
     EXPECT_NE(Log::get().since(0).back().text.find("its ascender is not above its descender"), std::string::npos);
+    std::filesystem::remove(file);
+}
+
+/// The game's font with every group of its 32-bit character map pointing at glyph numbers from `firstGlyph` on.
+std::string withCharacterMapFrom(std::string font, std::uint32_t firstGlyph) {
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(std::uint8_t(font[at]) << 8 | std::uint8_t(font[at + 1]));
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    std::size_t cmap = 0;
+    for (std::size_t i = 0; i < u16(4); ++i)
+        if (font.substr(12 + 16 * i, 4) == "cmap") cmap = u32(12 + 16 * i + 8);
+    for (std::size_t i = 0; i < u16(cmap + 2); ++i) {
+        const std::size_t table = cmap + u32(cmap + 4 + 8 * i + 4);
+        if (u16(table) != 12) continue;
+        for (std::size_t g = 0; g < u32(table + 12); ++g)
+            for (int b = 0; b < 4; ++b)
+                font[table + 16 + 12 * g + 8 + b] = static_cast<char>((firstGlyph + g) >> (24 - 8 * b));
+    }
+    return font;
+}
+
+// A damaged character map can name glyphs the font does not have: past its count, or past 2^31, which the library
+// reads as a negative number and looks up before its tables. Such characters have no glyph: they take the font's
+// missing-glyph box and measure as it does; kerning them is nothing.
+TEST(FontFileTest, ACharacterMappedToAGlyphTheFontLacksHasNone) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(good.empty());
+    const auto file =
+        std::filesystem::temp_directory_path() / ("skycut_character_map-" + std::to_string(::getpid()) + ".ttf");
+    for (std::uint32_t first : {0x80000000u, 0xFFFF0000u, 60000u}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << withCharacterMapFrom(good, first);
+        Font font(file.string());
+        ASSERT_TRUE(font.ok());
+        const Glyph missing = font.glyph(0xFFFD);
+        EXPECT_EQ(font.glyph('A').advance, missing.advance) << first;
+        EXPECT_EQ(font.kerning('A', 'V'), 0) << first;
+        EXPECT_GT(font.lineWidth("Level 12", 24), 0) << first;
+        (void)font.atlas();
+    }
     std::filesystem::remove(file);
 }
 
