@@ -1,6 +1,7 @@
 // The memory and start-up floor for the game's figures: an SDL window with an OpenGL 3.3 core context, made
 // as the game makes its own, that only clears the screen. Whatever the game holds above this is the game's.
-// Usage: gl_floor [--offscreen] [--frames N] [--size WxH]
+// With --wait each frame waits until its picture is drawn (offscreen nothing else makes software GL draw it).
+// Usage: gl_floor [--offscreen] [--wait] [--frames N] [--size WxH]
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -10,17 +11,20 @@
 
 int main(int argc, char** argv) {
     bool offscreen = false;
+    bool wait = false;
     long frames = 600;
     int width = 1280, height = 720;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--offscreen")) {
             offscreen = true;
+        } else if (!std::strcmp(argv[i], "--wait")) {
+            wait = true;
         } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
             frames = std::atol(argv[++i]);
         } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return 2;
         } else {
-            std::fprintf(stderr, "usage: gl_floor [--offscreen] [--frames N] [--size WxH]\n");
+            std::fprintf(stderr, "usage: gl_floor [--offscreen] [--wait] [--frames N] [--size WxH]\n");
             return 2;
         }
     }
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
         glClearColor(0.4f, 0.6f, 0.9f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SDL_GL_SwapWindow(window);
+        if (wait) glFinish();
         if (f == 0) std::fprintf(stderr, "first frame\n");
     }
     SDL_GL_DeleteContext(context);

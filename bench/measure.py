@@ -4,7 +4,10 @@
 Each figure is taken over several runs and printed as its minimum and median. Python 3 standard library only.
 
   measure.py fps GAME SCENE RUNS          frames per second offscreen at 1280x720, once a fight is on
+  measure.py level-fps GAME LEVEL RUNS    the same in "GamePlay" at that level, the kite steered onto a rival
   measure.py frames GAME SCENE RUNS       frames per second offscreen at 1280x720 of the scene as it opens
+  measure.py screen GAME SCENE BUTTON RUNS  the same once the button at that path (e.g. a shop's) was pressed
+  measure.py floor-fps FLOOR [--wait] RUNS  frames per second of bench/gl_floor offscreen at 1280x720
   measure.py first-frame CMD... RUNS      milliseconds from starting CMD to the end of its first frame
   measure.py rss CMD... RUNS              peak resident memory of CMD in MiB
 """
@@ -25,37 +28,121 @@ def spread(values):
     return {"min": min(values), "median": statistics.median(values), "runs": len(values)}
 
 
-def fight_fps(game, scene):
-    """One run: the driver holds the loosen key until the fight starts, then times FIGHT_FRAMES frames."""
-    with tempfile.TemporaryDirectory() as data:
-        p = subprocess.Popen([game, "--offscreen", "--drive", "--size", "1280x720", "--scene", scene,
-                              "--data-dir", data], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, text=True, bufsize=1)
+AHEAD_METRES = 6  # the steered kite sits this far beyond a rival's body, so its string lies across the rival's
+FULL_STICK_METRES = 0.6  # metres off the aim at which the stick is pushed all the way
+DEPTH_SLACK_METRES = 1.5  # no let-out or pull-in this near the aim's depth
+STEER_FRAMES = 3  # frames between two looks at where the rivals are
+STEER_LIMIT = 2000  # frames of steering before a run gives up
 
-        def ask(cmd):
-            p.stdin.write(json.dumps(cmd) + "\n")
-            p.stdin.flush()
-            answer = json.loads(p.stdout.readline())
-            if not answer.get("ok"):
-                raise RuntimeError(f"{scene}: {cmd['cmd']}: {answer.get('error')}")
-            return answer
+
+def drive(game, scene, data):
+    p = subprocess.Popen([game, "--offscreen", "--drive", "--size", "1280x720", "--scene", scene,
+                          "--data-dir", data], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True, bufsize=1)
+
+    def ask(cmd, may_fail=False):
+        p.stdin.write(json.dumps(cmd) + "\n")
+        p.stdin.flush()
+        answer = json.loads(p.stdout.readline())
+        if not answer.get("ok") and not may_fail:
+            raise RuntimeError(f"{scene}: {cmd['cmd']}: {answer.get('error')}")
+        return answer
+
+    return p, ask
+
+
+def steer_into_fight(ask, rivals):
+    """Flies the kite, as a player would, until its string is tangled with a rival's: the aim is the point on the
+    line from the player's hands through the nearest rival's body, a little beyond the body, where the kite can
+    fly. False when no fight came of it."""
+    limits = [ask({"cmd": "get", "class": "KiteController", "field": f})["value"]
+              for f in ("minX", "maxX", "minY", "maxY")]
+    for _ in range(STEER_LIMIT // STEER_FRAMES):
+        if ask({"cmd": "get", "class": "KiteController", "field": "isInPeecha"})["value"]:
+            ask({"cmd": "axis", "h": 0, "v": 0})
+            ask({"cmd": "key", "key": "Q", "state": "up"})
+            ask({"cmd": "key", "key": "E", "state": "down"})
+            return True
+        if ask({"cmd": "get", "class": "KiteController", "field": "isKiteCut"})["value"]:
+            return False
+        kite, hands = ask({"cmd": "get", "path": "PlayerKite/Dor", "component": "LineRenderer",
+                           "field": "positions"})["value"]
+        aim = None
+        for body in rivals:
+            b = ask({"cmd": "get", "path": body, "field": "position"}, may_fail=True).get("value")
+            if not b or b[2] < hands[2] + 1:
+                continue
+            k = (b[2] + AHEAD_METRES - hands[2]) / (b[2] - hands[2])
+            at = [hands[i] + (b[i] - hands[i]) * k for i in range(3)]
+            if not (limits[0] <= at[0] <= limits[1] and limits[2] <= at[1] <= limits[3]):
+                continue
+            if aim is None or at[2] < aim[2]:
+                aim = at
+        stick = [0.0, 0.0]
+        let_out = pull_in = False
+        if aim:
+            stick = [max(-1.0, min(1.0, (aim[i] - kite[i]) / FULL_STICK_METRES)) for i in range(2)]
+            let_out = kite[2] < aim[2] - DEPTH_SLACK_METRES
+            pull_in = kite[2] > aim[2] + DEPTH_SLACK_METRES
+        ask({"cmd": "axis", "h": stick[0], "v": stick[1]})
+        ask({"cmd": "key", "key": "E", "state": "down" if let_out else "up"})
+        ask({"cmd": "key", "key": "Q", "state": "down" if pull_in else "up"})
+        ask({"cmd": "frames", "n": STEER_FRAMES})
+    return False
+
+
+def fight_fps(game, scene, level=None):
+    """One run: the driver holds the loosen key until the fight starts (or, in a level, steers the kite onto a
+    rival first), then times FIGHT_FRAMES frames."""
+    with tempfile.TemporaryDirectory() as data:
+        p, ask = drive(game, scene, data)
 
         def fighting():
             return ask({"cmd": "get", "class": "KiteController", "field": "isInPeecha"})["value"]
 
-        # Only stretches of frames that begin and end inside a fight count; when a rival is cut the loosen
-        # key stays held until the string crosses the next one.
+        def into_fight():
+            if level is None:
+                ask({"cmd": "key", "key": "E", "state": "down"})
+                ask({"cmd": "until", "class": "KiteController", "field": "isInPeecha", "equals": True,
+                     "limit": 3000})
+            else:
+                # When no rival is left to fly at (or the kite was cut), the level starts again.
+                for _ in range(5):
+                    if steer_into_fight(ask, rivals):
+                        return
+                    start_level()
+                raise RuntimeError(f"level {level}: the kite was not steered into a fight")
+
+        rivals = []
+
+        def start_level():
+            # The level's briefing is confirmed as its OK buttons would.
+            ask({"cmd": "key", "key": "E", "state": "up"})
+            ask({"cmd": "prefs-set", "key": "Level", "value": level})
+            ask({"cmd": "scene", "load": scene})
+            ask({"cmd": "frames", "n": 2})
+            if level == 1:
+                ask({"cmd": "call", "class": "LevelManagerScript", "op": "TutorialOkButton"})
+            ask({"cmd": "call", "class": "LevelManagerScript", "op": "objectiveOkButton"})
+            ask({"cmd": "frames", "n": 2})
+            root = "Levels/Level%02d" % level
+            tree = ask({"cmd": "tree", "path": root})["tree"]
+            rivals[:] = [f"{root}/{r['name']}/Body" for r in tree[0]["children"]
+                         if "KiteAiScript" in r["components"]]
+
+        if level is not None:
+            start_level()
+        # Only stretches of frames that begin and end inside a fight count; when a rival is cut the kite goes
+        # on to the next one.
         seconds, counted = 0.0, 0
         try:
-            ask({"cmd": "key", "key": "E", "state": "down"})
-            ask({"cmd": "until", "class": "KiteController", "field": "isInPeecha", "equals": True, "limit": 3000})
+            into_fight()
             ask({"cmd": "frames", "n": WARM_FRAMES})
             for _ in range(100):
                 if counted >= FIGHT_FRAMES:
                     break
                 if not fighting():
-                    ask({"cmd": "until", "class": "KiteController", "field": "isInPeecha", "equals": True,
-                         "limit": 3000})
+                    into_fight()
                 start = time.perf_counter()
                 ask({"cmd": "frames", "n": STRETCH_FRAMES})
                 took = time.perf_counter() - start
@@ -71,20 +158,15 @@ def fight_fps(game, scene):
         return counted / seconds
 
 
-def plain_fps(game, scene):
-    """One run: FIGHT_FRAMES frames of the scene as it opens, nothing pressed."""
+def plain_fps(game, scene, button=None):
+    """One run: FIGHT_FRAMES frames of the scene as it opens, or once the button at that path was pressed."""
     with tempfile.TemporaryDirectory() as data:
-        p = subprocess.Popen([game, "--offscreen", "--drive", "--size", "1280x720", "--scene", scene,
-                              "--data-dir", data], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, text=True, bufsize=1)
-
-        def ask(cmd):
-            p.stdin.write(json.dumps(cmd) + "\n")
-            p.stdin.flush()
-            return json.loads(p.stdout.readline())
-
+        p, ask = drive(game, scene, data)
         try:
             ask({"cmd": "frames", "n": WARM_FRAMES})
+            if button:
+                ask({"cmd": "press", "path": button})
+                ask({"cmd": "frames", "n": WARM_FRAMES})  # the screen's opening animation
             start = time.perf_counter()
             ask({"cmd": "frames", "n": FIGHT_FRAMES})
             seconds = time.perf_counter() - start
@@ -93,6 +175,16 @@ def plain_fps(game, scene):
             p.stdin.close()
             p.wait(timeout=60)
         return FIGHT_FRAMES / seconds
+
+
+def floor_fps(floor, *options):
+    """One run: the floor's frames per second over a short and a long run, so that start-up drops out."""
+    def seconds(frames):
+        start = time.perf_counter()
+        subprocess.run([floor, "--offscreen", "--frames", str(frames), *options], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return time.perf_counter() - start
+    return (3000 - 300) / (seconds(3000) - seconds(300))
 
 
 def first_frame_ms(cmd):
@@ -127,8 +219,14 @@ def main(argv):
     what, args, runs = argv[1], argv[2:-1], int(argv[-1])
     if what == "fps":
         values = [fight_fps(args[0], args[1]) for _ in range(runs)]
+    elif what == "level-fps":
+        values = [fight_fps(args[0], "GamePlay", int(args[1])) for _ in range(runs)]
     elif what == "frames":
         values = [plain_fps(args[0], args[1]) for _ in range(runs)]
+    elif what == "screen":
+        values = [plain_fps(args[0], args[1], args[2]) for _ in range(runs)]
+    elif what == "floor-fps":
+        values = [floor_fps(*args) for _ in range(runs)]
     elif what == "first-frame":
         first_frame_ms(args)  # warm the file cache
         values = [first_frame_ms(args) for _ in range(runs)]

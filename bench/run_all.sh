@@ -55,17 +55,32 @@ print(json.dumps({"min": min(v), "median": statistics.median(v)}))
 PY
 }
 
+# Every shipped scene: the splash the game opens first, then the others.
 scenes=()
-for s in combat_sandbox GamePlay MainMenu; do [ -f "assets/scenes/$s.json" ] && scenes+=("$s"); done
+for s in Splash combat_sandbox GamePlay MainMenu; do [ -f "assets/scenes/$s.json" ] && scenes+=("$s"); done
 
 # ---- frame rate during a fight ----
 part fps && row "fps offscreen 1280x720, fight: combat_sandbox" fps ">= 120 (min)" \
     "$(measure fps "$game" combat_sandbox "$runs")"
-# The shipped scenes as they open (a level's fight needs a player to fly into it).
+# A level's fight: the driver steers the kite onto a rival, at the first level and the busiest one.
+part fps && [ -f assets/scenes/GamePlay.json ] && for level in 1 30; do
+    row "fps offscreen 1280x720, fight: GamePlay level $level" fps ">= 120 (min)" \
+        "$(measure level-fps "$game" "$level" "$runs")"
+done
+# The shipped scenes as they open, and each screen of the menu.
 part fps && for s in "${scenes[@]}"; do
     [ "$s" = combat_sandbox ] && continue
     row "fps offscreen 1280x720, as it opens: $s" fps ">= 120 (min)" "$(measure frames "$game" "$s" "$runs")"
 done
+part fps && [ -f assets/scenes/MainMenu.json ] && for b in KitesButton ReelsButton PlayButton; do
+    row "fps offscreen 1280x720, MainMenu after $b" fps ">= 120 (min)" \
+        "$(measure screen "$game" MainMenu "Canvas/MainMenuPanel/$b" "$runs")"
+done
+# The floor: a window that only clears, once waiting for each picture to be drawn, once not (software GL then
+# draws nothing at all, so that figure only says what the calls cost).
+part fps && row "fps offscreen 1280x720: floor, each frame drawn" fps "-" \
+    "$(measure floor-fps "$floor" --wait "$runs")"
+part fps && row "fps offscreen 1280x720: floor, never waiting" fps "-" "$(measure floor-fps "$floor" "$runs")"
 
 # ---- start-up to the first frame ----
 have_x=""
@@ -113,6 +128,11 @@ done
 part logic && for c in p50_us p99_us p999_us max_us over_2ms; do
     row "pref write, 100,000 on the main thread: $c" "${c##*_}" "max <= 2000 us, over_2ms = 0" \
         "$(bench_json prefs_bench '^BM_WriteInt/' "$c")"
+done
+# The same spread for a step of pure arithmetic as long as a write: what the machine itself adds to any step.
+part logic && for c in p50_us p99_us p999_us max_us over_2ms; do
+    row "control step (arithmetic only), 100,000: $c" "${c##*_}" "-" \
+        "$(bench_json prefs_bench '^BM_ControlComputeStep/' "$c")"
 done
 part logic && for n in 1000 10000 100000; do
     row "frame of $n turning transforms" us "10000: <= 300, linear" \

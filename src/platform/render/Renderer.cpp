@@ -313,10 +313,13 @@ struct Renderer::Impl {
         return &g;
     }
 
+    /// Frees the GL copies of meshes that are gone, before anything new is uploaded: when a scene replaces
+    /// another, the old city's buffers make room for the new one's instead of standing beside them. Copies not
+    /// drawn for a while go too, looked for every so often.
     void dropIdleMeshes() {
-        if (frame % 120 != 0) return;
+        const bool lookForIdle = frame % 120 == 0;
         for (auto it = meshes.begin(); it != meshes.end();) {
-            if (it->second.source.expired() || frame - it->second.lastUsed >= 600) {
+            if (it->second.source.expired() || (lookForIdle && frame - it->second.lastUsed >= 600)) {
                 freeMesh(it->second);
                 it = meshes.erase(it);
             } else {
@@ -695,13 +698,14 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
         Passes p{r, stats_, Passes::view(r, engine, *display, sky, *camera)};
         r.drawnFbo = p.f.ownFrame ? r.frameFbo : 0;
         glBindFramebuffer(GL_FRAMEBUFFER, r.drawnFbo);
+        r.dropIdleMeshes();
         p.gather(engine);
         p.useMeshShader();
         p.opaque();
         p.blended();
         p.lines(engine);
         glBindVertexArray(0);
-        r.dropIdleMeshes();
+        stats_.meshesHeld = static_cast<int>(r.meshes.size());
         gl::check("drawing the 3D scene");
     } else {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

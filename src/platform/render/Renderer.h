@@ -29,6 +29,7 @@ public:
     struct Stats {
         int drawCalls = 0;
         int triangles = 0;
+        int meshesHeld = 0;  ///< meshes with a GL copy after the pass
     };
     const Stats& stats() const { return stats_; }
 

@@ -107,9 +107,11 @@ void Painter::roundedRect(const Rect& r, float radius, glm::vec4 top, glm::vec4 
         quad(white(), a, b, {0, 0}, {1, 1}, colourAt(b.y), colourAt(a.y), {a.x - c.x, a.y - c.y, half.x, half.y},
              {b.x - c.x, b.y - c.y, half.x, half.y}, inside ? glm::vec4(0) : glm::vec4(2, radius, softness, 0));
     };
-    // Past the corners' radius and half the softness inside the edge every pixel is fully covered: that middle
-    // is drawn as a plain fill, and only the rim around it works out the rounded shape per pixel.
-    const Rect middle = r.inflated(-std::max(radius, softness * 0.5f));
+    // A rectangle set in from every edge by where a corner's arc crosses its diagonal, and half the softness
+    // more, is fully covered (for a circle, the square inside it): that middle is drawn as a plain fill, and only
+    // the rim around it works out the rounded shape per pixel.
+    constexpr float kArcAtDiagonal = 1 - 0.70710678f;
+    const Rect middle = r.inflated(-(radius * kArcAtDiagonal + softness * 0.5f));
     if (middle.width < kMinPlainMiddle || middle.height < kMinPlainMiddle) {
         piece(q.min(), q.max(), false);
         return;

@@ -99,6 +99,26 @@ TEST_P(RendererTest, StillSceneryHidesWhatMovesBehindItAndFollowsTheCamera) {
     EXPECT_EQ(at(b, {0, 0.5f, 10}), glm::u8vec4(255, 255, 0, 255));
 }
 
+// When a scene's own mesh goes (a scene replacing another), its GL copy goes before the next frame uploads
+// anything, so the two never stand side by side.
+TEST_P(RendererTest, AMeshThatIsGoneLetsItsGlCopyGoBeforeTheNextIsUploaded) {
+    auto own = [](const char* name) {
+        auto m = std::make_shared<Mesh>(*MeshLibrary::find("Box"));  // a copy: a mesh of its own
+        m->name = name;
+        return m;
+    };
+    MeshRenderer& old = box("Old city", {0, 0, 10}, {2, 2, 2}, {0, 0, 1, 1}, true);
+    old.mesh = own("old");
+    frame();
+    const int held = engine_->service<Renderer>().stats().meshesHeld;
+    EXPECT_GE(held, 1);
+    engine_->destroyImmediate(old.sceneObject());
+    box("New city", {0, 0, 10}, {2, 2, 2}, {0, 1, 0, 1}, true).mesh = own("new");
+    const Bitmap b = frame();
+    EXPECT_EQ(engine_->service<Renderer>().stats().meshesHeld, held);
+    EXPECT_EQ(at(b, {0, 0, 9}), glm::u8vec4(0, 255, 0, 255)) << "the new one is drawn";
+}
+
 TEST_P(RendererTest, SkyGoesFromItsHorizonColourUpAndLinesStayVisibleFarAway) {
     Sky& s = engine_->createObject("Sky").addComponent<Sky>();
     s.topColor = {0, 0, 1, 1};
