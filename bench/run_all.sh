@@ -129,6 +129,11 @@ part logic && for c in p50_us p99_us p999_us max_us over_2ms; do
     row "pref write, 100,000 on the main thread: $c" "${c##*_}" "max <= 2000 us, over_2ms = 0" \
         "$(bench_json prefs_bench '^BM_WriteInt/' "$c")"
 done
+# The same spread for a step of pure arithmetic as long as a write: what the machine itself adds to any step.
+part logic && for c in p50_us p99_us p999_us max_us over_2ms; do
+    row "control step (arithmetic only), 100,000: $c" "${c##*_}" "-" \
+        "$(bench_json prefs_bench '^BM_ControlComputeStep/' "$c")"
+done
 part logic && for n in 1000 10000 100000; do
     row "frame of $n turning transforms" us "10000: <= 300, linear" \
         "$(bench_json engine_bench "^BM_FrameTurningTransforms/$n\$" time)"
