@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "platform/data/AssetPath.h"
@@ -85,6 +86,107 @@ std::string checkTables(const std::vector<std::uint8_t>& f) {
         return "its hmtx table is shorter than its metrics need";
     return {};
 }
+
+/// Composite glyphs made of composite glyphs, at most, and the parts one glyph may come to in all (an accented
+/// letter has two or three); stb follows parts without a limit.
+constexpr int kMaxGlyphNesting = 8;
+constexpr std::size_t kMaxGlyphParts = 256;
+
+/// stb reads a glyph's outline without checking it against the glyph's bytes: the points, their flags and
+/// coordinates, and the parts of a composite glyph must lie inside it. It also reads one point past the last when
+/// the last contour starts off the curve, stops on a composite part placed by matching points, and follows parts
+/// that contain themselves for ever. Each glyph is checked once, with the nesting and part count it comes to.
+class OutlineCheck {
+public:
+    explicit OutlineCheck(const stbtt_fontinfo& info) : info_(info) {}
+
+    /// Empty when the glyph's outline is sound; otherwise what is wrong.
+    std::string operator()(int index) { return check(index).wrong; }
+
+private:
+    struct Result {
+        std::string wrong;
+        int nesting = 0;
+        std::size_t parts = 0;
+    };
+
+    std::size_t u16(std::size_t at) const { return static_cast<std::size_t>(info_.data[at] << 8 | info_.data[at + 1]); }
+    std::size_t u32(std::size_t at) const { return u16(at) << 16 | u16(at + 2); }
+
+    Result check(int index) {
+        if (index < 0 || index >= info_.numGlyphs) return {};  // stb draws nothing for it
+        if (auto it = done_.find(index); it != done_.end()) return it->second;
+        if (!open_.insert(index).second) return {"its parts contain themselves"};
+        Result r = read(index);
+        open_.erase(index);
+        return done_[index] = r;
+    }
+
+    Result read(int index) {
+        const auto i = static_cast<std::size_t>(index);
+        const auto loca = static_cast<std::size_t>(info_.loca);
+        const std::size_t start = info_.indexToLocFormat == 0 ? 2 * u16(loca + 2 * i) : u32(loca + 4 * i);
+        const std::size_t end = info_.indexToLocFormat == 0 ? 2 * u16(loca + 2 * i + 2) : u32(loca + 4 * i + 4);
+        if (end <= start) return {};  // no outline (the tables were checked when the font was opened)
+        const std::size_t g = static_cast<std::size_t>(info_.glyf) + start, length = end - start;
+        auto at16 = [&](std::size_t at) { return u16(g + at); };
+        const auto contours = static_cast<std::int16_t>(at16(0));
+        if (contours > 0) return points(g, length, static_cast<std::size_t>(contours));
+        if (contours == 0) return {};
+        Result r;
+        std::size_t at = 10;
+        for (bool more = true; more;) {
+            if (at + 4 > length) return {"its parts run past its bytes"};
+            const std::size_t flags = at16(at), part = at16(at + 2);
+            if (!(flags & 2)) return {"a part is placed by matching points"};
+            at += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 64) ? 4 : (flags & 128) ? 8 : 0);
+            if (at > length) return {"its parts run past its bytes"};
+            const Result p = check(static_cast<int>(part));
+            if (!p.wrong.empty()) return {"its part, glyph " + std::to_string(part) + ": " + p.wrong};
+            r.nesting = std::max(r.nesting, p.nesting + 1);
+            r.parts += 1 + p.parts;
+            if (r.nesting > kMaxGlyphNesting) return {"its parts nest deeper than " + std::to_string(kMaxGlyphNesting)};
+            if (r.parts > kMaxGlyphParts)
+                return {"it is made of more than " + std::to_string(kMaxGlyphParts) + " parts"};
+            more = flags & 32;
+        }
+        return r;
+    }
+
+    /// A simple glyph: its contours' last points, instructions, flags and coordinates.
+    Result points(std::size_t g, std::size_t length, std::size_t contours) const {
+        const std::uint8_t* d = info_.data + g;
+        auto at16 = [&](std::size_t at) { return u16(g + at); };
+        if (12 + 2 * contours > length) return {"its contours run past its bytes"};
+        for (std::size_t c = 1; c < contours; ++c)
+            if (at16(10 + 2 * c) <= at16(8 + 2 * c)) return {"its contours are out of order"};
+        const std::size_t count = at16(8 + 2 * contours) + 1;
+        const std::size_t lastStart = contours > 1 ? at16(6 + 2 * contours) + 1 : 0;
+        std::size_t at = 12 + 2 * contours + at16(10 + 2 * contours);  // past the instructions
+        std::size_t flagged = 0, coordinates = 0;
+        bool lastStartsOff = false;
+        while (flagged < count) {
+            if (at >= length) return {"its points run past its bytes"};
+            const std::uint8_t flag = d[at++];
+            std::size_t times = 1;
+            if (flag & 8) {
+                if (at >= length) return {"its points run past its bytes"};
+                times += d[at++];
+            }
+            for (std::size_t k = 0; k < times && flagged < count; ++k, ++flagged) {
+                if (flagged == lastStart) lastStartsOff = !(flag & 1);
+                coordinates += ((flag & 2) ? 1 : (flag & 16) ? 0 : 2) + ((flag & 4) ? 1 : (flag & 32) ? 0 : 2);
+            }
+        }
+        if (at + coordinates > length) return {"its points run past its bytes"};
+        if (lastStartsOff && lastStart + 1 == count) return {"its last contour is one point off the curve"};
+        return {};
+    }
+
+    const stbtt_fontinfo& info_;
+    std::map<int, Result> done_;
+    std::set<int> open_;
+};
 
 }  // namespace
 
@@ -190,6 +292,11 @@ bool Font::drawable(int index) const {
     if (x1 < x0 || y1 < y0 || w > kMaxGlyphSide || h > kMaxGlyphSide) {
         logError("Font " + file_ + ": glyph " + std::to_string(index) + " has a box of " + box() +
                  " units, not a glyph that fits the atlas; it is left out");
+        return false;
+    }
+    if (const std::string wrong = OutlineCheck(impl_->info)(index); !wrong.empty()) {
+        logError("Font " + file_ + ": glyph " + std::to_string(index) + "'s outline cannot be read (" + wrong +
+                 "); it is left out");
         return false;
     }
     // Every pixel of the field measures its distance to every piece of the outline.

@@ -531,6 +531,69 @@ TEST(FontFileTest, ACharacterMappedToAGlyphTheFontLacksHasNone) {
     std::filesystem::remove(file);
 }
 
+/// The game's font with every glyph whose last point lies off the curve given a last contour of that point alone,
+/// and how many glyphs that was.
+std::pair<std::string, int> withLoneLastPointOffTheCurve(std::string font) {
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(std::uint8_t(font[at]) << 8 | std::uint8_t(font[at + 1]));
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    std::map<std::string, std::size_t> table;
+    for (std::size_t i = 0; i < u16(4); ++i) table[font.substr(12 + 16 * i, 4)] = u32(12 + 16 * i + 8);
+    const bool shortLoca = u16(table["head"] + 50) == 0;
+    auto glyphAt = [&](std::size_t g) {
+        return table["glyf"] + (shortLoca ? 2 * u16(table["loca"] + 2 * g) : u32(table["loca"] + 4 * g));
+    };
+    int changed = 0;
+    for (std::size_t g = 0; g < u16(table["maxp"] + 4); ++g) {
+        const std::size_t at = glyphAt(g);
+        const std::size_t contours = u16(at);
+        if (glyphAt(g + 1) == at || contours < 2 || contours > 0x7fff) continue;
+        const std::size_t points = u16(at + 8 + 2 * contours) + 1;
+        std::size_t f = at + 12 + 2 * contours + u16(at + 10 + 2 * contours), seen = 0;
+        std::uint8_t flag = 0;
+        while (seen < points) {
+            flag = static_cast<std::uint8_t>(font[f++]);
+            seen += 1 + ((flag & 8) ? static_cast<std::uint8_t>(font[f++]) : 0);
+        }
+        if (flag & 1) continue;  // the last point is on the curve
+        const std::size_t loneFrom = points - 2;
+        font[at + 6 + 2 * contours] = static_cast<char>(loneFrom >> 8);
+        font[at + 7 + 2 * contours] = static_cast<char>(loneFrom & 0xff);
+        ++changed;
+    }
+    return {font, changed};
+}
+
+// An outline whose last contour is a single point off the curve makes the library read one point past the outline
+// it made; such a glyph is left out, and the rest of the line is laid out and drawn.
+TEST(FontFileTest, AnOutlineTheLibraryWouldReadPastIsLeftOut) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(good.empty());
+    const auto [damaged, changed] = withLoneLastPointOffTheCurve(good);
+    ASSERT_GT(changed, 0);
+    const auto file =
+        std::filesystem::temp_directory_path() / ("skycut_lone_point-" + std::to_string(::getpid()) + ".ttf");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+    Log::get().clear();
+    Font font(file.string());
+    ASSERT_TRUE(font.ok());
+    const std::string text = "Level 12: good kites, 8 rivals @ 90% & Q";
+    EXPECT_GT(font.lineWidth(text, 24), 0);
+    int leftOut = 0;
+    for (std::uint32_t cp : decodeUtf8(text)) leftOut += cp != ' ' && !font.glyph(cp).visible;
+    EXPECT_GT(leftOut, 0);
+    EXPECT_TRUE(font.glyph('L').visible);  // straight lines only: no point off the curve
+    (void)font.atlas();
+    bool said = false;
+    for (const LogLine& line : Log::get().since(0))
+        said |=
+            line.text.find("outline cannot be read (its last contour is one point off the curve)") != std::string::npos;
+    EXPECT_TRUE(said);
+    std::filesystem::remove(file);
+}
+
 // Laying text out takes metrics and atlas places only; the distance fields are baked when the atlas is asked
 // for, and glyphs baked together on several threads land exactly where glyphs baked one at a time do.
 TEST(FontAtlasTest, GlyphsAreBakedWhenTheAtlasIsDrawnAndTogetherAsOneByOne) {
