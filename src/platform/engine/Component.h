@@ -37,9 +37,9 @@ public:
     ~Component() override;
 
     SceneObject& sceneObject() const { return *owner_; }
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
     Engine& engine() const;
-    const Time& time() const;
+    const Time& time() const { return *time_; }
     Random& random() const;
 
     bool enabled() const { return enabled_; }
@@ -77,6 +77,10 @@ private:
     friend class SceneObject;
     friend struct HookProbe;
     SceneObject* owner_ = nullptr;
+    // The owner's transform and its engine's clock, kept at hand: the update hooks of thousands of components
+    // read them every frame.
+    Transform* transform_ = nullptr;
+    const Time* time_ = nullptr;
     const ComponentType* type_ = nullptr;
     std::uint64_t seq_ = 0;
     bool enabled_ = true;

@@ -77,6 +77,8 @@ bool SceneObject::survivesSceneLoads() const {
 Component& SceneObject::attach(std::unique_ptr<Component> c, const ComponentType& type) {
     Component& ref = *c;
     ref.owner_ = this;
+    ref.transform_ = &transform_;
+    ref.time_ = &engine_->time();
     ref.type_ = &type;
     components_.push_back(std::move(c));
     engine_->componentAdded(ref);
@@ -85,14 +87,8 @@ Component& SceneObject::attach(std::unique_ptr<Component> c, const ComponentType
 
 Component::~Component() = default;
 
-Transform& Component::transform() const {
-    return owner_->transform();
-}
 Engine& Component::engine() const {
     return owner_->engine();
-}
-const Time& Component::time() const {
-    return owner_->engine().time();
 }
 Random& Component::random() const {
     return owner_->engine().random();
