@@ -4,25 +4,13 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/engine/Log.h"
+
 namespace sky::drive {
 
 using nlohmann::json;
 
-namespace {
-std::string nulShown(const std::string& what) {
-    std::string out;
-    out.reserve(what.size());
-    for (char ch : what) {
-        if (ch == '\0')
-            out += "\\0";
-        else
-            out += ch;
-    }
-    return out;
-}
-}  // namespace
-
-DriveError::DriveError(const std::string& what) : std::runtime_error(nulShown(what)) {}
+DriveError::DriveError(const std::string& what) : std::runtime_error(withNulShown(what)) {}
 
 std::string describeValue(const json& v) {
     switch (v.type()) {

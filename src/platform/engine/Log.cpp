@@ -74,4 +74,16 @@ void Log::setEcho(bool echo) {
     echo_ = echo;
 }
 
+std::string withNulShown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        if (ch == '\0')
+            out += "\\0";
+        else
+            out += ch;
+    }
+    return out;
+}
+
 }  // namespace sky

@@ -52,6 +52,10 @@ private:
     bool echo_ = true;
 };
 
+/// A message with each NUL byte written out as \0. Error messages are read back as C strings (`what()`), which
+/// a NUL byte carried by a command or a data file (a name, a key) would otherwise cut short.
+std::string withNulShown(std::string_view text);
+
 inline void logInfo(std::string_view text) {
     Log::get().info(text);
 }
