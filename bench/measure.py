@@ -68,8 +68,10 @@ def steer_into_fight(ask, rivals):
         kite, hands = ask({"cmd": "get", "path": "PlayerKite/Dor", "component": "LineRenderer",
                            "field": "positions"})["value"]
         aim = None
+        left = 0
         for body in rivals:
             b = ask({"cmd": "get", "path": body, "field": "position"}, may_fail=True).get("value")
+            left += b is not None
             if not b or b[2] < hands[2] + 1:
                 continue
             k = (b[2] + AHEAD_METRES - hands[2]) / (b[2] - hands[2])
@@ -78,6 +80,8 @@ def steer_into_fight(ask, rivals):
                 continue
             if aim is None or at[2] < aim[2]:
                 aim = at
+        if not left:
+            return False  # every rival is cut: the level is won
         stick = [0.0, 0.0]
         let_out = pull_in = False
         if aim:
