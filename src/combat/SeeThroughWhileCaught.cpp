@@ -13,9 +13,13 @@ void SeeThroughWhileCaught::describe(Describe<SeeThroughWhileCaught>& d) {
     d.field("alpha", &SeeThroughWhileCaught::alpha);
 }
 
+void SeeThroughWhileCaught::firstRun() {
+    rival_ = getComponentInParent<KiteAiScript>();
+}
+
 void SeeThroughWhileCaught::update() {
     if (faded_) return;
-    const KiteAiScript* rival = getComponentInParent<KiteAiScript>();
+    const KiteAiScript* rival = rival_.get();
     if (!rival || !rival->isinPeecha) return;
     faded_ = true;
     MeshRenderer* body = getComponent<MeshRenderer>();
