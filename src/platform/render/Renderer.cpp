@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <unordered_map>
@@ -47,7 +48,7 @@ struct GpuMesh {
 
 struct MeshUniforms {
     GLint model, normalMatrix, viewProj, color, texture, useTexture, lit, fog, twoSided, emission, cameraPos,
-        lightColor, ambientSky, ambientGround, fogDensity, keptDepth, useKeptDepth;
+        lightColor, ambientSky, ambientGround, fogDensity, keptDepth, useKeptDepth, keptOffset;
 };
 
 struct SkyUniforms {
@@ -115,7 +116,7 @@ struct Renderer::Impl {
     bool ready = false;
     bool failed = false;
     Shader mesh, skyShader, restore;
-    GLint restoreColor = -1, restoreDepth = -1;
+    GLint restoreColor = -1, restoreDepth = -1, restoreOffset = -1;
     /// The kept picture of the still scenery and the sky behind it.
     bool keepSupported = false;
     GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
@@ -126,6 +127,9 @@ struct Renderer::Impl {
     bool ownFrameWorks = true;  ///< false once the driver refused to copy between the two
     GLuint drawnFbo = 0;        ///< the framebuffer of the last frame (0: the window's)
     int keptW = 0, keptH = 0;
+    /// The kept picture reaches this many pixels beyond each edge of the screen, so that a shaken frame,
+    /// nudged a few pixels over, still finds scenery at its edges.
+    int keptMargin = 0;
     std::uint64_t keptKey = 0;
     bool keptValid = false;
     bool blitWorks = true;  ///< false once the driver refused to copy the kept depth to the screen
@@ -161,7 +165,7 @@ struct Renderer::Impl {
         freeTarget(keptFbo, keptColor, keptDepth);
         freeTarget(frameFbo, frameColor, frameDepth);
         drawnFbo = 0;
-        keptW = keptH = 0;
+        keptW = keptH = keptMargin = 0;
         keptValid = false;
     }
 
@@ -187,19 +191,20 @@ struct Renderer::Impl {
         return complete && gl::check("making a framebuffer");
     }
 
-    /// Makes the kept picture's framebuffer (and, when ownFrame, the frame's) the size of the screen; false when
-    /// the driver refuses to keep a picture.
-    bool sizeKept(int w, int h, bool ownFrame) {
-        if (!keptFbo || keptW != w || keptH != h) {
+    /// Makes the kept picture's framebuffer the size of the screen and its margin on every side (and, when
+    /// ownFrame, the frame's the size of the screen); false when the driver refuses to keep a picture.
+    bool sizeKept(int w, int h, int margin, bool ownFrame) {
+        if (!keptFbo || keptW != w + 2 * margin || keptH != h + 2 * margin) {
             freeKept();
-            if (!makeTarget(w, h, keptFbo, keptColor, keptDepth)) {
+            if (!makeTarget(w + 2 * margin, h + 2 * margin, keptFbo, keptColor, keptDepth)) {
                 logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
                 freeKept();
                 keepSupported = false;
                 return false;
             }
-            keptW = w;
-            keptH = h;
+            keptW = w + 2 * margin;
+            keptH = h + 2 * margin;
+            keptMargin = margin;
         }
         if (ownFrame && ownFrameWorks && !frameFbo && !makeTarget(w, h, frameFbo, frameColor, frameDepth)) {
             freeTarget(frameFbo, frameColor, frameDepth);
@@ -243,7 +248,7 @@ struct Renderer::Impl {
               mesh.uniform("uLit"),        mesh.uniform("uFog"),           mesh.uniform("uTwoSided"),
               mesh.uniform("uEmission"),   mesh.uniform("uCameraPos"),     mesh.uniform("uLightColor"),
               mesh.uniform("uAmbientSky"), mesh.uniform("uAmbientGround"), mesh.uniform("uFogDensity"),
-              mesh.uniform("uKeptDepth"),  mesh.uniform("uUseKeptDepth")};
+              mesh.uniform("uKeptDepth"),  mesh.uniform("uUseKeptDepth"),  mesh.uniform("uKeptOffset")};
         su = {skyShader.uniform("uInvViewProj"), skyShader.uniform("uCloudColor"),  skyShader.uniform("uCloudCover"),
               skyShader.uniform("uCloudScale"),  skyShader.uniform("uCloudOffset"), skyShader.uniform("uSunCos")};
         meshCommon = commonOf(mesh);
@@ -256,6 +261,7 @@ struct Renderer::Impl {
         if (keepSupported) {
             restoreColor = restore.uniform("uKeptColor");
             restoreDepth = restore.uniform("uKeptDepth");
+            restoreOffset = restore.uniform("uKeptOffset");
         }
 
         const float corners[] = {-1, -1, 3, -1, -1, 3};  // one triangle over the whole screen
@@ -341,6 +347,9 @@ struct FrameView {
     const Camera* camera;
     TextureCache* textures;
     glm::mat4 view, proj, viewProj;
+    glm::ivec2 shake;    ///< pixels the picture is nudged by this frame (the camera's shake)
+    glm::mat4 keptProj;  ///< the projection of the kept picture: unshaken, widened by its margin
+    glm::mat4 keptViewProj;
     glm::vec3 camPos, camFwd, sunDir, lightColor;
     double skyTime;  ///< the clouds' clock
     bool keep;       ///< the still scenery comes from the kept picture
@@ -366,13 +375,22 @@ struct Renderer::Passes {
         f.textures = engine.findService<TextureCache>();
         const float aspect = static_cast<float>(display.width) / static_cast<float>(std::max(display.height, 1));
         f.view = camera.viewMatrix();
-        f.proj = camera.projectionMatrix(aspect);
+        const glm::mat4 proj = camera.projectionMatrix(aspect);
+        // A shake moves the picture by whole pixels, so that the kept picture lines up with it exactly.
+        const float w = static_cast<float>(std::max(display.width, 1)),
+                    h = static_cast<float>(std::max(display.height, 1));
+        const int margin = static_cast<int>(std::ceil(Camera::kMostShake * h));
+        const glm::vec2 shake = glm::clamp(camera.shake, -Camera::kMostShake, Camera::kMostShake) * h;
+        f.shake = glm::clamp(glm::ivec2(glm::round(shake)), -margin, margin);
+        f.proj = glm::translate(glm::mat4(1), {2.0f * f.shake.x / w, 2.0f * f.shake.y / h, 0}) * proj;
         f.viewProj = f.proj * f.view;
         f.camPos = camera.transform().position();
         f.camFwd = camera.transform().forward();
         f.sunDir = light ? -light->direction() : glm::normalize(glm::vec3(-0.4f, 0.6f, 0.7f));
         f.lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.9f);
-        f.keep = r.keepSupported && r.sizeKept(display.width, display.height, display.offscreen);
+        f.keep = r.keepSupported && r.sizeKept(display.width, display.height, margin, display.offscreen);
+        f.keptProj = glm::scale(glm::mat4(1), {w / (w + 2.0f * r.keptMargin), h / (h + 2.0f * r.keptMargin), 1}) * proj;
+        f.keptViewProj = f.keptProj * f.view;
         f.ownFrame = f.keep && display.offscreen && r.ownFrameWorks && r.frameFbo;
         // Clouds drift; a kept sky is redrawn twice a second, which the eye does not notice.
         f.drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
@@ -402,7 +420,9 @@ struct Renderer::Passes {
             if (!g) continue;
             const glm::mat4 model = mr->transform().localToWorld();
             const float dist = glm::dot(glm::vec3(model[3]) - f.camPos, f.camFwd);
-            const glm::mat4 mvp = f.viewProj * model;
+            // Kept scenery is looked for over the kept picture's wider view.
+            const bool kept = f.keep && mr->staticScenery;
+            const glm::mat4 mvp = (kept ? f.keptViewProj : f.viewProj) * model;
             for (std::size_t s = 0; s < mesh->submeshCount(); ++s) {
                 const Mesh::Submesh sm = mesh->submesh(s);
                 if (sm.indexCount == 0) continue;
@@ -464,15 +484,16 @@ struct Renderer::Passes {
         stats.triangles += static_cast<int>(it.submesh.indexCount / 3);
     }
 
-    /// The sky on the far plane, behind everything drawn so far; leaves the mesh shader in use.
-    void sky() {
+    /// The sky on the far plane, behind everything drawn so far, through that projection; leaves the mesh shader
+    /// in use.
+    void sky(const glm::mat4& proj) {
         const Sky& sky = *f.sky;
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
         r.skyShader.use();
         setCommon(r.skyCommon);
         glUniformMatrix4fv(r.su.invViewProj, 1, GL_FALSE,
-                           glm::value_ptr(glm::inverse(f.proj * glm::mat4(glm::mat3(f.view)))));
+                           glm::value_ptr(glm::inverse(proj * glm::mat4(glm::mat3(f.view)))));
         glUniform3fv(r.su.cloudColor, 1, glm::value_ptr(glm::vec3(sky.cloudColor)));
         glUniform1f(r.su.cloudCover, std::clamp(sky.cloudCover, 0.0f, 1.0f));
         glUniform1f(r.su.cloudScale, sky.cloudScale);
@@ -490,9 +511,9 @@ struct Renderer::Passes {
     std::uint64_t keptKey() const {
         const Sky& sky = *f.sky;
         KeyHash k;
-        k.add(f.viewProj);
-        k.add(f.display->width);
-        k.add(f.display->height);
+        k.add(f.keptViewProj);
+        k.add(r.keptW);
+        k.add(r.keptH);
         for (const glm::vec4* c : {&sky.topColor, &sky.horizonColor, &sky.groundColor, &sky.sunColor, &sky.cloudColor,
                                    &sky.ambientSkyColor, &sky.ambientGroundColor})
             k.add(*c);
@@ -522,12 +543,16 @@ struct Renderer::Passes {
         const std::uint64_t key = keptKey();
         if (r.keptValid && key == r.keptKey) return;
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
+        glViewport(0, 0, r.keptW, r.keptH);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
         std::sort(r.still.begin(), r.still.end(),
                   [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
         for (const DrawItem& it : r.still) draw(it);
-        sky();
+        sky(f.keptProj);
+        glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glBindFramebuffer(GL_FRAMEBUFFER, r.drawnFbo);
+        glViewport(0, 0, f.display->width, f.display->height);
         r.keptKey = key;
         r.keptValid = gl::check("drawing the still scenery");
     }
@@ -537,11 +562,14 @@ struct Renderer::Passes {
     /// then test against the kept depth in their shader, as copying depth there costs software GL a conversion
     /// of every pixel) where the driver allows it; else a full-screen pass.
     void restoreKept() {
+        // The screen's pixel (x, y) shows the kept picture's (x, y) + from: past the margin, less the shake.
+        const glm::ivec2 from = glm::ivec2(r.keptMargin) - f.shake;
+        const int w = f.display->width, h = f.display->height;
         if (f.ownFrame) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.frameFbo);
-            glBlitFramebuffer(0, 0, r.keptW, r.keptH, 0, 0, r.keptW, r.keptH, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
-                              GL_NEAREST);
+            glBlitFramebuffer(from.x, from.y, from.x + w, from.y + h, 0, 0, w, h,
+                              GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
             r.ownFrameWorks = glGetError() == GL_NO_ERROR;
             glBindFramebuffer(GL_FRAMEBUFFER, r.frameFbo);
             if (r.ownFrameWorks) {
@@ -553,7 +581,7 @@ struct Renderer::Passes {
         if (r.blitWorks && !f.ownFrame) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, r.keptW, r.keptH, 0, 0, r.keptW, r.keptH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBlitFramebuffer(from.x, from.y, from.x + w, from.y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             copied = glGetError() == GL_NO_ERROR;
             r.blitWorks = copied;
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -563,6 +591,7 @@ struct Renderer::Passes {
             r.restore.use();
             glUniform1i(r.restoreColor, 0);
             glUniform1i(r.restoreDepth, 1);
+            glUniform2i(r.restoreOffset, from.x, from.y);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, r.keptDepth);
             glActiveTexture(GL_TEXTURE0);
@@ -581,6 +610,7 @@ struct Renderer::Passes {
             glActiveTexture(GL_TEXTURE0);
             glUniform1i(r.mu.keptDepth, 1);
             glUniform1i(r.mu.useKeptDepth, 1);
+            glUniform2i(r.mu.keptOffset, from.x, from.y);
         }
     }
 
@@ -597,7 +627,7 @@ struct Renderer::Passes {
         } else {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             for (const DrawItem& it : r.opaque) draw(it);
-            sky();
+            sky(f.proj);
         }
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
