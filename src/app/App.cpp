@@ -19,6 +19,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Display.h"
 #include "platform/render/Graphics.h"
+#include "platform/render/ProgramCache.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Ui.h"
 
@@ -68,14 +69,16 @@ int runGame(const AppOptions& o) {
     }
 
     // Saved progress lives in the per-user data folder unless --data-dir names another one.
-    PreferenceStore::useDataDir(o.dataDir.empty() ? sdl::userDataDir() : std::filesystem::path(o.dataDir));
+    const std::filesystem::path dataDir = o.dataDir.empty() ? sdl::userDataDir() : std::filesystem::path(o.dataDir);
+    PreferenceStore::useDataDir(dataDir);
 
     // The engine goes before the window, so that GL objects are freed while the context is still there.
     Engine engine(o.seed);
     engine.service<PreferenceStore>();  // opened now, so that a damaged or unwritable store is reported at start-up
     std::unique_ptr<SdlInput> input;
     if (window) {
-        installGraphics(engine, *window);
+        // The shaders linked in an earlier run are kept beside the saved progress.
+        installGraphics(engine, *window, dataDir.empty() ? dataDir : dataDir / ProgramCache::kFileName);
         installSdlDevice(engine);
         input = std::make_unique<SdlInput>(engine.service<Input>());
         input->listenTo(*window);
