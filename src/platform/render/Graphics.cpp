@@ -2,7 +2,6 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/render/Display.h"
-#include "platform/render/ProgramCache.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextureCache.h"
 #include "platform/render/Window.h"
@@ -20,12 +19,10 @@ void refreshDisplay(Display& display, const Window& window) {
     display.offscreen = window.offscreen();
 }
 
-void installGraphics(Engine& engine, const Window& window, const std::filesystem::path& programCacheFile) {
+void installGraphics(Engine& engine, const Window& window) {
     Display& d = engine.service<Display>();
     d.hasGl = true;
     refreshDisplay(d, window);
-    if (!programCacheFile.empty())
-        engine.installService<ProgramCache>(std::make_unique<ProgramCache>(programCacheFile));
     engine.installService<TextureCache>();
     engine.installService<Renderer>();
 }

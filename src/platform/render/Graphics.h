@@ -1,5 +1,4 @@
 #pragma once
-#include <filesystem>
 
 namespace sky {
 
@@ -8,9 +7,8 @@ class Display;
 class Window;
 
 /// Sets an engine up to draw into a window whose GL context is current: the Display (with hasGl), the
-/// texture cache for Bitmaps and the 3D renderer; with a file, also the cache of linked programs kept there
-/// between runs (ProgramCache).
-void installGraphics(Engine& engine, const Window& window, const std::filesystem::path& programCacheFile = {});
+/// texture cache for Bitmaps and the 3D renderer.
+void installGraphics(Engine& engine, const Window& window);
 /// Copies the window's present sizes into the display (the backend calls it before every frame).
 void refreshDisplay(Display& display, const Window& window);
 
