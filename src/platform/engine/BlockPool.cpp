@@ -1,5 +1,6 @@
 #include "platform/engine/BlockPool.h"
 
+#include <algorithm>
 #include <new>
 
 namespace sky {
@@ -20,9 +21,11 @@ void* BlockPool::allocate(std::size_t size) {
     }
     if (static_cast<std::size_t>(c.end - c.next) < bytes) {
         chunks_.reserve(chunks_.size() + 1);  // so that a failing push cannot lose the new chunk
-        c.next = static_cast<char*>(::operator new (kChunkBytes, std::align_val_t{kGrain}));
-        c.end = c.next + kChunkBytes / bytes * bytes;
+        const std::size_t chunk = std::max(c.chunkBytes, bytes);
+        c.next = static_cast<char*>(::operator new (chunk, std::align_val_t{kGrain}));
+        c.end = c.next + chunk / bytes * bytes;
         chunks_.push_back(c.next);
+        c.chunkBytes = std::min(2 * c.chunkBytes, kChunkBytes);
     }
     void* p = c.next;
     c.next += bytes;

@@ -29,7 +29,9 @@ public:
     /// Blocks are multiples of this many bytes, and aligned to it.
     static constexpr std::size_t kGrain = 16;
     static constexpr std::size_t kLargest = 1024;
-    /// Bytes carved at a time.
+    /// Bytes carved at a time: a size's first chunk is small, so that sizes of a few blocks cost little, and each
+    /// next one twice the last, up to the largest.
+    static constexpr std::size_t kFirstChunkBytes = 4 * 1024;
     static constexpr std::size_t kChunkBytes = 64 * 1024;
 
     BlockPool() = default;
@@ -57,6 +59,7 @@ private:
         FreeBlock* free = nullptr;
         char* next = nullptr;  ///< where the next fresh block is carved
         char* end = nullptr;
+        std::size_t chunkBytes = kFirstChunkBytes;  ///< the size of the next chunk
     };
     static constexpr std::size_t kClasses = kLargest / kGrain;
 

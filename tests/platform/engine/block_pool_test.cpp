@@ -50,7 +50,7 @@ TEST(BlockPool, BlocksOfASizeLieInOrderAndAFreedOneComesBackFirst) {
     }
 }
 
-// Past the end of a chunk the pool carves a new one; a thousand chunks' worth of blocks are all distinct.
+// Past the end of a chunk the pool carves a new, larger one; blocks over several chunks are all distinct.
 TEST(BlockPool, ManyChunksOfBlocksNeverOverlap) {
     BlockPool pool;
     const std::size_t size = 48;
