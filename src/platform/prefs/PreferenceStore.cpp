@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -312,6 +313,9 @@ public:
 
     /// Main thread: there is work (the log wants copying back, or writes were queued).
     void kick() {
+        // While it serves the queue it takes every record queued before it hands committing back, so it needs no
+        // waking; and this thread never waits on a lock the store's thread holds (it may be off the core).
+        if (serving_.load()) return;
         {
             std::lock_guard lock(mutex_);
             wanted_ = true;
@@ -374,8 +378,11 @@ private:
             } else if (db) {
                 try {
                     if (!sql) sql = std::make_unique<Statements>(db);
+                    serving_.store(true);
                     serveQueue(db, *sql, error);
+                    serving_.store(false);
                 } catch (const SqlFailure& f) {
+                    serving_.store(false);
                     error = f.message;
                     damaged = isDamage(f.code);
                     if (!sqlite3_get_autocommit(db)) {
@@ -500,9 +507,10 @@ private:
     std::condition_variable wake_;
     bool wanted_ = false;
     bool stopping_ = false;
-    int openCode_ = SQLITE_OK;  ///< this thread only
-    std::string error_;         ///< without a queue: the last checkpoint's failure, empty when it worked
-    std::string reported_;      ///< the failure the log was last told of (main thread)
+    std::atomic<bool> serving_{false};  ///< inside serveQueue()
+    int openCode_ = SQLITE_OK;          ///< this thread only
+    std::string error_;                 ///< without a queue: the last checkpoint's failure, empty when it worked
+    std::string reported_;              ///< the failure the log was last told of (main thread)
     std::thread thread_;
 };
 
