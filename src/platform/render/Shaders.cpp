@@ -163,12 +163,9 @@ void main() {
 const char* const kRestoreFragment = R"(
 in vec2 vNdc;
 uniform sampler2D uKeptColor;
-uniform sampler2D uKeptDepth;
 out vec4 fragColor;
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    fragColor = texelFetch(uKeptColor, p, 0);
-    gl_FragDepth = texelFetch(uKeptDepth, p, 0).r;
+    fragColor = texelFetch(uKeptColor, ivec2(gl_FragCoord.xy), 0);
 }
 )";
 
