@@ -1,9 +1,12 @@
-// Cost of a preference write on the main thread: each one is committed to the file before it returns, so its
-// worst cases matter as much as its middle. Goal: no write over 2 ms (a frame never stalls on a save). Each write
-// is timed on its own and the counters give p50, p99, p99.9 and the slowest in microseconds, and how many took
-// over 1 and over 2 ms.
+// Cost of a preference write on the main thread: each one is on disk before it returns, so its worst cases matter
+// as much as its middle. Goal: no write over 2 ms (a frame never stalls on a save). Each write is timed on its own
+// and the counters give p50, p99, p99.9 and the slowest in microseconds, and how many took over 1 and over 2 ms.
+// On a loaded machine a step can also be slow because the thread was made to wait for a core; "slept" counts the
+// steps in which the thread itself went to sleep (waited for the disk or a lock: a voluntary context switch), and
+// "slept_max_us" is the slowest of those, which the machine's load does not explain.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,12 +59,23 @@ void timeEachStep(benchmark::State& state, Step step) {
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
     int i = 0;
+    int slept = 0;
+    double sleptMax = 0;
     for (auto _ : state) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
         const auto start = std::chrono::steady_clock::now();
         step(i++);
         const auto end = std::chrono::steady_clock::now();
+        getrusage(RUSAGE_THREAD, &after);
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+        if (after.ru_nvcsw != before.ru_nvcsw) {
+            ++slept;
+            sleptMax = std::max(sleptMax, micros.back());
+        }
     }
+    state.counters["slept"] = slept;
+    state.counters["slept_max_us"] = sleptMax;
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) {
         return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))];

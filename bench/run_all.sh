@@ -125,7 +125,8 @@ part memory && for s in "${scenes[@]}"; do
 done
 
 # ---- engine and game logic (Google Benchmark, $runs repetitions each) ----
-part logic && for c in p50_us p99_us p999_us max_us over_2ms; do
+# slept / slept_max_us: writes in which the thread itself waited (for the disk or a lock), and the slowest of them.
+part logic && for c in p50_us p99_us p999_us max_us over_2ms slept slept_max_us; do
     row "pref write, 100,000 on the main thread: $c" "${c##*_}" "max <= 2000 us, over_2ms = 0" \
         "$(bench_json prefs_bench '^BM_WriteInt/' "$c")"
 done

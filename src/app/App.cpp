@@ -1,6 +1,9 @@
 #include "app/App.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -8,15 +11,10 @@
 #include "app/Driver.h"
 #include "app/Scenes.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/backend/sdl/SdlDevice.h"
-#include "platform/backend/sdl/SdlFrameLoop.h"
-#include "platform/backend/sdl/SdlInput.h"
-#include "platform/backend/sdl/SdlWindow.h"
-#include "platform/backend/sdl/UserDataDir.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
-#include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Desktop.h"
 #include "platform/render/Display.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/Renderer.h"
@@ -25,6 +23,37 @@
 namespace sky::app {
 
 namespace {
+
+/// The desktop backend: linked in (the tests and tools), or loaded once from its module beside the executable,
+/// the first time a run needs a window or the player's data folder. Null with `error` filled when it cannot be.
+const DesktopBackend* loadDesktop(std::string& error) {
+    if (const DesktopBackend* linked = desktopBackend()) return linked;
+    static std::string failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        const std::filesystem::path module = (ec ? std::filesystem::path() : exe.parent_path()) / SKYCUT_DESKTOP_MODULE;
+        // Kept open for the rest of the run: its code stays in use until the process ends.
+        if (!dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            const char* why = dlerror();
+            failure = "the desktop backend cannot be loaded: " + std::string(why ? why : module.string());
+        } else if (!desktopBackend()) {
+            failure = "the desktop backend " + module.string() + " installs nothing";
+        }
+    }
+    error = failure;
+    return desktopBackend();
+}
+
+std::filesystem::path userDataDir() {
+    std::string error;
+    if (const DesktopBackend* desktop = loadDesktop(error)) return desktop->userDataDir();
+    logError("No per-user data folder (" + error +
+             "); progress lasts only while the game runs. Start the game with --data-dir DIR to keep it.");
+    return {};
+}
 
 bool writeScreenshot(Engine& engine, const std::string& path) {
     const Display* display = engine.findService<Display>();
@@ -39,7 +68,7 @@ bool writeScreenshot(Engine& engine, const std::string& path) {
 }
 
 int runGame(const AppOptions& o) {
-    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<DesktopWindow> window;
     if (o.hasGlMode()) {
         WindowOptions w;
         w.width = o.width;
@@ -49,7 +78,7 @@ int runGame(const AppOptions& o) {
         // Software GL draws every extra sample; offscreen pictures stay sharp enough without.
         if (w.offscreen) w.msaaSamples = 0;
         std::string error;
-        window = SdlWindow::open(w, error);
+        if (const DesktopBackend* desktop = loadDesktop(error)) window = desktop->openWindow(w, error);
         if (!window) {
             if (w.offscreen)
                 std::fprintf(stderr,
@@ -68,17 +97,14 @@ int runGame(const AppOptions& o) {
     }
 
     // Saved progress lives in the per-user data folder unless --data-dir names another one.
-    PreferenceStore::useDataDir(o.dataDir.empty() ? sdl::userDataDir() : std::filesystem::path(o.dataDir));
+    PreferenceStore::useDataDir(o.dataDir.empty() ? userDataDir() : std::filesystem::path(o.dataDir));
 
     // The engine goes before the window, so that GL objects are freed while the context is still there.
     Engine engine(o.seed);
     engine.service<PreferenceStore>();  // opened now, so that a damaged or unwritable store is reported at start-up
-    std::unique_ptr<SdlInput> input;
+    std::shared_ptr<void> input;
     if (window) {
-        installGraphics(engine, *window);
-        installSdlDevice(engine);
-        input = std::make_unique<SdlInput>(engine.service<Input>());
-        input->listenTo(*window);
+        input = window->attach(engine);
     } else {
         installHeadless(engine, o.width, o.height);
     }
@@ -99,11 +125,12 @@ int runGame(const AppOptions& o) {
         d.canScreenshot = window != nullptr;
         d.scene = scene;
         // A visible window shows each frame the script runs (a demo); closing it ends the run.
-        if (window && !window->offscreen())
+        if (window && !window->window().offscreen())
             d.afterFrame = [&window, &engine] {
-                if (!window->pollEvents()) return false;
-                refreshDisplay(engine.service<Display>(), *window);
-                window->present();
+                Window& w = window->window();
+                if (!w.pollEvents()) return false;
+                refreshDisplay(engine.service<Display>(), w);
+                w.present();
                 return true;
             };
         return runDriveOnStdio(engine, d);
@@ -113,10 +140,10 @@ int runGame(const AppOptions& o) {
     if (!window) {
         ran = o.frames > 0 ? o.frames : 300;
         runHeadless(engine, ran, o.fixedDt());
-    } else if (window->offscreen()) {
-        ran = runFrameLoop(engine, *window, o.frames > 0 ? o.frames : 1, o.fixedDt());
+    } else if (window->window().offscreen()) {
+        ran = window->runFrames(engine, o.frames > 0 ? o.frames : 1, o.fixedDt());
     } else {
-        ran = runFrameLoop(engine, *window, o.frames, o.dt);
+        ran = window->runFrames(engine, o.frames, o.dt);
     }
     logInfo("Ran " + std::to_string(ran) + " frames, " + std::to_string(engine.time().time) + " s of game time");
     if (!o.screenshot.empty() && !writeScreenshot(engine, o.screenshot)) return 1;

@@ -57,8 +57,15 @@ private:
     float v = 0;
     float wait = 0;
     float startYaw_ = 0;  ///< heading at the first run, degrees: the middle of the yaw window
-    /// The roll of the present drift, degrees, worked out once per drift direction (h and v hold for seconds).
-    float driftRoll_ = 0;
+    float startYawCos_ = 1;
+    float startYawSin_ = 0;
+    /// Cosine of yawRange, worked out again only when the range changes.
+    float yawRangeCos_ = 1;
+    float yawRangeCosFor_ = std::numeric_limits<float>::quiet_NaN();
+    /// Cosine and sine of half the roll of the present drift, worked out once per drift direction (h and v
+    /// hold for seconds).
+    float driftRollCos_ = 1;
+    float driftRollSin_ = 0;
     float driftRollH_ = std::numeric_limits<float>::quiet_NaN();
     float driftRollV_ = std::numeric_limits<float>::quiet_NaN();
 };

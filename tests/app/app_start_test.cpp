@@ -92,4 +92,20 @@ TEST(AppStart, HeadlessRunsAndOffscreenWritesItsPicture) {
     fs::remove_all(dir);
 }
 
+// A start without a window never maps SDL and the libraries it pulls in (the loader names each file it maps); one
+// with a window loads the desktop backend for it.
+TEST(AppStart, OnlyAWindowLoadsTheDesktopBackend) {
+    const GameRun headless = runGame({"--headless", "--scene", "GamePlay", "--frames", "2"}, {"LD_DEBUG=files"});
+    EXPECT_EQ(headless.exitCode, 0) << headless.err;
+    EXPECT_NE(headless.err.find("libsqlite3"), std::string::npos) << "the loader said nothing:\n" << headless.err;
+    EXPECT_EQ(headless.err.find("libSDL2"), std::string::npos) << headless.err;
+    EXPECT_EQ(headless.err.find("libskycut_desktop"), std::string::npos) << headless.err;
+    EXPECT_EQ(headless.err.find("[error]"), std::string::npos) << headless.err;
+
+    const GameRun off = runGame({"--offscreen", "--frames", "1", "--size", "320x180"}, {"LD_DEBUG=files"});
+    if (off.exitCode == 3) GTEST_SKIP() << "no offscreen GL context here: " << off.err;
+    EXPECT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_NE(off.err.find("libskycut_desktop"), std::string::npos) << off.err;
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -111,6 +112,87 @@ TEST_F(KiteAiScriptTest, AYawWindowKeepsTheDriftInItsPatchOfSky) {
     EXPECT_LE(highest, 25.01f);
     EXPECT_LT(highest - lowest, 50.02f);
     EXPECT_GT(highest - lowest, 20) << "it still drifts";
+}
+
+/// A rival's turn rule written out the plain way: read all three angles back, rebuild the facing from them, turn it
+/// about the world axes; resting, slerp towards the same angles without the roll. The rival's own update may work
+/// it out by any shorter road, but must fly the same.
+struct PlainRival {
+    glm::quat world;
+    float startYaw;
+
+    void step(float& h, float v, float dt, float moveSpeed, float yawRange) {
+        const glm::vec3 e = euler::fromQuat(world);
+        if (h == 0 && v == 0) {
+            world = glm::slerp(world, euler::toQuat({e.x, e.y, 0}), std::clamp(15.0f * dt, 0.0f, 1.0f));
+            return;
+        }
+        const float roll = std::atan2(v, h) * 180.0f / 3.1415927f;
+        const glm::quat facing = euler::toQuat({KiteAiScript::ClampAngle(e.x, -30, -1), e.y, roll});
+        world = glm::normalize(euler::toQuat(glm::vec3(v, h, 0) * dt * moveSpeed) * glm::normalize(facing));
+        if (yawRange > 0) {
+            const glm::vec3 turned = euler::fromQuat(world);
+            const float a = turned.y - startYaw;
+            const float off = a - 360.0f * std::floor((a + 180.0f) / 360.0f);
+            if (std::abs(off) > yawRange) {
+                world = euler::toQuat({turned.x, startYaw + (off > 0 ? yawRange : -yawRange), turned.z});
+                if ((off > 0) == (h > 0)) h = -h;
+            }
+        }
+    }
+};
+
+// Over a minute of rests and drifts, at a steady and at an uneven frame rate, as a root and under a turned
+// parent, the rival's body stays where the plain rule puts it.
+TEST_F(KiteAiScriptTest, FlightFollowsThePlainTurnRuleFrameByFrame) {
+    struct Case {
+        const char* what;
+        glm::vec3 start;  ///< starting Euler angles, degrees
+        float moveSpeed, yawRange;
+        glm::vec3 parentTurn;  ///< Euler angles of a parent; zero for a root rival
+        bool unevenFrames;
+    };
+    const Case cases[] = {
+        {"root, rolled and pitched down", {340, 10, 40}, 20, 0, {0, 0, 0}, false},
+        {"as a level places it, in a yaw window", {-9.28f, 184.34f, 0}, 3.6f, 21, {0, 30, 0}, false},
+        {"fast, against the edges of its window", {340, 180, 0}, 60, 25, {0, 0, 0}, true},
+        {"pitched up, above the drift's window", {60, 200, -70}, 10, 0, {10, -40, 5}, true},
+        {"nose straight down", {270, 0, 30}, 15, 0, {0, 0, 0}, false},
+    };
+    const double uneven[] = {1.0 / 64, 1.0 / 50, 1.0 / 90, 1.0 / 61, 1.0 / 33};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject* parent = nullptr;
+        if (c.parentTurn != glm::vec3(0)) {
+            parent = &engine().createObject(std::string("Parent ") + c.what);
+            parent->transform().setEulerAngles(c.parentTurn);
+        }
+        KiteAiScript& r = addRival(std::string("R ") + c.what, {0, 0, 12}, parent);
+        r.moveSpeed = c.moveSpeed;
+        r.yawRange = c.yawRange;
+        r.transform().setEulerAngles(c.start);
+        if (parent) engine().goLive(r.sceneObject());
+        r.transform().setPosition({100.0f + 40.0f * static_cast<float>(&c - cases), 0, 0});  // far from the string
+        SceneObject& rivalBody = r.transform().child(0)->sceneObject();
+        PlainRival plain{r.transform().rotation(), r.transform().eulerAngles().y};
+        int drifting = 0, resting = 0;
+        for (int i = 0; i < 64 * 60; ++i) {
+            const double dt = c.unevenFrames ? uneven[i % 5] : kDt;
+            float h = r.driftH();
+            const float v = r.driftV();
+            engine().frame(dt);
+            plain.step(h, v, static_cast<float>(dt), c.moveSpeed, c.yawRange);
+            ++(h == 0 && v == 0 ? resting : drifting);
+            const glm::vec3 expected = plain.world * glm::vec3(0, 0, 12) + r.transform().position();
+            const glm::vec3 at = rivalBody.transform().position();
+            ASSERT_LT(glm::length(at - expected), 1e-3f) << "frame " << i;
+            ASSERT_LT(glm::length(r.transform().rotation() * glm::vec3(0, 1, 0) - plain.world * glm::vec3(0, 1, 0)),
+                      1e-4f)
+                << "frame " << i;
+        }
+        EXPECT_GT(drifting, 64 * 10);
+        EXPECT_GT(resting, 64 * 10);
+    }
 }
 
 TEST_F(KiteAiScriptTest, AnEntangledRivalDrainsThreeTimesItsDamageAndStopsDrifting) {

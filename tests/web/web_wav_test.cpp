@@ -87,6 +87,10 @@ TEST(WebWav, ReadsEveryUncompressedLayoutAsSixteenBitSamples) {
     chunk(odd, "LIST", {'a', 'b', 'c'});  // an odd-sized chunk is padded to an even size
     const Case cases[] = {
         {"16-bit mono", wav({}, {0x01, 0x00, 0xff, 0x7f, 0x00, 0x80}), 1, {1, 32767, -32768}},
+        {"16-bit stereo",
+         wav({.channels = 2}, {0x01, 0x00, 0xff, 0x7f, 0x00, 0x80, 0xfe, 0xff}),
+         2,
+         {1, 32767, -32768, -2}},
         {"8-bit stereo is unsigned", wav({.channels = 2, .bits = 8}, {0, 128, 255, 129}), 2, {-32768, 0, 32512, 256}},
         {"24-bit keeps the top bytes", wav({.bits = 24}, {0xff, 0xff, 0x7f, 0x00, 0x00, 0x80}), 1, {32767, -32768}},
         {"32-bit integer", wav({.bits = 32}, {0, 0, 0x34, 0x12}), 1, {0x1234}},

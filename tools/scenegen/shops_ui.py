@@ -147,7 +147,7 @@ def showroom(items, extra=None):
 
 def kite_preview(n):
     return {"prefab": catalog.kite_prefab(n), "name": "Kite%02d" % n, "active": n == 1,
-            "transform": {"rotation": [CAMERA_PITCH, 0, 0], "scale": [1.9, 1.9, 1.9]},
+            "transform": {"position": [0, 0.3, 0], "rotation": [CAMERA_PITCH, 0, 0], "scale": [1.75, 1.75, 1.75]},
             "components": [{"class": "ShowcaseTurntable", "degreesPerSecond": KITE_TURN}]}
 
 

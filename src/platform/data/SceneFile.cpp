@@ -30,29 +30,49 @@ std::string plainMessage(const char* what) {
     return s;
 }
 
-/// The deepest nesting of arrays and objects in the text, counting brackets outside strings; stops
-/// counting once past the limit. Malformed text is left for the parser to name.
-int nestingDepth(std::string_view text, int limit) {
+/// A character that can sit inside a number or a literal (true, false, null).
+bool inScalar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' ||
+           c == '.';
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+/// The text with the blanks between tokens dropped, so that the parser reads scene files (mostly indentation)
+/// at a fraction of their size. Strings are kept byte for byte; a blank between two numbers or literals stays
+/// (one space), so text that was malformed stays malformed. Also finds the deepest nesting of arrays and
+/// objects outside strings, and stops early (returning false) once past `limit`.
+bool compactJson(std::string_view text, int limit, std::string& out) {
+    out.resize(text.size());
+    char* to = out.data();
+    const char* at = text.data();
+    const char* const end = at + text.size();
     int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
+    while (at < end) {
+        const char c = *at++;
+        if (isBlank(c)) {
+            while (at < end && isBlank(*at)) ++at;
+            if (to != out.data() && at < end && inScalar(to[-1]) && inScalar(*at)) *to++ = ' ';
+            continue;
+        }
+        *to++ = c;
+        if (c == '"') {
+            while (at < end) {
+                const char s = *at++;
+                *to++ = s;
+                if (s == '"') break;
+                if (s == '\\' && at < end) *to++ = *at++;
+            }
         } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) break;
+            if (++depth > limit) return false;
         } else if (c == ']' || c == '}') {
             --depth;
         }
     }
-    return deepest;
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return true;
 }
 
 }  // namespace
@@ -60,8 +80,15 @@ int nestingDepth(std::string_view text, int limit) {
 JsonFile parseJson(std::string_view text, std::string name) {
     JsonFile out{std::move(name), {}};
     // A document nested too deep is refused before it is built: its parse and its teardown would run deep.
-    if (nestingDepth(text, dataLimits::kMaxJsonDepth) > dataLimits::kMaxJsonDepth)
+    std::string compact;
+    if (!compactJson(text, dataLimits::kMaxJsonDepth, compact))
         throw DataError(out.name, "/", "nested deeper than " + std::to_string(dataLimits::kMaxJsonDepth) + " levels");
+    try {
+        out.doc = json::parse(compact.begin(), compact.end());
+        return out;
+    } catch (const json::exception&) {
+        // The message is taken from the text as written, so that its line and column are the file's own.
+    }
     try {
         out.doc = json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {

@@ -133,11 +133,6 @@ void Device::startNextToast(bool midFrame) {
     logInfo("Toast: " + current_);
 }
 
-SceneObject* Device::mainCamera(Engine& engine) const {
-    Camera* cam = Camera::main(engine);
-    return cam ? &cam->sceneObject() : nullptr;
-}
-
 void Device::layoutToast(const std::string& text, glm::vec2 screen, float& textSize, float& boxX, float& boxY,
                          float& boxW, float& boxH) {
     // Sized to the screen's short side, like a phone's own toast: readable on a small and a large window.
@@ -182,9 +177,8 @@ void Device::registerToastOverlay(Engine& engine) {
 
 void Device::beginFrame(Engine&) {
     // The game's own code never sees the shake: it is on the camera only while the frame is drawn.
-    if (shaken_) shaken_->transform().setLocalPosition(shaken_->transform().localPosition() - applied_);
+    if (Camera* cam = shaken_.get()) cam->shake = glm::vec2(0);
     shaken_ = nullptr;
-    applied_ = glm::vec3(0);
 }
 
 void Device::endFrame(Engine& engine) {
@@ -204,17 +198,18 @@ void Device::endFrame(Engine& engine) {
     view_->age = toastAge_;
     if (showing_ && !toastOverlay_) registerToastOverlay(engine);
 
-    shake_ = glm::vec3(0);
+    shake_ = glm::vec2(0);
     if (shakeLeft_ > 0) {
         shakeClock_ += dt;
         const float fade = static_cast<float>(shakeLeft_ / kShakeSeconds);
         const double t = shakeClock_ * 60.0;
-        shake_ = kShakeAmplitude * fade * glm::vec3(std::sin(t * 1.3), std::sin(t * 1.7 + 1.0), 0);
+        shake_ = kShakeAmplitude * fade *
+                 glm::vec2(static_cast<float>(std::sin(t * 1.3)), static_cast<float>(std::sin(t * 1.7 + 1.0)));
         shakeLeft_ = std::max(0.0, shakeLeft_ - dt);
-        if (SceneObject* cam = mainCamera(engine)) {
-            cam->transform().setLocalPosition(cam->transform().localPosition() + shake_);
+        // A nudge of the picture rather than a step of the camera: the still scenery need not be drawn again.
+        if (Camera* cam = Camera::main(engine)) {
+            cam->shake = shake_;
             shaken_ = cam;
-            applied_ = shake_;
         }
     }
 }

@@ -10,6 +10,8 @@
 
 namespace sky {
 
+class Camera;
+
 /// The phone-like services of the machine the game runs on: vibration, keeping the screen awake,
 /// quitting, opening a link and the long toast. Everything asked of it is also kept for tests and the
 /// automation driver to read back.
@@ -17,9 +19,10 @@ class Device : public EngineSystem {
 public:
     /// How long a long toast stays on screen, in real seconds.
     static constexpr double kLongToastSeconds = 3.5;
-    /// How long the camera shakes after a vibration, in real seconds, and how far (world units).
+    /// How long the camera shakes after a vibration, in real seconds, and how far the picture is nudged at
+    /// most (fractions of the screen's height: about 7 pixels on a 720-pixel screen).
     static constexpr double kShakeSeconds = 0.3;
-    static constexpr float kShakeAmplitude = 0.12f;
+    static constexpr float kShakeAmplitude = 0.01f;
 
     Device();
     ~Device() override;
@@ -35,8 +38,8 @@ public:
     /// vibrationCount() - vibrationFrames().size() of the run (at most kMaxVibrationsKept are kept).
     const std::deque<std::uint64_t>& vibrationFrames() const { return vibrationFrames_; }
     static constexpr std::size_t kMaxVibrationsKept = 10000;
-    /// The offset the camera is shaken by this frame (zero when still).
-    glm::vec3 shakeOffset() const { return shake_; }
+    /// How far the main camera's picture is nudged this frame (see Camera::shake; zero when still).
+    glm::vec2 shakeOffset() const { return shake_; }
 
     void keepScreenAwake(bool on);
     bool screenKeptAwake() const { return keepAwake_; }
@@ -70,7 +73,6 @@ public:
 private:
     /// midFrame: asked for during the game's update, so this frame's end does not age it yet.
     void startNextToast(bool midFrame);
-    SceneObject* mainCamera(Engine& engine) const;
 
     /// What the toast overlay draws; the overlay holds it weakly, so it outlives neither side.
     struct ToastView {
@@ -97,9 +99,8 @@ private:
 
     double shakeLeft_ = 0;
     double shakeClock_ = 0;
-    glm::vec3 shake_{0};
-    Ref<SceneObject> shaken_;  ///< the camera object the offset was put on
-    glm::vec3 applied_{0};     ///< what was added to it, taken back off at the next frame's start
+    glm::vec2 shake_{0};
+    Ref<Camera> shaken_;  ///< the camera the nudge was put on, taken back off at the next frame's start
 };
 
 /// True when `url` is a link the game may open: http or https, a host name of letters, digits, dots

@@ -41,18 +41,22 @@ inline void halfAngle(float degrees, float& c, float& s) {
     c = std::cos(h);
     s = std::sin(h);
 }
-/// Kept inline: a turn every frame for thousands of objects would otherwise pay a call and a round trip of the
-/// result through memory.
-inline glm::quat toQuat(const glm::vec3& d) {
-    // qy * qx * qz written out with half angles: one sine and cosine per axis, no products or normalising.
-    float cx, sx, cy, sy, cz, sz;
-    halfAngle(d.x, cx, sx);
-    halfAngle(d.y, cy, sy);
-    halfAngle(d.z, cz, sz);
+/// The turn qy * qx * qz written out from the cosine and sine of each half angle: no products of quaternions or
+/// normalising. For callers that know the halves without the angles.
+inline glm::quat fromHalfAngles(float cx, float sx, float cy, float sy, float cz, float sz) {
     return glm::quat(cy * cx * cz + sy * sx * sz,   // w
                      cy * sx * cz + sy * cx * sz,   // x
                      sy * cx * cz - cy * sx * sz,   // y
                      cy * cx * sz - sy * sx * cz);  // z
+}
+/// Kept inline: a turn every frame for thousands of objects would otherwise pay a call and a round trip of the
+/// result through memory.
+inline glm::quat toQuat(const glm::vec3& d) {
+    float cx, sx, cy, sy, cz, sz;
+    halfAngle(d.x, cx, sx);
+    halfAngle(d.y, cy, sy);
+    halfAngle(d.z, cz, sz);
+    return fromHalfAngles(cx, sx, cy, sy, cz, sz);
 }
 /// Each angle read back in [0, 360).
 glm::vec3 fromQuat(const glm::quat& q);

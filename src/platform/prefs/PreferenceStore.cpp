@@ -4,16 +4,20 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <deque>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "platform/engine/Log.h"
+#include "platform/prefs/WriteQueue.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +36,21 @@ constexpr int kCheckpointPages = 1000;
 /// A log this long means the game writes faster than the disk takes it back in; the write that sees it copies
 /// the log back itself (a stall) rather than let the log grow without end. About 40 MB.
 [[maybe_unused]] constexpr int kLogPagesLimit = 10000;  // unused in a browser, which checkpoints in the commit
+/// When a copy-back could not take the whole log (another program was reading it), the next try waits for this
+/// many more pages, so that the game does not queue its writes on every commit while that reader lingers.
+constexpr int kCheckpointRetryPages = 250;
+/// How long the store's own thread waits for another connection's lock: it holds up no frame, so it may wait
+/// longer than a write on the main thread.
+constexpr int kWriterBusyTimeoutMs = 500;
+/// After a failed commit of queued writes, the store's own thread tries again after this long, doubling up to
+/// kWriterRetryLongest; the writes are safe in the queue meanwhile.
+constexpr std::chrono::milliseconds kWriterRetryFirst{100};
+constexpr std::chrono::milliseconds kWriterRetryLongest{2000};
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kOwnThread = false;  // a browser page without threads commits every write itself
+#else
+constexpr bool kOwnThread = true;
+#endif
 
 /// SQLite's own words on one line: a damaged page's report spans several, and a log line is one line.
 std::string oneLine(std::string text) {
@@ -251,14 +270,36 @@ std::map<std::string, PreferenceStore::Value, std::less<>> salvage(const fs::pat
 
 }  // namespace
 
-/// Copies the write-ahead log back into the file on a thread of its own, through a connection of its own, so
-/// that the only step of saving that waits for the disk (the checkpoint's syncs) never holds up a frame. The
-/// checkpoint is passive: it copies what it can without taking the writer's lock, and the game's next commit
-/// starts the log over once everything in it is in the file.
-class BackgroundCheckpoint {
+/// What the main thread and the store's own thread share about the queue file. Guarded by `mutex`.
+struct PreferenceStore::Queue {
+    WriteQueue file;
+    std::mutex mutex;
+    /// Records appended to the file that the database does not have yet, oldest first.
+    std::deque<WriteQueue::Writes> pending;
+    /// The main thread appends every write to the file; the store's thread copies the log back, commits what is
+    /// pending, marks the file and then hands committing back to the main thread.
+    bool active = false;
+    /// The file holds records after its last mark. While it does, every write goes into the file before it goes
+    /// anywhere else, so that the file's last records are always the newest values and replaying it is never
+    /// older than the database.
+    bool unmarked = false;
+    /// The store's thread is cutting the file back to nothing; the main thread leaves it alone meanwhile.
+    bool emptying = false;
+    std::string failure;   ///< why the store's thread could not commit, empty when its last commit worked
+    bool damaged = false;  ///< that failure is a damaged database, which the main thread has to set aside
+    std::string reported;  ///< the failure the log was last told of (main thread)
+};
+
+/// The store's own thread, with a connection of its own, for the steps of saving that wait for the disk: it
+/// copies the write-ahead log back into the file (a passive checkpoint, which takes no lock from the game) and
+/// then makes the commit that starts the log over, whose sync of the log's header would otherwise fall into a
+/// write on the main thread. With a queue, it commits the writes queued meanwhile before handing committing back;
+/// without one (another copy of the game holds it), it only copies the log back.
+class BackgroundWriter {
 public:
-    explicit BackgroundCheckpoint(const fs::path& file) : file_(file), thread_([this] { run(); }) {}
-    ~BackgroundCheckpoint() {
+    BackgroundWriter(const fs::path& file, PreferenceStore::Queue* queue)
+        : file_(file), queue_(queue), thread_([this] { run(); }) {}
+    ~BackgroundWriter() {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -266,10 +307,19 @@ public:
         wake_.notify_one();
         thread_.join();
     }
-    BackgroundCheckpoint(const BackgroundCheckpoint&) = delete;
-    BackgroundCheckpoint& operator=(const BackgroundCheckpoint&) = delete;
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
-    /// Main thread, after a commit: the log holds `pages` pages.
+    /// Main thread: there is work (the log wants copying back, or writes were queued).
+    void kick() {
+        {
+            std::lock_guard lock(mutex_);
+            wanted_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    /// Main thread, after a commit, without a queue: the log holds `pages` pages.
     void logGrew(int pages) {
         if (pages < kCheckpointPages) return;
         std::string error;
@@ -287,54 +337,185 @@ public:
     }
 
 private:
+    struct Statements {
+        explicit Statements(sqlite3* db)
+            : begin(db, "BEGIN IMMEDIATE"),
+              commit(db, "COMMIT"),
+              rollback(db, "ROLLBACK"),
+              upsert(db,
+                     "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
+                     "excluded.value"),
+              touch(db, "PRAGMA user_version=" + std::to_string(kSchemaVersion)) {}
+        Statement begin, commit, rollback, upsert, touch;
+    };
+
     void run() {
         sqlite3* db = nullptr;
+        std::unique_ptr<Statements> sql;
+        std::chrono::milliseconds retry{0};
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return wanted_ || stopping_; });
+                auto woken = [this] { return wanted_ || stopping_; };
+                if (retry.count() > 0) {
+                    wake_.wait_for(lock, retry, woken);
+                } else {
+                    wake_.wait(lock, woken);
+                }
                 if (stopping_) break;
+                wanted_ = false;
             }
-            if (!db) db = openForCheckpoints();
-            const int rc = db ? sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr)
-                              : SQLITE_CANTOPEN;
-            std::lock_guard lock(mutex_);
-            error_ = rc == SQLITE_OK ? "" : db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-            wanted_ = false;
+            std::string error;
+            bool damaged = false;
+            if (!db) db = connectOwn(error);
+            if (db && !queue_) {
+                const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                if (rc != SQLITE_OK) error = sqlite3_errmsg(db);
+            } else if (db) {
+                try {
+                    if (!sql) sql = std::make_unique<Statements>(db);
+                    serveQueue(db, *sql, error);
+                } catch (const SqlFailure& f) {
+                    error = f.message;
+                    damaged = isDamage(f.code);
+                    if (!sqlite3_get_autocommit(db)) {
+                        try {
+                            sql->rollback.run();
+                        } catch (const SqlFailure&) {
+                            // Closing the connection below rolls back whatever is left.
+                        }
+                    }
+                }
+                if (damaged) {
+                    sql.reset();
+                    sqlite3_close(db);
+                    db = nullptr;
+                }
+            } else if (queue_) {
+                damaged = isDamage(openCode_);
+            }
+            if (queue_) {
+                std::lock_guard lock(queue_->mutex);
+                queue_->failure = error;
+                queue_->damaged = damaged;
+            } else {
+                std::lock_guard lock(mutex_);
+                error_ = error;
+            }
+            // A damaged file waits for the main thread to set it aside; anything else is tried again.
+            retry = error.empty() || damaged ? std::chrono::milliseconds{0}
+                    : retry.count() == 0     ? kWriterRetryFirst
+                                             : std::min(retry * 2, kWriterRetryLongest);
         }
+        sql.reset();
         sqlite3_close(db);
     }
 
+    /// Copies the log back and commits what is queued until nothing is, then marks the queue and hands committing
+    /// back to the main thread. Throws SqlFailure; a failed step is repeated on the next try, which is harmless:
+    /// queued writes hold whole values, so committing one twice leaves the same file.
+    void serveQueue(sqlite3* db, Statements& sql, std::string& error) {
+        int logPages = 0;
+        int copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) fail(db, rc, "copying the log back");
+        // With the whole log in the file, the next commit starts the log over and syncs its header: it must be
+        // one of this thread's, even when nothing is queued.
+        bool restart = rc == SQLITE_OK && logPages > 0 && copied == logPages;
+        for (;;) {
+            std::deque<WriteQueue::Writes> batch;
+            {
+                std::lock_guard lock(queue_->mutex);
+                batch.swap(queue_->pending);  // the main thread goes on appending meanwhile
+                if (batch.empty() && !restart) {
+                    if (!queue_->unmarked || queue_->file.appendMark(error)) queue_->unmarked = false;
+                    if (!error.empty()) return;  // the queue stays in charge and is tried again
+                }
+            }
+            if (batch.empty() && !restart) {
+                // Power cuts: the commits above were synced, and the mark must be on disk before the main thread
+                // commits again, or a replay of the records before it could undo those commits.
+                if (!queue_->file.sync(error)) return;
+                {
+                    std::lock_guard lock(queue_->mutex);
+                    if (!queue_->pending.empty()) continue;  // written while the mark was synced
+                    queue_->active = false;
+                    queue_->emptying = true;
+                }
+                // Nobody appends while it is emptied: the main thread commits, and waits with queuing again.
+                std::string why;
+                const bool emptied = queue_->file.truncate(0, why);
+                std::lock_guard lock(queue_->mutex);
+                queue_->emptying = false;
+                if (!emptied) error = "emptying " + inQuotes(queue_->file.path()) + ": " + why;
+                return;
+            }
+            try {
+                sql.begin.run();
+                for (const auto& writes : batch)
+                    for (const auto& [key, value] : writes) {
+                        sql.upsert.bindText(1, key);
+                        if (const int* i = std::get_if<int>(&value)) {
+                            sql.upsert.bindInt(2, *i);
+                        } else {
+                            sql.upsert.bindText(2, std::get<std::string>(value));
+                        }
+                        sql.upsert.run();
+                    }
+                if (batch.empty()) sql.touch.run();  // a page to commit, so that the log starts over here
+                sql.commit.run();
+            } catch (const SqlFailure&) {
+                // Back in front of what was queued since, for the next try (or for the main thread).
+                std::lock_guard lock(queue_->mutex);
+                queue_->pending.insert(queue_->pending.begin(), std::make_move_iterator(batch.begin()),
+                                       std::make_move_iterator(batch.end()));
+                throw;
+            }
+            restart = false;
+        }
+    }
+
     /// A connection of this thread's own. It reads the file's header once, which is how a connection learns
-    /// that the file keeps a write-ahead log (until then a checkpoint through it does nothing).
-    sqlite3* openForCheckpoints() const {
+    /// that the file keeps a write-ahead log (until then a checkpoint through it does nothing). Its commits wait
+    /// for the disk (synchronous=FULL): the queue is marked only after them, and a mark must never reach the disk
+    /// before the writes it stands for.
+    sqlite3* connectOwn(std::string& error) {
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA schema_version", nullptr, nullptr, nullptr) ==
-                SQLITE_OK)
-            return db;
+        openCode_ = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (openCode_ == SQLITE_OK) {
+            sqlite3_busy_timeout(db, kWriterBusyTimeoutMs);
+            openCode_ = sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0; PRAGMA schema_version",
+                                     nullptr, nullptr, nullptr);
+            if (openCode_ == SQLITE_OK) return db;
+        }
+        error = oneLine(std::string("opening a second connection: ") +
+                        (db ? sqlite3_errmsg(db) : sqlite3_errstr(openCode_)));
         sqlite3_close(db);
         return nullptr;
     }
 
     fs::path file_;
+    PreferenceStore::Queue* queue_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool wanted_ = false;
     bool stopping_ = false;
-    std::string error_;     ///< the last checkpoint's failure, empty when it worked
-    std::string reported_;  ///< the failure the log was last told of (main thread)
+    int openCode_ = SQLITE_OK;  ///< this thread only
+    std::string error_;         ///< without a queue: the last checkpoint's failure, empty when it worked
+    std::string reported_;      ///< the failure the log was last told of (main thread)
     std::thread thread_;
 };
 
 struct PreferenceStore::Connection {
     sqlite3* db = nullptr;
     std::unique_ptr<Statement> begin, commit, rollback, upsert;
-    std::unique_ptr<BackgroundCheckpoint> checkpoint;
+    std::unique_ptr<BackgroundWriter> writer;
     fs::path file;
+    int logPages = 0;                     ///< pages in the write-ahead log after the last commit
+    int nextCopyBack = kCheckpointPages;  ///< log pages at which the store's thread is next asked to copy it back
 
     ~Connection() {
-        checkpoint.reset();  // its connection goes first, so that closing this one finishes the log
+        writer.reset();  // its connection goes first, so that closing this one finishes the log
         begin.reset();
         commit.reset();
         rollback.reset();
@@ -373,6 +554,8 @@ bool PreferenceStore::open(const fs::path& dataDir) {
     values_.clear();
     unsaved_.clear();
     forcedAside_.clear();
+    restored_.clear();
+    queueTrouble_.clear();
     failing_ = false;
     memoryFromFile_ = false;
     if (dataDir.empty()) return false;
@@ -385,16 +568,34 @@ bool PreferenceStore::open(const fs::path& dataDir) {
 }
 
 void PreferenceStore::close() {
+    if (connection_ && connection_->writer && queue_) {
+        // The store's thread stops first; whatever it had not committed yet is committed here.
+        connection_->writer.reset();
+        std::lock_guard lock(queue_->mutex);
+        for (const auto& writes : queue_->pending)
+            for (const auto& [key, value] : writes) unsaved_.insert(key);
+        queue_->pending.clear();
+        queue_->active = false;
+    }
     if (!dataDir_.empty() && !unsaved_.empty() && batchDepth_ == 0) {
         save();  // one last try: the file may have become writable since the last write
         if (!unsaved_.empty()) {
             std::string keys;
             for (const std::string& key : unsaved_) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+            const bool queued = queue_ && queue_->unmarked;
             logError("Preferences: " + std::to_string(unsaved_.size()) + " change(s) could not be saved to " +
-                     inQuotes(filePath()) + " and are lost: " + keys + ".");
+                     inQuotes(filePath()) +
+                     (queued ? "; they wait in " + inQuotes(queue_->file.path()) + " for the next start: "
+                             : " and are lost: ") +
+                     keys + ".");
         }
     }
     connection_.reset();
+    if (queue_) {
+        // A queue that holds nothing the file lacks goes; one that does stays for the next start.
+        queue_->file.close(!queue_->unmarked);
+        queue_.reset();
+    }
     dataDir_.clear();
     unsaved_.clear();
 }
@@ -470,9 +671,18 @@ PreferenceStore::Batch::~Batch() {
 }
 
 void PreferenceStore::save() {
+    if (queue_ && saveToQueue()) return;
     std::string why;
+    // While the queue holds records after its last mark, a write goes there first, then into the file.
+    const bool queueFirst = queue_ && queue_->unmarked && memoryFromFile_;
+    if (queueFirst) {
+        WriteQueue::Writes writes;
+        for (const std::string& key : unsaved_) writes.emplace_back(key, values_.find(key)->second);
+        std::lock_guard lock(queue_->mutex);
+        if (!queue_->file.append(writes, why)) why = "the queue " + inQuotes(queue_->file.path()) + ": " + why;
+    }
     bool damaged = false;
-    bool ok = (connection_ || connect()) && commitUnsaved(why, damaged);
+    bool ok = why.empty() && (connection_ || connect()) && commitUnsaved(why, damaged);
     if (!ok && damaged) {
         // The file went bad while the game ran. Memory holds every value, so a fresh file gets all of them.
         for (const auto& [key, value] : values_) unsaved_.insert(key);
@@ -480,9 +690,29 @@ void PreferenceStore::save() {
         ok = connect() && commitUnsaved(why, damaged);
     }
     if (ok) {
+        if (queueFirst) {
+            std::string markWhy;
+            std::lock_guard lock(queue_->mutex);
+            if (queue_->file.appendMark(markWhy)) queue_->unmarked = false;
+        }
         if (failing_)
             logInfo("Preferences: saving to " + inQuotes(filePath()) + " works again; every change is saved.");
         failing_ = false;
+        Connection& c = *connection_;
+        if (c.writer && !queue_) {
+            c.writer->logGrew(c.logPages);
+        } else if (c.writer && c.logPages < kCheckpointPages) {
+            c.nextCopyBack = kCheckpointPages;
+        } else if (c.writer && c.logPages >= c.nextCopyBack) {
+            // From the next write on, writes are queued while the store's thread copies the log back.
+            std::unique_lock lock(queue_->mutex);
+            if (!queue_->emptying) {
+                queue_->active = true;
+                lock.unlock();
+                c.nextCopyBack = c.logPages + kCheckpointRetryPages;
+                c.writer->kick();
+            }
+        }
         return;
     }
     failing_ = true;
@@ -492,6 +722,66 @@ void PreferenceStore::save() {
                  std::to_string(unsaved_.size()) +
                  " unsaved change(s) are kept in memory and saved on the next write.");
     }
+}
+
+/// While the store's thread is in charge, appends the unsaved writes to the queue as one record and hands them
+/// to it. True when that is done with (saved, or failed and logged); false when the write is the main thread's
+/// to commit.
+bool PreferenceStore::saveToQueue() {
+    std::unique_lock lock(queue_->mutex);
+    if (!queue_->active) return false;
+    if (queue_->damaged) {
+        lock.unlock();
+        takeOverFromWriter();
+        return false;
+    }
+    WriteQueue::Writes writes;
+    writes.reserve(unsaved_.size());
+    for (const std::string& key : unsaved_) writes.emplace_back(key, values_.find(key)->second);
+    std::string why;
+    const bool ok = queue_->file.append(writes, why);
+    if (ok) {
+        queue_->pending.push_back(std::move(writes));
+        queue_->unmarked = true;
+    }
+    std::string failure;
+    if (queue_->failure != queue_->reported) failure = queue_->reported = queue_->failure;
+    lock.unlock();
+    if (!failure.empty())
+        logError("Preferences: the writes queued in " + inQuotes(queue_->file.path()) + " wait for " +
+                 inQuotes(filePath()) + " (" + failure +
+                 "); they are kept in the queue and go on to the file once it can be written.");
+    if (ok) {
+        connection_->writer->kick();
+        unsaved_.clear();
+        if (failing_)
+            logInfo("Preferences: saving to " + inQuotes(filePath()) + " works again; every change is saved.");
+        failing_ = false;
+        return true;
+    }
+    failing_ = true;
+    tellPlayer(kNoticeUnsaved);
+    logError("Preferences: could not save to " + inQuotes(queue_->file.path()) + " (" + why + "). " +
+             std::to_string(unsaved_.size()) + " unsaved change(s) are kept in memory and saved on the next write.");
+    return true;
+}
+
+/// The store's thread found the file damaged. Its queued writes are the main thread's to commit again, into a new
+/// file made from memory once the damaged one is set aside.
+void PreferenceStore::takeOverFromWriter() {
+    std::string why;
+    {
+        std::lock_guard lock(queue_->mutex);
+        for (const auto& writes : queue_->pending)
+            for (const auto& [key, value] : writes) unsaved_.insert(key);
+        queue_->pending.clear();
+        queue_->active = false;
+        queue_->damaged = false;
+        why = std::exchange(queue_->failure, {});
+        queue_->reported.clear();
+    }
+    connection_.reset();  // the store's thread is idle, waiting for this
+    forcedAside_ = why;
 }
 
 void PreferenceStore::tellPlayer(const char* notice) {
@@ -549,6 +839,7 @@ bool PreferenceStore::connect() {
         return false;
     }
     const fs::path file = dataDir_ / kFileName;
+    if (!queue_) openQueue();
     // Once a file was read in this run, memory holds the whole progress: a file found bad from then on is
     // replaced by one made from memory, never by fresh progress.
     const bool rebuildFromMemory = memoryFromFile_;
@@ -600,10 +891,15 @@ bool PreferenceStore::connect() {
                      " change(s) made while it could not be read are dropped, as they were based on empty progress.");
             unsaved_.clear();
         }
-        // Writes that have not reached the file yet are newer than what it holds.
-        for (const std::string& key : unsaved_) loaded[key] = values_.find(key)->second;
+        // Writes that have not reached the file yet are newer than what it holds, and this run's are newer than
+        // those a queue kept from the last one.
+        const bool restoring = !memoryFromFile_ && !restored_.empty();
+        const std::set<std::string, std::less<>> thisRun = unsaved_;
+        if (!memoryFromFile_) restoreFromQueue(loaded);
+        for (const std::string& key : thisRun) loaded[key] = values_.find(key)->second;
         values_ = std::move(loaded);
         memoryFromFile_ = true;
+        salvagedAny = salvagedAny || restoring;
     }
     if (outcome == Outcome::Ready) {
         logInfo("Preferences: keeping progress in " + inQuotes(file) + ".");
@@ -611,9 +907,17 @@ bool PreferenceStore::connect() {
             // Kept at once: the damaged file is aside now, so a run stopped before its next write would lose them.
             std::string saveWhy;
             bool damaged = false;
-            if (!commitUnsaved(saveWhy, damaged))
-                logError("Preferences: the values read from the damaged file could not be saved yet (" + saveWhy +
+            // The queue is emptied once this commit is in: it waits for the disk, so that a power cut after that
+            // cannot lose what the queue held.
+            sqlite3_exec(connection_->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+            const bool committed = commitUnsaved(saveWhy, damaged);
+            if (connection_) sqlite3_exec(connection_->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            if (!committed) {
+                logError("Preferences: the values read back could not be saved yet (" + saveWhy +
                          "); they are kept in memory.");
+                return false;
+            }
+            finishQueue();
         }
         return true;
     }
@@ -625,6 +929,84 @@ bool PreferenceStore::connect() {
                  "). Progress is kept in memory and saved as soon as the file can be written.");
     }
     return false;
+}
+
+/// Takes the queue file beside the store and reads back what a game that stopped left in it. Without it the store
+/// still saves every write, committing each on the main thread.
+void PreferenceStore::openQueue() {
+    if constexpr (!kOwnThread) return;
+    const fs::path path = dataDir_ / (std::string(kFileName) + WriteQueue::kSuffix);
+    auto queue = std::make_unique<Queue>();
+    std::string why;
+    bool heldElsewhere = false;
+    if (!queue->file.open(path, why, heldElsewhere)) {
+        if (why != queueTrouble_)
+            logInfo("Preferences: " + inQuotes(path) + " is not used (" + why + "); " +
+                    (heldElsewhere ? "this copy of the game commits" : "the game commits") +
+                    " every write itself, and a write may now and then take as long as the disk.");
+        queueTrouble_ = why;
+        return;
+    }
+    queueTrouble_.clear();
+    restored_.clear();
+    std::string readWhy;
+    const WriteQueue::Contents contents = queue->file.read(readWhy);
+    std::size_t writes = 0;
+    for (const auto& record : contents.records) {
+        writes += record.size();
+        for (const auto& [key, value] : record) restored_.emplace_back(key, value);
+    }
+    const std::string where = inQuotes(path);
+    if (!readWhy.empty()) {
+        logError("Preferences: " + where + " could not be read to its end (" + readWhy + "); the " +
+                 std::to_string(contents.records.size()) + " record(s) read before that are kept.");
+    } else if (contents.damaged) {
+        // Kept as it is for a look, beside the store; what comes after the damage cannot be told from noise.
+        const fs::path copy = path.string() + ".unreadable-" + utcStamp();
+        std::error_code ec;
+        fs::copy_file(path, copy, fs::copy_options::skip_existing, ec);
+        logError("Preferences: " + where + " is damaged: " + contents.problem + ". The " +
+                 std::to_string(contents.records.size()) + " record(s) before it are kept; the " +
+                 std::to_string(queue->file.size() - contents.goodBytes) + " byte(s) from there on are dropped" +
+                 (ec ? " (a copy could not be kept: " + ec.message() + ")."
+                     : "; a copy is kept in " + inQuotes(copy) + "."));
+    } else if (!contents.problem.empty()) {
+        logInfo("Preferences: in " + where + ", " + contents.problem +
+                " by the game stopping while it was written: that write was never reported saved and is dropped.");
+    }
+    if (!contents.records.empty())
+        logInfo("Preferences: " + std::to_string(writes) + " write(s) kept in " + where +
+                " when the game last stopped are laid over " + inQuotes(dataDir_ / kFileName) + ".");
+    // Later records must follow the last whole one, not a part of one.
+    if (contents.goodBytes < queue->file.size() && !queue->file.truncate(contents.goodBytes, why)) {
+        logError("Preferences: " + where + " cannot be cut back to its last whole record (" + why +
+                 "); the game commits every write itself.");
+        return;
+    }
+    queue->unmarked = !contents.records.empty();
+    queue_ = std::move(queue);
+}
+
+/// Lays the writes read back from the queue over what the file holds, as unsaved changes.
+void PreferenceStore::restoreFromQueue(std::map<std::string, Value, std::less<>>& loaded) {
+    for (auto& [key, value] : restored_) {
+        loaded[key] = std::move(value);
+        unsaved_.insert(key);
+    }
+    restored_.clear();
+}
+
+/// The file has everything the queue held: it starts empty again.
+void PreferenceStore::finishQueue() {
+    if (!queue_ || !queue_->unmarked) return;
+    std::string why;
+    if (queue_->file.truncate(0, why)) {
+        queue_->unmarked = false;
+    } else {
+        logError("Preferences: " + inQuotes(queue_->file.path()) + " could not be emptied (" + why +
+                 "); it is marked as saved instead.");
+        if (queue_->file.appendMark(why)) queue_->unmarked = false;
+    }
 }
 
 /// Checks that the file is the game's own store (or an empty file) and reads its values into `loaded`. Ready when
@@ -782,29 +1164,30 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
             if (journal != "wal") fail(c->db, SQLITE_ERROR, "the file cannot use a write-ahead log (" + journal + ")");
         }
         execOrFail(c->db, "PRAGMA synchronous=NORMAL");
-        // The only writes that wait for the disk are the checkpoints, one every thousand or so commits: they run
-        // on a thread of their own, never inside a commit. Each run starts with an empty log. A file that kept no
-        // log until now (copied back from a backup, written by another tool) has an empty one already, and SQLite
-        // refuses a truncating checkpoint ("database table is locked") just after the integrity check of such a file.
+        // The only writes that wait for the disk are the copies of the log back into the file, one every thousand
+        // or so commits, and the commit after each that starts the log over (it syncs the log's header): both run
+        // on the store's own thread (see BackgroundWriter), never inside a commit of the game's. Each run starts
+        // with an empty log. A file that kept no log until now (copied back from a backup, written by another
+        // tool) has an empty one already, and SQLite refuses a truncating checkpoint ("database table is locked")
+        // just after the integrity check of such a file.
         if (logged) execOrFail(c->db, "PRAGMA wal_checkpoint(TRUNCATE)");
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-        // A browser page has one thread and its files live in memory: a checkpoint inside the commit is a copy,
-        // not a sync, and keeps the log that goes to the browser's storage after every commit short.
-        execOrFail(c->db, "PRAGMA wal_autocheckpoint=64");
-#else
-        execOrFail(c->db, "PRAGMA wal_autocheckpoint=0");
-        c->checkpoint = std::make_unique<BackgroundCheckpoint>(file);
-        sqlite3_wal_hook(
-            c->db,
-            [](void* checkpoint, sqlite3* db, const char*, int pages) {
-                if (pages >= kLogPagesLimit)
-                    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-                else
-                    static_cast<BackgroundCheckpoint*>(checkpoint)->logGrew(pages);
-                return SQLITE_OK;
-            },
-            c->checkpoint.get());
-#endif
+        if constexpr (!kOwnThread) {
+            // A browser page has one thread and its files live in memory: a checkpoint inside the commit is a
+            // copy, not a sync, and keeps the log that goes to the browser's storage after every commit short.
+            execOrFail(c->db, "PRAGMA wal_autocheckpoint=64");
+        } else {
+            execOrFail(c->db, "PRAGMA wal_autocheckpoint=0");
+            c->writer = std::make_unique<BackgroundWriter>(file, queue_.get());
+            sqlite3_wal_hook(
+                c->db,
+                [](void* connection, sqlite3* db, const char*, int pages) {
+                    static_cast<Connection*>(connection)->logPages = pages;
+                    if (pages >= kLogPagesLimit)
+                        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                    return SQLITE_OK;
+                },
+                c.get());
+        }
         if (fresh) {
             // One transaction: a run stopped half-way leaves a file that still counts as new.
             const std::string setup =
@@ -819,6 +1202,14 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
                 ";"
                 "COMMIT;";
             execOrFail(c->db, setup.c_str());
+        } else if (kOwnThread) {
+            // The first commit into an empty log syncs the log's header: better here, while the game starts, than
+            // in the game's first write. When another connection holds the lock, the first write does it instead.
+            const std::string touch =
+                "BEGIN IMMEDIATE; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";
+            if (sqlite3_exec(c->db, touch.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK &&
+                !sqlite3_get_autocommit(c->db))
+                execOrFail(c->db, "ROLLBACK");
         }
         c->begin = std::make_unique<Statement>(c->db, "BEGIN IMMEDIATE");
         c->commit = std::make_unique<Statement>(c->db, "COMMIT");

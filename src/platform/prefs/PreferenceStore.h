@@ -12,10 +12,19 @@
 
 namespace sky {
 
+class BackgroundWriter;
+
 /// The engine's persistent key-value store of 32-bit integers and strings (`engine.service<PreferenceStore>()`).
 ///
-/// Reads come from memory. Every write is visible to later reads at once and is committed to the SQLite file
-/// before the write returns, so the game never saves or flushes. A key that was never written reads 0 or "".
+/// Reads come from memory. Every write is visible to later reads at once and is on disk before the write returns
+/// (it survives the game being killed), so the game never saves or flushes. A key that was never written reads
+/// 0 or "".
+///
+/// A write is committed to the SQLite file on the main thread, which takes a write() and no wait for the disk. Now
+/// and then (about every thousand commits) the file's log is copied back into it; while a thread of the store's
+/// own does that and starts the log over (the steps that wait for the disk), writes are appended to a small queue
+/// file beside it instead ("prefs.sqlite-queue", see WriteQueue) and that thread commits them. A queue left behind
+/// by a game that stopped is laid over the file at the next start.
 /// A key holds one value: writing an integer over a string (or the other way) replaces it, and reading it as the
 /// other kind gives 0 or "".
 ///
@@ -90,11 +99,18 @@ public:
     static constexpr const char* kNoticeSetAside = "A damaged save was set aside";
 
 private:
+    friend class BackgroundWriter;
     struct Connection;
+    struct Queue;
     enum class Outcome { Ready, ReadOnly, Damaged, Unavailable };
 
     void write(std::string_view key, Value value);
     void save();
+    bool saveToQueue();
+    void takeOverFromWriter();
+    void openQueue();
+    void restoreFromQueue(std::map<std::string, Value, std::less<>>& loaded);
+    void finishQueue();
     bool connect();
     Outcome openFile(const std::filesystem::path& file, std::map<std::string, Value, std::less<>>& loaded,
                      std::string& why);
@@ -108,6 +124,10 @@ private:
     std::set<std::string, std::less<>> unsaved_;
     std::filesystem::path dataDir_;
     std::unique_ptr<Connection> connection_;
+    std::unique_ptr<Queue> queue_;  ///< null without a data folder, or when the queue file cannot be had
+    std::string queueTrouble_;      ///< why the queue file could not be had, as last logged
+    /// Writes read back from the queue at open, laid over the file once it has been read (oldest first).
+    std::vector<std::pair<std::string, Value>> restored_;
     std::string forcedAside_;  ///< why the file must be moved aside before it is used again
     int batchDepth_ = 0;
     bool failing_ = false;

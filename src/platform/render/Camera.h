@@ -21,6 +21,11 @@ public:
     /// Among the shown cameras the one of highest depth draws the scene, so a camera shown over another (a
     /// shop's preview of its kites) takes the view while it is shown and gives it back when hidden.
     float depth = 0;
+    /// How far the drawn picture is nudged this frame (a camera shake), in fractions of the screen's height, x to
+    /// the right and y up; at most kMostShake either way. The camera itself stays put, so aiming and screen points
+    /// do not shake, and the still scenery's kept picture stays good: it is only copied a few pixels over.
+    glm::vec2 shake{0};
+    static constexpr float kMostShake = 0.015f;
 
     /// The scene's main camera: of the shown cameras with the highest depth, the first on an object tagged
     /// "MainCamera", else the first of them; nullptr when there is none.

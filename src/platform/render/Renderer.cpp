@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <unordered_map>
@@ -47,7 +48,7 @@ struct GpuMesh {
 
 struct MeshUniforms {
     GLint model, normalMatrix, viewProj, color, texture, useTexture, lit, fog, twoSided, emission, cameraPos,
-        lightColor, ambientSky, ambientGround, fogDensity, keptDepth, useKeptDepth;
+        lightColor, ambientSky, ambientGround, fogDensity, keptDepth, useKeptDepth, keptOffset;
 };
 
 struct SkyUniforms {
@@ -119,11 +120,14 @@ struct Renderer::Impl {
     bool ready = false;
     bool failed = false;
     Shader mesh, skyShader, restore;
-    GLint restoreColor = -1;
+    GLint restoreColor = -1, restoreOffset = -1;
     /// The kept picture of the still scenery and the sky behind it.
     bool keepSupported = false;
     GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
     int keptW = 0, keptH = 0;
+    /// The kept picture reaches this many pixels beyond each edge of the screen, so that a shaken frame,
+    /// nudged a few pixels over, still finds scenery at its edges.
+    int keptMargin = 0;
     std::uint64_t keptKey = 0;
     bool keptValid = false;
     /// How the kept picture's scenery looked last frame: while it changes from frame to frame (a moving
@@ -156,7 +160,7 @@ struct Renderer::Impl {
         if (keptColor) glDeleteTextures(1, &keptColor);
         if (keptDepth) glDeleteTextures(1, &keptDepth);
         keptFbo = keptColor = keptDepth = 0;
-        keptW = keptH = 0;
+        keptW = keptH = keptMargin = 0;
         keptValid = false;
     }
 
@@ -182,19 +186,20 @@ struct Renderer::Impl {
         return complete && gl::check("making a framebuffer");
     }
 
-    /// Makes the kept picture's framebuffer the size of the screen; false when the driver refuses to keep a
-    /// picture.
-    bool sizeKept(int w, int h) {
-        if (!keptFbo || keptW != w || keptH != h) {
+    /// Makes the kept picture's framebuffer the size of the screen and its margin on every side; false when the
+    /// driver refuses to keep a picture.
+    bool sizeKept(int w, int h, int margin) {
+        if (!keptFbo || keptW != w + 2 * margin || keptH != h + 2 * margin) {
             freeKept();
-            if (!makeTarget(w, h, keptFbo, keptColor, keptDepth)) {
+            if (!makeTarget(w + 2 * margin, h + 2 * margin, keptFbo, keptColor, keptDepth)) {
                 logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
                 freeKept();
                 keepSupported = false;
                 return false;
             }
-            keptW = w;
-            keptH = h;
+            keptW = w + 2 * margin;
+            keptH = h + 2 * margin;
+            keptMargin = margin;
         }
         return true;
     }
@@ -234,7 +239,7 @@ struct Renderer::Impl {
               mesh.uniform("uLit"),        mesh.uniform("uFog"),           mesh.uniform("uTwoSided"),
               mesh.uniform("uEmission"),   mesh.uniform("uCameraPos"),     mesh.uniform("uLightColor"),
               mesh.uniform("uAmbientSky"), mesh.uniform("uAmbientGround"), mesh.uniform("uFogDensity"),
-              mesh.uniform("uKeptDepth"),  mesh.uniform("uUseKeptDepth")};
+              mesh.uniform("uKeptDepth"),  mesh.uniform("uUseKeptDepth"),  mesh.uniform("uKeptOffset")};
         su = {skyShader.uniform("uInvViewProj"), skyShader.uniform("uCloudColor"),  skyShader.uniform("uCloudCover"),
               skyShader.uniform("uCloudScale"),  skyShader.uniform("uCloudOffset"), skyShader.uniform("uSunCos")};
         meshCommon = commonOf(mesh);
@@ -244,7 +249,10 @@ struct Renderer::Impl {
         GLint sampleBuffers = 0;
         glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
         keepSupported = sampleBuffers == 0 && restore.build("restore", shaders::kSkyVertex, shaders::kRestoreFragment);
-        if (keepSupported) restoreColor = restore.uniform("uKeptColor");
+        if (keepSupported) {
+            restoreColor = restore.uniform("uKeptColor");
+            restoreOffset = restore.uniform("uKeptOffset");
+        }
 
         const float corners[] = {-1, -1, 3, -1, -1, 3};  // one triangle over the whole screen
         glGenVertexArrays(1, &skyVao);
@@ -329,6 +337,9 @@ struct FrameView {
     const Camera* camera;
     TextureCache* textures;
     glm::mat4 view, proj, viewProj;
+    glm::ivec2 shake;    ///< pixels the picture is nudged by this frame (the camera's shake)
+    glm::mat4 keptProj;  ///< the projection of the kept picture: unshaken, widened by its margin
+    glm::mat4 keptViewProj;
     glm::vec3 camPos, camFwd, sunDir, lightColor;
     double skyTime;  ///< the clouds' clock
     bool keep;       ///< the still scenery comes from the kept picture
@@ -353,13 +364,22 @@ struct Renderer::Passes {
         f.textures = engine.findService<TextureCache>();
         const float aspect = static_cast<float>(display.width) / static_cast<float>(std::max(display.height, 1));
         f.view = camera.viewMatrix();
-        f.proj = camera.projectionMatrix(aspect);
+        const glm::mat4 proj = camera.projectionMatrix(aspect);
+        // A shake moves the picture by whole pixels, so that the kept picture lines up with it exactly.
+        const float w = static_cast<float>(std::max(display.width, 1)),
+                    h = static_cast<float>(std::max(display.height, 1));
+        const int margin = static_cast<int>(std::ceil(Camera::kMostShake * h));
+        const glm::vec2 shake = glm::clamp(camera.shake, -Camera::kMostShake, Camera::kMostShake) * h;
+        f.shake = glm::clamp(glm::ivec2(glm::round(shake)), -margin, margin);
+        f.proj = glm::translate(glm::mat4(1), {2.0f * f.shake.x / w, 2.0f * f.shake.y / h, 0}) * proj;
         f.viewProj = f.proj * f.view;
         f.camPos = camera.transform().position();
         f.camFwd = camera.transform().forward();
         f.sunDir = light ? -light->direction() : glm::normalize(glm::vec3(-0.4f, 0.6f, 0.7f));
         f.lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.9f);
-        f.keep = r.keepSupported && r.sizeKept(display.width, display.height);
+        f.keep = r.keepSupported && r.sizeKept(display.width, display.height, margin);
+        f.keptProj = glm::scale(glm::mat4(1), {w / (w + 2.0f * r.keptMargin), h / (h + 2.0f * r.keptMargin), 1}) * proj;
+        f.keptViewProj = f.keptProj * f.view;
         f.drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
         // Clouds drift; a kept sky moves them on twice a second, which the eye does not notice.
         f.skyTime = f.keep && f.drifting ? std::floor(engine.time().time * 2) / 2 : engine.time().time;
@@ -388,7 +408,9 @@ struct Renderer::Passes {
             if (!g) continue;
             const glm::mat4 model = mr->transform().localToWorld();
             const float dist = glm::dot(glm::vec3(model[3]) - f.camPos, f.camFwd);
-            const glm::mat4 mvp = f.viewProj * model;
+            // Kept scenery is looked for over the kept picture's wider view.
+            const bool kept = f.keep && mr->staticScenery;
+            const glm::mat4 mvp = (kept ? f.keptViewProj : f.viewProj) * model;
             for (std::size_t s = 0; s < mesh->submeshCount(); ++s) {
                 const Mesh::Submesh sm = mesh->submesh(s);
                 if (sm.indexCount == 0) continue;
@@ -448,15 +470,16 @@ struct Renderer::Passes {
         stats.triangles += static_cast<int>(it.submesh.indexCount / 3);
     }
 
-    /// The sky on the far plane, behind everything drawn so far; leaves the mesh shader in use.
-    void sky() {
+    /// The sky on the far plane, behind everything drawn so far, through that projection; leaves the mesh shader
+    /// in use.
+    void sky(const glm::mat4& proj) {
         const Sky& sky = *f.sky;
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
         r.skyShader.use();
         setCommon(r.skyCommon);
         glUniformMatrix4fv(r.su.invViewProj, 1, GL_FALSE,
-                           glm::value_ptr(glm::inverse(f.proj * glm::mat4(glm::mat3(f.view)))));
+                           glm::value_ptr(glm::inverse(proj * glm::mat4(glm::mat3(f.view)))));
         glUniform3fv(r.su.cloudColor, 1, glm::value_ptr(glm::vec3(sky.cloudColor)));
         glUniform1f(r.su.cloudCover, std::clamp(sky.cloudCover, 0.0f, 1.0f));
         glUniform1f(r.su.cloudScale, sky.cloudScale);
@@ -474,9 +497,9 @@ struct Renderer::Passes {
     std::uint64_t keptKey() const {
         const Sky& sky = *f.sky;
         KeyHash k;
-        k.add(f.viewProj);
-        k.add(f.display->width);
-        k.add(f.display->height);
+        k.add(f.keptViewProj);
+        k.add(r.keptW);
+        k.add(r.keptH);
         for (const glm::vec4* c : {&sky.topColor, &sky.horizonColor, &sky.groundColor, &sky.sunColor, &sky.cloudColor,
                                    &sky.ambientSkyColor, &sky.ambientGroundColor})
             k.add(*c);
@@ -500,25 +523,24 @@ struct Renderer::Passes {
         return k.h;
     }
 
-    /// Redraws the kept picture of the still scenery and the sky.
-    void redrawKept(std::uint64_t key) {
+    /// Redraws the kept picture of the still scenery and the sky, or (skyOnly) moves its clouds on: then only
+    /// the sky is drawn again, where no scenery covers it.
+    void redrawKept(std::uint64_t key, bool skyOnly) {
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        std::sort(r.still.begin(), r.still.end(), nearerFirst);
-        for (const DrawItem& it : r.still) draw(it);
-        sky();
+        glViewport(0, 0, r.keptW, r.keptH);
+        if (!skyOnly) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
+            std::sort(r.still.begin(), r.still.end(), nearerFirst);
+            for (const DrawItem& it : r.still) draw(it);
+        }
+        sky(f.keptProj);
+        glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, f.display->width, f.display->height);
         r.keptKey = key;
         r.keptSkyTime = f.skyTime;
         r.keptValid = gl::check("drawing the still scenery");
-    }
-
-    /// Moves the kept picture's clouds on: only the sky is drawn again, where no scenery covers it.
-    void redrawKeptSky() {
-        glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
-        sky();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        r.keptSkyTime = f.skyTime;
     }
 
     /// Puts the kept picture's colour on the screen through a plain full-screen pass and clears the depth:
@@ -527,9 +549,12 @@ struct Renderer::Passes {
     /// one's instead of overlapping with it; the pass is queued like any other drawing. Writing the kept depth
     /// back as well would cost a depth write for every pixel.
     void restoreKept() {
+        // The screen's pixel (x, y) shows the kept picture's (x, y) + from: past the margin, less the shake.
+        const glm::ivec2 from = glm::ivec2(r.keptMargin) - f.shake;
         glClear(GL_DEPTH_BUFFER_BIT);
         r.restore.use();
         glUniform1i(r.restoreColor, 0);
+        glUniform2i(r.restoreOffset, from.x, from.y);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, r.keptColor);
         glDisable(GL_CULL_FACE);
@@ -544,6 +569,7 @@ struct Renderer::Passes {
         glActiveTexture(GL_TEXTURE0);
         glUniform1i(r.mu.keptDepth, 1);
         glUniform1i(r.mu.useKeptDepth, 1);
+        glUniform2i(r.mu.keptOffset, from.x, from.y);
     }
 
     /// The sky and everything opaque, the still scenery from the kept picture where there is one.
@@ -557,10 +583,7 @@ struct Renderer::Passes {
         const bool settled = f.keep && key == r.lastKey;
         r.lastKey = key;
         if (kept || settled) {
-            if (!kept)
-                redrawKept(key);
-            else if (f.skyTime != r.keptSkyTime)
-                redrawKeptSky();
+            if (!kept || f.skyTime != r.keptSkyTime) redrawKept(key, kept);
             restoreKept();
             for (const DrawItem& it : r.opaque) draw(it);
         } else {
@@ -569,7 +592,7 @@ struct Renderer::Passes {
             std::sort(r.opaque.begin(), r.opaque.end(), nearerFirst);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             for (const DrawItem& it : r.opaque) draw(it);
-            sky();
+            sky(f.proj);
         }
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);

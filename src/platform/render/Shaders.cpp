@@ -65,10 +65,12 @@ uniform vec3 uAmbientGround;
 uniform float uFogDensity;
 uniform sampler2D uKeptDepth;
 uniform int uUseKeptDepth;
+uniform ivec2 uKeptOffset;  // where the screen's corner lies in the kept picture
 out vec4 fragColor;
 void main() {
     // Hidden behind the kept still scenery.
-    if (uUseKeptDepth != 0 && gl_FragCoord.z > texelFetch(uKeptDepth, ivec2(gl_FragCoord.xy), 0).r) discard;
+    if (uUseKeptDepth != 0 &&
+        gl_FragCoord.z > texelFetch(uKeptDepth, ivec2(gl_FragCoord.xy) + uKeptOffset, 0).r) discard;
     vec4 base = uColor * vColor;
     if (uUseTexture != 0) base *= texture(uTexture, vUv);
     vec3 c = base.rgb;
@@ -163,9 +165,10 @@ void main() {
 const char* const kRestoreFragment = R"(
 in vec2 vNdc;
 uniform sampler2D uKeptColor;
+uniform ivec2 uKeptOffset;  // where the screen's corner lies in the kept picture
 out vec4 fragColor;
 void main() {
-    fragColor = texelFetch(uKeptColor, ivec2(gl_FragCoord.xy), 0);
+    fragColor = texelFetch(uKeptColor, ivec2(gl_FragCoord.xy) + uKeptOffset, 0);
 }
 )";
 

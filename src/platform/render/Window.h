@@ -1,7 +1,20 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <string>
 
 namespace sky {
+
+/// How the desktop window is opened.
+struct WindowOptions {
+    std::string title = "Skycut";
+    int width = 1280;  ///< screen points (16:9 landscape by default)
+    int height = 720;
+    bool offscreen = false;  ///< use SDL's offscreen driver (an llvmpipe context, nothing on screen)
+    bool fullscreen = false;
+    bool vsync = true;
+    int msaaSamples = 4;  ///< 0 for none; falls back to none when the driver refuses
+    bool gles = false;    ///< an OpenGL ES 3.0 context instead (what web and phones have; for checks)
+};
 
 /// What the platform sees of the backend's window: a surface with a GL context that is current on the
 /// main thread, its events and its clock. The desktop backend implements it on SDL; a web or Android

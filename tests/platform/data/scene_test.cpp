@@ -193,6 +193,42 @@ struct BadScene {
     const char* message;
 };
 
+// The reader drops the blanks between tokens before parsing: the same documents come out, blanks inside strings
+// stay, text that was malformed stays malformed, and its message keeps the file's own line and column.
+TEST(JsonReading, BlanksBetweenTokensChangeNothing) {
+    const std::vector<std::string> good = {
+        "{\n  \"objects\": [\n    {\"name\": \" Main\\t Camera \", \"tag\": \"a\\\" b\"}\n  ]\n}\n",
+        "\t[ 1 , -2.5e3 , true , false , null , \"x y\" , { } , [ ] ]\r\n",
+        "  \"\\\\\"  ",
+    };
+    for (const std::string& text : good) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseJson(text, "ok.json").doc, nlohmann::json::parse(text));
+    }
+    const std::vector<std::string> bad = {
+        "[1 2]",   "[tr ue]", "{\"a\": 1\n 2}", "[- 1]", "[1. 5]", "[\"a\" \"b\"]", "{\n  \"a\": [1,\n    2 3]\n}",
+        "[1]\n x", "[\"open",
+    };
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text);
+        std::string expected;
+        try {
+            const nlohmann::json doc = nlohmann::json::parse(text);
+            ADD_FAILURE() << "parsed: " << doc.dump();
+        } catch (const nlohmann::json::exception& e) {
+            expected = e.what();
+            expected.erase(0, expected.find("] ") + 2);
+        }
+        ASSERT_FALSE(expected.empty());
+        try {
+            const JsonFile file = parseJson(text, "bad.json");
+            ADD_FAILURE() << "parsed";
+        } catch (const DataError& e) {
+            EXPECT_EQ(std::string(e.what()), "bad.json: /: malformed JSON: " + expected);
+        }
+    }
+}
+
 TEST_F(SceneTest, BadDataFailsWithOneMessageAndLeavesNothingBehind) {
     const std::string deepJson = std::string(300, '[') + std::string(300, ']');
     std::string deepObjects = R"({"name": "x"})";

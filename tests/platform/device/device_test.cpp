@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -163,7 +164,7 @@ TEST_F(DeviceTest, LinksAreCheckedBeforeTheyAreOpened) {
 TEST_F(DeviceTest, VibrationLogsEveryTimeRumblesWhenItCanAndShakesOnlyTheDrawnCamera) {
     SceneObject& cam = engine().createObject("Main Camera");
     cam.setTag("MainCamera");
-    cam.addComponent<Camera>();
+    Camera& camera = cam.addComponent<Camera>();
     cam.transform().setLocalPosition({0, 1, -10});
     device().vibrate();
     EXPECT_TRUE(logged("Vibration: camera shake (no game pad rumbles)"));
@@ -173,23 +174,27 @@ TEST_F(DeviceTest, VibrationLogsEveryTimeRumblesWhenItCanAndShakesOnlyTheDrawnCa
     EXPECT_EQ(machine_->rumbles, 1);
     EXPECT_EQ(device().vibrationCount(), 2);
 
-    // Between frames (while drawing) the camera is off its place; during the game's own update it is not.
+    // Between frames (while drawing) the camera's picture is nudged, never past the most a shake may; during the
+    // game's own update it is not, and the camera itself never moves.
     struct Watch : Component {
-        glm::vec3 seen{0};
-        void update() override { seen = transform().localPosition(); }
+        glm::vec2 seen{0};
+        void update() override { seen = getComponent<Camera>()->shake; }
     };
     Watch& w = cam.addComponent<Watch>();
     bool shook = false;
     for (int i = 0; i < 10; ++i) {
         step();
-        EXPECT_EQ(w.seen, glm::vec3(0, 1, -10));
-        shook = shook || glm::length(cam.transform().localPosition() - glm::vec3(0, 1, -10)) > 0.01f;
+        EXPECT_EQ(w.seen, glm::vec2(0));
+        EXPECT_EQ(cam.transform().localPosition(), glm::vec3(0, 1, -10));
+        EXPECT_LE(std::abs(camera.shake.x), Camera::kMostShake);
+        EXPECT_LE(std::abs(camera.shake.y), Camera::kMostShake);
+        shook = shook || glm::length(camera.shake) > 0.001f;
     }
     EXPECT_TRUE(shook);
     stepSeconds(0.5);
-    EXPECT_EQ(device().shakeOffset(), glm::vec3(0));
+    EXPECT_EQ(device().shakeOffset(), glm::vec2(0));
     step();
-    EXPECT_EQ(cam.transform().localPosition(), glm::vec3(0, 1, -10)) << "the shake ends where it began";
+    EXPECT_EQ(camera.shake, glm::vec2(0)) << "the shake ends";
 }
 
 TEST_F(DeviceTest, ScreenAwakeAndQuitReachTheMachine) {

@@ -102,14 +102,17 @@ TEST(PreferenceStoreCrashTest, AKilledWriterLosesNoAcknowledgedWriteAndLeavesASo
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> acksBeforeKill(1, 150);
+    // Long enough for the log to be copied back, so that some kills fall while writes go through the queue.
+    std::uniform_int_distribution<int> manyAcksBeforeKill(300, 3000);
     std::bernoulli_distribution atOnce(0.1);
+    std::bernoulli_distribution longRun(0.3);
     SCOPED_TRACE("seed " + std::to_string(seed));
 
     constexpr int kKills = 60;
     int acknowledged = 0;  // the highest step any run acknowledged
     int committed = 0;     // the step the file holds
     for (int kill = 1; kill <= kKills; ++kill) {
-        const int wait = atOnce(random) ? 0 : acksBeforeKill(random);
+        const int wait = atOnce(random) ? 0 : longRun(random) ? manyAcksBeforeKill(random) : acksBeforeKill(random);
         std::string failure;
         const int lastAck = runAndKill(dir.path(), wait, failure);
         ASSERT_EQ(failure, "") << "kill " << kill;

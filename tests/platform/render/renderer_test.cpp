@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +185,49 @@ TEST_P(RendererTest, CloudsDriftOverKeptSceneryAndAMovingCameraDrawsItDirectly) 
         EXPECT_GE(renderer.stats().triangles, wallTriangles);
         EXPECT_EQ(at(b, {0, 3, 10}), glm::u8vec4(0, 0, 255, 255));
     }
+}
+
+// A shaken camera nudges the whole picture by whole pixels: the still scenery is copied over from its kept
+// picture, not drawn again, and the edges it is nudged away from still show scenery, not a gap.
+TEST_P(RendererTest, AShakenFrameIsTheStillOneMovedOverWholePixelsWithoutDrawingTheSceneryAgain) {
+    Sky& sky = engine_->createObject("Sky").addComponent<Sky>();
+    sky.cloudCover = 0;
+    box("Wall", {0, 0, 10}, {40, 3, 0.2f}, {0, 0, 1, 1}, true);  // wider than the screen
+    box("Roof", {0, 1.6f, 9}, {40, 0.4f, 0.2f}, {1, 1, 0, 1}, true);
+    box("Kite", {0.5f, 0.5f, 6}, {0.6f, 0.6f, 0.6f}, {1, 0, 0, 1}, false);
+    auto& line = engine_->createObject("String").addComponent<LineRenderer>();
+    line.positions = {{-3, -0.8f, 8}, {3, -0.8f, 8}};
+    line.startWidth = line.endWidth = 0.2f;
+    line.material = Material::unlit({0, 1, 0, 1});
+    line.material.fog = false;
+    frame();
+    frame();  // the scenery's picture is kept once it has held still for a frame
+    const Bitmap still = frame();
+    const int stillCalls = engine_->service<Renderer>().stats().drawCalls;
+
+    camera_->shake = {Camera::kMostShake, -Camera::kMostShake};  // right and down
+    const Bitmap shaken = frame();
+    EXPECT_EQ(engine_->service<Renderer>().stats().drawCalls, stillCalls) << "the still scenery is not drawn again";
+    const int dx = static_cast<int>(std::lround(Camera::kMostShake * 180)), dy = dx;
+    ASSERT_GT(dx, 0);
+    int differing = 0, compared = 0;
+    for (int y = dy; y < 180; ++y)
+        for (int x = dx; x < 320; ++x, ++compared) differing += shaken.at(x, y) != still.at(x - dx, y - dy);
+    // Only the moving kite's and the string's rims may fall a pixel differently.
+    EXPECT_LT(differing, compared / 200) << differing << " of " << compared << " pixels differ";
+    // The edges it moved away from: the wall from beyond the screen's left edge, the sky from above its top.
+    const int wallRow = still.height() - 1 - static_cast<int>(camera_->worldToScreenPoint({0, -1, 10}).y);
+    ASSERT_EQ(still.at(0, wallRow), glm::u8vec4(0, 0, 255, 255));
+    for (int x = 0; x < dx; ++x) EXPECT_EQ(shaken.at(x, wallRow + dy), glm::u8vec4(0, 0, 255, 255)) << "column " << x;
+    for (int x = 0; x < 320; x += 40)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(shaken.at(x, 0)[c], still.at(x, 0)[c], 6) << "column " << x;
+
+    camera_->shake = {};
+    const Bitmap after = frame();
+    int changed = 0;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x) changed += after.at(x, y) != still.at(x, y);
+    EXPECT_EQ(changed, 0) << "once still, the picture is the one before the shake";
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, RendererTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {

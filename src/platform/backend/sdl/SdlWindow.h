@@ -11,18 +11,6 @@ struct SDL_Window;
 
 namespace sky {
 
-/// How the desktop window is opened.
-struct WindowOptions {
-    std::string title = "Skycut";
-    int width = 1280;  ///< screen points (16:9 landscape by default)
-    int height = 720;
-    bool offscreen = false;  ///< use SDL's offscreen driver (an llvmpipe context, nothing on screen)
-    bool fullscreen = false;
-    bool vsync = true;
-    int msaaSamples = 4;  ///< 0 for none; falls back to none when the driver refuses
-    bool gles = false;    ///< an OpenGL ES 3.0 context instead (what web and phones have; for checks)
-};
-
 /// The desktop window on SDL2 with an OpenGL 3.3 core context that stays current on the main thread.
 /// F11 and Alt+Enter toggle fullscreen. Every SDL event it reads goes to the event listeners first,
 /// so that other backend code (the input bridge) sees all of them.

@@ -108,6 +108,12 @@ bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& err
     out.sampleRate = rate;
     out.channels = kept;
     out.samples.resize(frames * static_cast<std::size_t>(kept));
+    if (format == kFormatPcm && bits == 16 && blockAlign == kept * 2) {
+        // The common layout (the game's own sounds) is already the mixer's: one straight pass, not a call a sample.
+        for (std::size_t i = 0; i < out.samples.size(); ++i)
+            out.samples[i] = static_cast<std::int16_t>(u16(data + 2 * i));
+        return true;
+    }
     for (std::size_t f = 0; f < frames; ++f) {
         const std::uint8_t* frame = data + f * static_cast<std::size_t>(blockAlign);
         for (int c = 0; c < kept; ++c)
