@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -35,6 +37,15 @@ const ComponentType& componentTypeOf();
 class Component : public Object {
 public:
     ~Component() override;
+
+    /// Components of every class come from a pool of their own, in order of making (see BlockPool), so that
+    /// the update pass reads them straight through.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(p, size, align);
+    }
 
     SceneObject& sceneObject() const { return *owner_; }
     Transform& transform() const { return *transform_; }

@@ -101,8 +101,8 @@ void Engine::addObject(std::unique_ptr<SceneObject> o, SceneObject* parent, bool
     ref.seq_ = nextSeq_++;
     objects_.emplace(&ref, std::move(o));
     if (parent) {
-        ref.transform_.parent_ = &parent->transform_;
-        parent->transform_.children_.push_back(&ref.transform_);
+        ref.transform_->parent_ = parent->transform_.get();
+        parent->children_.push_back(ref.transform_.get());
         ref.live_ = live && parent->live_;
     } else {
         roots_.push_back(&ref);
@@ -117,7 +117,7 @@ void Engine::goLive(SceneObject& root) {
         SceneObject* o = stack.back();
         stack.pop_back();
         o->live_ = true;
-        for (Transform* c : o->transform_.children_) stack.push_back(&c->sceneObject());
+        for (Transform* c : o->children_) stack.push_back(&c->sceneObject());
     }
     refreshShown(root);
 }
@@ -138,7 +138,7 @@ SceneObject* Engine::findByPath(std::string_view path) const {
                     break;
                 }
         } else {
-            for (Transform* c : at->transform_.children_)
+            for (Transform* c : at->children_)
                 if (c->sceneObject().name() == part && !c->sceneObject().dying_) {
                     next = &c->sceneObject();
                     break;
@@ -202,10 +202,10 @@ void Engine::updateShown(SceneObject& o, std::vector<SceneObject*>& newlyShown) 
         }
     }
     // Children follow; the list is copied because hooks may reparent.
-    std::vector<Transform*> kids = o.transform_.children_;
+    std::vector<Transform*> kids = o.children_;
     for (Transform* k : kids) {
         SceneObject& child = k->sceneObject();
-        if (child.transform_.parent_ == &o.transform_) updateShown(child, newlyShown);
+        if (child.transform_->parent_ == o.transform_.get()) updateShown(child, newlyShown);
     }
 }
 
@@ -327,7 +327,7 @@ void Engine::compactShown() {
 }
 
 namespace {
-/// How many entries ahead a pass asks for a component, and for its object and transform.
+/// How many entries ahead a pass asks for a component, and for its transform.
 constexpr std::size_t kPrefetchComponent = 8;
 constexpr std::size_t kPrefetchObject = 4;
 }  // namespace
@@ -337,17 +337,13 @@ void Engine::forEachShown(Fn&& fn, bool ShownEntry::*wants) {
     ++passDepth_;
     std::size_t i = 0;
     while (i < shownComponents_.size()) {
-        // Components and their objects lie scattered in memory, and most hooks read the object's transform: ask
-        // for a component a few places ahead, and for the object and transform of a nearer one (its component
-        // has arrived by then), so that a pass over thousands is not one cache miss after another.
+        // Most hooks read their object's transform: ask for a component a few places ahead, and for the
+        // transform of a nearer one (its component has arrived by then). Components and transforms lie in order
+        // of making, but a scene built in another order, or churned, would otherwise wait on each one.
         if (i + kPrefetchComponent < shownComponents_.size())
             if (const Component* ahead = shownComponents_[i + kPrefetchComponent].c) __builtin_prefetch(ahead);
         if (i + kPrefetchObject < shownComponents_.size())
-            if (const Component* near = shownComponents_[i + kPrefetchObject].c) {
-                const SceneObject* o = near->owner_;
-                __builtin_prefetch(o);
-                __builtin_prefetch(&o->transform_.localRotation_);
-            }
+            if (const Component* near = shownComponents_[i + kPrefetchObject].c) __builtin_prefetch(near->transform_);
         const std::uint64_t seq = shownComponents_[i].seq;
         const std::uint64_t version = shownVersion_;
         const ShownEntry& e = shownComponents_[i];
@@ -386,34 +382,35 @@ void Engine::reparent(SceneObject& o, SceneObject* parent, bool keepWorld) {
             Log::get().error("An object cannot become a child of itself or of its own descendant: " + o.path());
             return;
         }
-    const glm::vec3 pos = o.transform_.position();
-    const glm::quat rot = o.transform_.rotation();
-    const glm::vec3 scale = o.transform_.lossyScale();
+    const glm::vec3 pos = o.transform_->position();
+    const glm::quat rot = o.transform_->rotation();
+    const glm::vec3 scale = o.transform_->lossyScale();
     // The watches below the object now count towards the new parent's chain.
-    const int watches = o.transform_.watchedBelow_;
-    if (Transform* old = o.transform_.parent_) {
+    const int watches = o.transform_->watchedBelow_;
+    if (Transform* old = o.transform_->parent_) {
         old->countWatches(-watches);
-        std::erase(old->children_, &o.transform_);
+        std::erase(old->sceneObject().children_, o.transform_.get());
     } else {
         std::erase(roots_, &o);
     }
     if (parent) {
-        o.transform_.parent_ = &parent->transform_;
-        parent->transform_.children_.push_back(&o.transform_);
-        parent->transform_.countWatches(watches);
+        o.transform_->parent_ = parent->transform_.get();
+        parent->children_.push_back(o.transform_.get());
+        parent->transform_->countWatches(watches);
     } else {
-        o.transform_.parent_ = nullptr;
+        o.transform_->parent_ = nullptr;
         roots_.push_back(&o);
     }
     if (keepWorld) {
-        o.transform_.setPosition(pos);
-        o.transform_.setRotation(rot);
-        const glm::vec3 ps = parent ? parent->transform_.lossyScale() : glm::vec3(1);
-        o.transform_.localScale_ = glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
-                                             ps.z != 0 ? scale.z / ps.z : scale.z);
+        o.transform_->setPosition(pos);
+        o.transform_->setRotation(rot);
+        const glm::vec3 ps = parent ? parent->transform_->lossyScale() : glm::vec3(1);
+        o.transform_->localScale_ =
+            glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                      ps.z != 0 ? scale.z / ps.z : scale.z);
     }
     // A new parent places the subtree anew, whether or not the local values changed.
-    o.transform_.moved();
+    o.transform_->moved();
     if (parent && parent->live_ != o.live_) {
         if (parent->live_) {
             goLive(o);
@@ -653,7 +650,7 @@ void Engine::destroyNow(std::vector<SceneObject*> requested) {
             if (o->dying_) continue;
             o->dying_ = true;
             order.push_back(o);
-            for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
+            for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
                 stack.push_back(&(*it)->sceneObject());
         }
         (void)start;
@@ -706,7 +703,7 @@ void Engine::destroyNow(std::vector<SceneObject*> requested) {
     bool rootsDie = false;
     std::vector<Transform*> survivingParents;
     for (SceneObject* o : order) {
-        Transform* p = o->transform_.parent_;
+        Transform* p = o->transform_->parent_;
         if (!p) {
             rootsDie = true;
         } else if (!p->sceneObject().dying_ && !p->sweepPending_) {
@@ -717,7 +714,7 @@ void Engine::destroyNow(std::vector<SceneObject*> requested) {
     if (rootsDie) std::erase_if(roots_, [](const SceneObject* r) { return r->dying_; });
     for (Transform* p : survivingParents) {
         p->sweepPending_ = false;
-        std::erase_if(p->children_, [](const Transform* c) { return c->sceneObject().dying_; });
+        std::erase_if(p->sceneObject().children_, [](const Transform* c) { return c->sceneObject().dying_; });
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) objects_.erase(*it);
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/engine/BlockPool.h"
 #include "platform/engine/Engine.h"
 
 namespace sky {
@@ -31,9 +32,22 @@ std::string name(int layer) {
 }  // namespace layers
 
 SceneObject::SceneObject(Engine& engine, std::string name)
-    : engine_(&engine), transform_(*this), name_(std::move(name)) {}
+    : engine_(&engine), transform_(std::make_unique<Transform>(*this)), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
+
+void* SceneObject::operator new(std::size_t size) {
+    return BlockPool::objects().allocate(size);
+}
+void SceneObject::operator delete(void* p, std::size_t size) noexcept {
+    BlockPool::objects().release(p, size);
+}
+void* Component::operator new(std::size_t size) {
+    return BlockPool::components().allocate(size);
+}
+void Component::operator delete(void* p, std::size_t size) noexcept {
+    BlockPool::components().release(p, size);
+}
 
 void SceneObject::setName(std::string name) {
     std::string old = std::move(name_);
@@ -48,7 +62,7 @@ void SceneObject::setActive(bool active) {
 }
 
 SceneObject* SceneObject::parent() const {
-    return transform_.parent_ ? &transform_.parent_->sceneObject() : nullptr;
+    return transform_->parent_ ? &transform_->parent_->sceneObject() : nullptr;
 }
 
 void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
@@ -77,7 +91,7 @@ bool SceneObject::survivesSceneLoads() const {
 Component& SceneObject::attach(std::unique_ptr<Component> c, const ComponentType& type) {
     Component& ref = *c;
     ref.owner_ = this;
-    ref.transform_ = &transform_;
+    ref.transform_ = transform_.get();
     ref.time_ = &engine_->time();
     ref.type_ = &type;
     components_.push_back(std::move(c));

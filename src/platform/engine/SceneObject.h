@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,14 @@ class SceneObject : public Object {
 public:
     ~SceneObject() override;
 
+    /// Objects come from a pool of their own, in order of making (see BlockPool).
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(p, size, align);
+    }
+
     const std::string& name() const { return name_; }
     void setName(std::string name);
     const std::string& tag() const { return tag_; }
@@ -41,8 +51,8 @@ public:
     /// Part of the running world; false while a loader or a copy is still building it (staged).
     bool live() const { return live_; }
 
-    Transform& transform() { return transform_; }
-    const Transform& transform() const { return transform_; }
+    Transform& transform() { return *transform_; }
+    const Transform& transform() const { return *transform_; }
     SceneObject* parent() const;
     /// Moves under a new parent (nullptr: a root), keeping the world placement by default.
     void setParent(SceneObject* parent, bool keepWorld = true);
@@ -81,7 +91,7 @@ public:
     template <class T>
     T* getComponentInChildren(bool includeHidden = false) const {
         if (auto* t = getComponent<T>(); t && (includeHidden || shown_ || !live_)) return t;
-        for (Transform* c : transform_.children()) {
+        for (Transform* c : children_) {
             SceneObject& o = c->sceneObject();
             if (!includeHidden && live_ && !o.shown_) continue;
             if (auto* t = o.getComponentInChildren<T>(includeHidden)) return t;
@@ -116,13 +126,14 @@ private:
         if (!includeHidden && live_ && !shown_) return;
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (Transform* c : transform_.children()) c->sceneObject().collectInChildren<T>(out, includeHidden);
+        for (Transform* c : children_) c->sceneObject().collectInChildren<T>(out, includeHidden);
     }
 
-    // The engine (each component's clock) and the transform first: the per-frame hooks of thousands of objects
-    // read them and little else.
     Engine* engine_;
-    Transform transform_;
+    /// Made with the object and gone with it; it lies among the other transforms (see Transform).
+    std::unique_ptr<Transform> transform_;
+    std::vector<Transform*> children_;   ///< the transform's children, in order
+    PlacementWatch* watches_ = nullptr;  ///< the watches on the transform
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = layers::kDefault;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/engine/BlockPool.h"
 #include "platform/engine/SceneObject.h"
 
 namespace sky {
@@ -116,21 +117,34 @@ void Transform::translate(const glm::vec3& delta, Space space) {
     setPosition(position() + (space == Space::World ? delta : rotation() * delta));
 }
 
+static_assert(sizeof(Transform) <= 64, "a transform keeps to one cache line");
+
+void* Transform::operator new(std::size_t size) {
+    return BlockPool::transforms().allocate(size);
+}
+void Transform::operator delete(void* p, std::size_t size) noexcept {
+    BlockPool::transforms().release(p, size);
+}
+
+const std::vector<Transform*>& Transform::children() const {
+    return owner_->children_;
+}
+
 Transform* Transform::find(std::string_view name) const {
-    for (Transform* c : children_)
+    for (Transform* c : children())
         if (c->owner_->name() == name) return c;
     return nullptr;
 }
 
 int Transform::siblingIndex() const {
     if (!parent_) return 0;
-    const auto& s = parent_->children_;
+    const auto& s = parent_->children();
     return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
 }
 
 void Transform::reportMove() {
-    for (PlacementWatch* w = watches_; w; w = w->next_) w->placementChanged();
-    for (Transform* c : children_)
+    for (PlacementWatch* w = owner_->watches_; w; w = w->next_) w->placementChanged();
+    for (Transform* c : owner_->children_)
         if (c->watchedBelow_ != 0) c->reportMove();
 }
 
@@ -139,13 +153,13 @@ void Transform::countWatches(int n) {
 }
 
 void Transform::watch(PlacementWatch& w) {
-    w.next_ = watches_;
-    watches_ = &w;
+    w.next_ = owner_->watches_;
+    owner_->watches_ = &w;
     countWatches(1);
 }
 
 void Transform::unwatch(PlacementWatch& w) {
-    for (PlacementWatch** at = &watches_; *at; at = &(*at)->next_)
+    for (PlacementWatch** at = &owner_->watches_; *at; at = &(*at)->next_)
         if (*at == &w) {
             *at = w.next_;
             w.next_ = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -66,9 +68,22 @@ float wrap360(float degrees);
 
 /// Placement of a scene object: local position, rotation and scale relative to its parent, and the
 /// ordered list of children.
+///
+/// Transforms lie apart from their objects, in order of making, one cache line each: a pass turning thousands
+/// of them reads them straight through. The list of children and the watches, read only when the tree changes
+/// or a watched transform moves, are kept on the object.
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : owner_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(p, size, align);
+    }
 
     SceneObject& sceneObject() const { return *owner_; }
 
@@ -120,9 +135,12 @@ public:
     }
 
     Transform* parent() const { return parent_; }
-    const std::vector<Transform*>& children() const { return children_; }
-    std::size_t childCount() const { return children_.size(); }
-    Transform* child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    const std::vector<Transform*>& children() const;
+    std::size_t childCount() const { return children().size(); }
+    Transform* child(std::size_t i) const {
+        const auto& c = children();
+        return i < c.size() ? c[i] : nullptr;
+    }
     Transform* find(std::string_view name) const;  ///< direct child by name
     int siblingIndex() const;
 
@@ -146,17 +164,15 @@ private:
     void reportMove();
     /// Adds n to the count of watches of this transform and every one above it.
     void countWatches(int n);
-    // What a turn or a move reads and writes comes first, so that with the object's engine just before it
-    // (SceneObject keeps it there) a turn mostly touches one cache line.
-    int watchedBelow_ = 0;  ///< watches on this transform and every one below it
+    // What a turn or a move reads and writes first: a turn of a transform with nothing watching below it
+    // touches its first 32 bytes.
+    int watchedBelow_ = 0;       ///< watches on this transform and every one below it
+    bool sweepPending_ = false;  ///< the engine is about to sweep destroyed children out of the list
+    Transform* parent_ = nullptr;
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localPosition_{0};
     glm::vec3 localScale_{1};
-    bool sweepPending_ = false;  ///< the engine is about to sweep destroyed children out of children_
     SceneObject* owner_;
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-    PlacementWatch* watches_ = nullptr;
 };
 
 }  // namespace sky

@@ -274,11 +274,19 @@ struct Renderer::Impl {
         return ready;
     }
 
-    const GpuMesh* upload(const MeshPtr& m) {
-        if (!m || m->indices.empty()) return nullptr;
+    /// The GL copy of m, made or refreshed now when needed (`fresh` then).
+    const GpuMesh* upload(const MeshPtr& m, bool& fresh) {
+        fresh = false;
+        if (!m || (m->indices.empty() && !m->cpuReleased())) return nullptr;
         GpuMesh& g = meshes[m->id()];
         g.lastUsed = frame;
         if (g.vao && g.version == m->version()) return &g;
+        if (m->cpuReleased()) {
+            // Its lists are gone and this renderer never had them: nothing to draw.
+            if (!g.vao) meshes.erase(m->id());
+            return nullptr;
+        }
+        fresh = true;
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
             glGenBuffers(1, &g.vbo);
@@ -315,7 +323,13 @@ struct Renderer::Impl {
     void dropIdleMeshes() {
         const bool lookForIdle = frame % 120 == 0;
         for (auto it = meshes.begin(); it != meshes.end();) {
-            if (it->second.source.expired() || (lookForIdle && frame - it->second.lastUsed >= 600)) {
+            bool drop = it->second.source.expired();
+            if (!drop && lookForIdle && frame - it->second.lastUsed >= 600) {
+                // A mesh that let its own lists go keeps its copy here for as long as it lives.
+                const MeshPtr source = it->second.source.lock();
+                drop = !source || !source->cpuReleased();
+            }
+            if (drop) {
                 freeMesh(it->second);
                 it = meshes.erase(it);
             } else {
@@ -404,8 +418,10 @@ struct Renderer::Passes {
         r.still.clear();
         for (MeshRenderer* mr : engine.findAllActive<MeshRenderer>()) {
             const MeshPtr& mesh = mr->drawnMesh();
-            const GpuMesh* g = r.upload(mesh);
+            bool fresh = false;
+            const GpuMesh* g = r.upload(mesh, fresh);
             if (!g) continue;
+            if (fresh) mr->drawnMeshUploaded();
             const glm::mat4 model = mr->transform().localToWorld();
             const float dist = glm::dot(glm::vec3(model[3]) - f.camPos, f.camFwd);
             // Kept scenery is looked for over the kept picture's wider view.

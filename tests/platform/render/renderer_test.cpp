@@ -121,6 +121,25 @@ TEST_P(RendererTest, AMeshThatIsGoneLetsItsGlCopyGoBeforeTheNextIsUploaded) {
     EXPECT_EQ(at(b, {0, 0, 9}), glm::u8vec4(0, 255, 0, 255)) << "the new one is drawn";
 }
 
+// A mesh that let its lists go once the renderer had its copy (a city) is drawn from that copy for as long as it
+// lives, also after a stretch unseen longer than copies of what is not drawn are kept; one that never had a copy
+// here draws nothing.
+TEST_P(RendererTest, AMeshThatLetItsListsGoIsDrawnFromTheGlCopy) {
+    auto city = std::make_shared<Mesh>(*MeshLibrary::find("Box"));
+    MeshRenderer& mr = box("City", {0, 0, 10}, {2, 2, 2}, {0, 1, 0, 1}, true);
+    mr.mesh = city;
+    const glm::u8vec4 green(0, 255, 0, 255);
+    EXPECT_EQ(at(frame(), {0, 0, 9}), green);
+    city->releaseCpuCopy();
+    EXPECT_EQ(at(frame(), {0, 0, 9}), green);
+    mr.sceneObject().setActive(false);
+    for (int i = 0; i < 750; ++i) engine_->frame(1.0 / 60.0);
+    mr.sceneObject().setActive(true);
+    EXPECT_EQ(at(frame(), {0, 0, 9}), green) << "still held";
+    mr.mesh = std::make_shared<Mesh>(*city);  // a copy is another mesh, with nothing to upload
+    EXPECT_NE(at(frame(), {0, 0, 9}), green);
+}
+
 TEST_P(RendererTest, SkyGoesFromItsHorizonColourUpAndLinesStayVisibleFarAway) {
     Sky& s = engine_->createObject("Sky").addComponent<Sky>();
     s.topColor = {0, 0, 1, 1};
