@@ -92,7 +92,7 @@ namespace {
 /// A product of unit turns brought back to unit length. It is off by a few rounding errors at most, so one
 /// Newton step for 1 / length (exact to within rounding for lengths this close to 1) takes the place of a square
 /// root and a division; every turn renormalises, so the error never builds up.
-glm::quat renormalized(const glm::quat& q) {
+[[gnu::always_inline]] inline glm::quat renormalized(const glm::quat& q) {
     const float n2 = glm::dot(q, q);
     if (!(std::abs(n2 - 1.0f) < kRenormaliseWindow)) return glm::normalize(q);  // far off: the full division
     const float k = 1.5f - 0.5f * n2;
@@ -101,6 +101,19 @@ glm::quat renormalized(const glm::quat& q) {
 }  // namespace
 
 void Transform::rotate(const glm::vec3& degrees, Space space) {
+    if (degrees.x == 0 && degrees.z == 0 && (space == Space::Self || !parent_)) {
+        // A turn about y alone, the most common one (spinning props, headings): the products with its zero parts
+        // written out of the quaternion product, which gives the same numbers.
+        float c, s;
+        euler::halfAngle(degrees.y, c, s);
+        const glm::quat q = localRotation_;
+        localRotation_ =
+            renormalized(space == Space::Self
+                             ? glm::quat(q.w * c - q.y * s, q.x * c - q.z * s, q.w * s + q.y * c, q.z * c + q.x * s)
+                             : glm::quat(c * q.w - s * q.y, c * q.x + s * q.z, c * q.y + s * q.w, c * q.z - s * q.x));
+        moved();
+        return;
+    }
     const glm::quat turn = euler::toQuat(degrees);
     if (space == Space::Self) {
         localRotation_ = renormalized(localRotation_ * turn);
