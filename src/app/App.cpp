@@ -17,6 +17,7 @@
 #include "platform/render/Desktop.h"
 #include "platform/render/Display.h"
 #include "platform/render/Graphics.h"
+#include "platform/render/ProgramCache.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Ui.h"
 
@@ -97,7 +98,8 @@ int runGame(const AppOptions& o) {
     }
 
     // Saved progress lives in the per-user data folder unless --data-dir names another one.
-    PreferenceStore::useDataDir(o.dataDir.empty() ? userDataDir() : std::filesystem::path(o.dataDir));
+    const std::filesystem::path dataDir = o.dataDir.empty() ? userDataDir() : std::filesystem::path(o.dataDir);
+    PreferenceStore::useDataDir(dataDir);
 
     // The engine goes before the window, so that GL objects are freed while the context is still there.
     Engine engine(o.seed);
@@ -105,6 +107,9 @@ int runGame(const AppOptions& o) {
     std::shared_ptr<void> input;
     if (window) {
         input = window->attach(engine);
+        // The shaders linked in an earlier run are kept beside the saved progress.
+        if (!dataDir.empty())
+            engine.installService<ProgramCache>(std::make_unique<ProgramCache>(dataDir / ProgramCache::kFileName));
     } else {
         installHeadless(engine, o.width, o.height);
     }

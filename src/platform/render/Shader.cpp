@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "platform/engine/Log.h"
+#include "platform/render/ProgramCache.h"
 
 namespace sky {
 
 namespace {
 
-GLuint compileStage(GLenum kind, std::string_view name, std::string_view source) {
-    const std::string full = Shader::versionHeader(Shader::contextIsEs()) + std::string(source);
+GLuint compileStage(GLenum kind, std::string_view name, const std::string& full) {
     GLuint s = glCreateShader(kind);
     if (!s) {
         logError(std::string(name) + ": the driver could not make a shader");
@@ -58,13 +58,24 @@ Shader& Shader::operator=(Shader&& o) noexcept {
 }
 
 bool Shader::build(std::string_view name, std::string_view vertexSource, std::string_view fragmentSource) {
-    GLuint vs = compileStage(GL_VERTEX_SHADER, name, vertexSource);
-    GLuint fs = vs ? compileStage(GL_FRAGMENT_SHADER, name, fragmentSource) : 0;
+    const std::string header = versionHeader(contextIsEs());
+    const std::string vertex = header + std::string(vertexSource);
+    const std::string fragment = header + std::string(fragmentSource);
+    ProgramCache* cache = ProgramCache::current();
+    const std::uint64_t key = cache ? ProgramCache::keyOf(vertex, fragment) : 0;
+    if (GLuint kept = cache ? cache->load(key, name) : 0) {
+        if (program_) glDeleteProgram(program_);
+        program_ = kept;
+        return true;
+    }
+    GLuint vs = compileStage(GL_VERTEX_SHADER, name, vertex);
+    GLuint fs = vs ? compileStage(GL_FRAGMENT_SHADER, name, fragment) : 0;
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         return false;
     }
     GLuint p = glCreateProgram();
+    if (cache) cache->prepare(p);
     glAttachShader(p, vs);
     glAttachShader(p, fs);
     glLinkProgram(p);
@@ -81,6 +92,7 @@ bool Shader::build(std::string_view name, std::string_view vertexSource, std::st
         glDeleteProgram(p);
         return false;
     }
+    if (cache) cache->keep(key, p);
     if (program_) glDeleteProgram(program_);
     program_ = p;
     return true;

@@ -18,7 +18,8 @@ public:
     Shader(Shader&& o) noexcept : program_(o.program_) { o.program_ = 0; }
     Shader& operator=(Shader&& o) noexcept;
 
-    /// Compiles and links; false with an error line naming `name` and the driver's message.
+    /// Compiles and links, or takes the program ready-made from the current ProgramCache when it keeps one of
+    /// these sources; false with an error line naming `name` and the driver's message.
     bool build(std::string_view name, std::string_view vertexSource, std::string_view fragmentSource);
     bool valid() const { return program_ != 0; }
     GLuint program() const { return program_; }
