@@ -5,6 +5,7 @@ Each figure is taken over several runs and printed as its minimum and median. Py
 
   measure.py fps GAME SCENE RUNS          frames per second offscreen at 1280x720, once a fight is on
   measure.py level-fps GAME LEVEL RUNS    the same in "GamePlay" at that level, the kite steered onto a rival
+  measure.py level-fly GAME LEVEL RUNS    the same level without a fight: the kite only flies, for comparison
   measure.py frames GAME SCENE RUNS       frames per second offscreen at 1280x720 of the scene as it opens
   measure.py screen GAME SCENE BUTTON RUNS  the same once the button at that path (e.g. a shop's) was pressed
   measure.py floor-fps FLOOR [--wait] RUNS  frames per second of bench/gl_floor offscreen at 1280x720
@@ -95,9 +96,10 @@ def steer_into_fight(ask, rivals):
     return False
 
 
-def fight_fps(game, scene, level=None):
+def fight_fps(game, scene, level=None, fight=True):
     """One run: the driver holds the loosen key until the fight starts (or, in a level, steers the kite onto a
-    rival first), then times FIGHT_FRAMES frames."""
+    rival first), then times FIGHT_FRAMES frames. Without a fight, only stretches of a level with no fight on
+    count, the kite left where it starts."""
     with tempfile.TemporaryDirectory() as data:
         p, ask = drive(game, scene, data)
 
@@ -136,21 +138,23 @@ def fight_fps(game, scene, level=None):
 
         if level is not None:
             start_level()
-        # Only stretches of frames that begin and end inside a fight count; when a rival is cut the kite goes
-        # on to the next one.
+        # Only stretches of frames that begin and end inside a fight (or, without one, outside any) count;
+        # when a rival is cut the kite goes on to the next one.
         seconds, counted = 0.0, 0
         try:
-            into_fight()
+            if fight:
+                into_fight()
             ask({"cmd": "frames", "n": WARM_FRAMES})
             for _ in range(100):
                 if counted >= FIGHT_FRAMES:
                     break
-                if not fighting():
+                if fight and not fighting():
                     into_fight()
+                began = fight or not fighting()
                 start = time.perf_counter()
                 ask({"cmd": "frames", "n": STRETCH_FRAMES})
                 took = time.perf_counter() - start
-                if fighting():
+                if began and fighting() == fight:
                     seconds += took
                     counted += STRETCH_FRAMES
             ask({"cmd": "quit"})
@@ -158,7 +162,7 @@ def fight_fps(game, scene, level=None):
             p.stdin.close()
             p.wait(timeout=60)
         if counted < FIGHT_FRAMES:
-            raise RuntimeError(f"{scene}: only {counted} frames of fighting")
+            raise RuntimeError(f"{scene}: only {counted} frames {'of' if fight else 'without'} fighting")
         return counted / seconds
 
 
@@ -225,6 +229,8 @@ def main(argv):
         values = [fight_fps(args[0], args[1]) for _ in range(runs)]
     elif what == "level-fps":
         values = [fight_fps(args[0], "GamePlay", int(args[1])) for _ in range(runs)]
+    elif what == "level-fly":
+        values = [fight_fps(args[0], "GamePlay", int(args[1]), fight=False) for _ in range(runs)]
     elif what == "frames":
         values = [plain_fps(args[0], args[1]) for _ in range(runs)]
     elif what == "screen":

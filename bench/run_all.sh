@@ -62,10 +62,13 @@ for s in Splash combat_sandbox GamePlay MainMenu; do [ -f "assets/scenes/$s.json
 # ---- frame rate during a fight ----
 part fps && row "fps offscreen 1280x720, fight: combat_sandbox" fps ">= 120 (min)" \
     "$(measure fps "$game" combat_sandbox "$runs")"
-# A level's fight: the driver steers the kite onto a rival, at the first level and the busiest one.
+# A level's fight: the driver steers the kite onto a rival, at the first level and the busiest one; beside
+# it the same level with the kite only flying, so that whatever a fight alone costs shows as the gap.
 part fps && [ -f assets/scenes/GamePlay.json ] && for level in 1 30; do
     row "fps offscreen 1280x720, fight: GamePlay level $level" fps ">= 120 (min)" \
         "$(measure level-fps "$game" "$level" "$runs")"
+    row "fps offscreen 1280x720, flying: GamePlay level $level" fps ">= 120 (min)" \
+        "$(measure level-fly "$game" "$level" "$runs")"
 done
 # The shipped scenes as they open, and each screen of the menu.
 part fps && for s in "${scenes[@]}"; do

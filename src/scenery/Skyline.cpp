@@ -105,6 +105,11 @@ const MeshPtr& Skyline::drawnMesh() {
     return mesh;
 }
 
+void Skyline::drawnMeshUploaded() {
+    // Only the city built here; a mesh put in its place from outside is not this component's to empty.
+    if (city_ && mesh == city_) city_->releaseCpuCopy();
+}
+
 void Skyline::plan() {
     planned_ = true;
     built_ = false;
@@ -282,6 +287,7 @@ void Skyline::build() {
     });
     city->touch();
     mesh = city;
+    city_ = std::move(city);
 }
 
 }  // namespace sky

@@ -38,6 +38,9 @@ public:
     float roofHeightAt(glm::vec2 xz) const;
     /// Builds the city's mesh the first time it is asked for.
     const MeshPtr& drawnMesh() override;
+    /// The renderer holds the city now: its vertex and index lists go (they are the largest thing the game keeps
+    /// on the CPU side, about 9 MB for a level's city).
+    void drawnMeshUploaded() override;
 
     static void describe(Describe<Skyline>& d);
 
@@ -51,6 +54,7 @@ private:
     void build();
     bool planned_ = false;
     bool built_ = false;
+    std::shared_ptr<Mesh> city_;  ///< the mesh built last (`mesh` is the same one, read-only)
     struct Roof {
         glm::vec2 min, max;
         float height;

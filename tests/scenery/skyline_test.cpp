@@ -17,6 +17,35 @@ namespace {
 
 class SkylineTest : public test::EngineTest {};
 
+// Once the renderer holds the city, its lists go and it is not built again; what the city knows of itself stays.
+TEST_F(SkylineTest, LetsItsListsGoOnceTheRendererHasTheCity) {
+    SceneObject& o = engine().createObject("City");
+    Skyline& city = o.addComponent<Skyline>();
+    city.areaMin = {-40, 10};
+    city.areaMax = {40, 90};
+    const MeshPtr built = city.drawnMesh();
+    ASSERT_TRUE(built);
+    const Bounds whole = built->bounds();
+    const std::size_t submeshes = built->submeshCount();
+    const float roof = city.roofHeightAt({0, 50});
+    city.drawnMeshUploaded();
+    EXPECT_TRUE(built->cpuReleased());
+    EXPECT_TRUE(built->vertices.empty());
+    EXPECT_TRUE(built->indices.empty());
+    EXPECT_EQ(built->bounds().min, whole.min);
+    EXPECT_EQ(built->bounds().max, whole.max);
+    EXPECT_EQ(built->submeshCount(), submeshes);
+    EXPECT_EQ(city.drawnMesh(), built) << "not built again";
+    EXPECT_EQ(city.roofHeightAt({0, 50}), roof);
+    // A mesh put in the city's place from outside is not the city's to empty.
+    auto other = std::make_shared<Mesh>(*built);
+    other->vertices.resize(3);
+    other->indices = {0, 1, 2};
+    city.mesh = other;
+    city.drawnMeshUploaded();
+    EXPECT_EQ(other->vertices.size(), 3u);
+}
+
 TEST_F(SkylineTest, BuildsOneCityMeshWhoseRoofsItKnows) {
     SceneObject& o = engine().createStagedObject("City");
     Skyline& city = o.addComponent<Skyline>();

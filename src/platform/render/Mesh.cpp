@@ -72,10 +72,20 @@ Mesh::Submesh Mesh::submesh(std::size_t i) const {
 }
 
 Bounds Mesh::bounds() const {
+    if (cpuReleased_) return releasedBounds_;
     if (vertices.empty()) return {};
     Bounds b{vertices[0].position, vertices[0].position};
     for (const Vertex& v : vertices) b.include(v.position);
     return b;
+}
+
+void Mesh::releaseCpuCopy() {
+    if (cpuReleased_) return;
+    if (submeshes.empty()) submeshes.push_back({0, static_cast<std::uint32_t>(indices.size())});
+    releasedBounds_ = bounds();
+    cpuReleased_ = true;
+    std::vector<Vertex>().swap(vertices);
+    std::vector<std::uint32_t>().swap(indices);
 }
 
 void Mesh::computeNormals() {

@@ -44,13 +44,21 @@ public:
 
     Mesh() = default;
     /// A copy is another mesh: it gets its own id, so the renderer never draws one for the other.
-    Mesh(const Mesh& o) : name(o.name), vertices(o.vertices), indices(o.indices), submeshes(o.submeshes) {}
+    Mesh(const Mesh& o)
+        : name(o.name),
+          vertices(o.vertices),
+          indices(o.indices),
+          submeshes(o.submeshes),
+          cpuReleased_(o.cpuReleased_),
+          releasedBounds_(o.releasedBounds_) {}
     Mesh& operator=(const Mesh& o) {
         if (this != &o) {
             name = o.name;
             vertices = o.vertices;
             indices = o.indices;
             submeshes = o.submeshes;
+            cpuReleased_ = o.cpuReleased_;
+            releasedBounds_ = o.releasedBounds_;
             id_ = nextId();
             version_ = 1;
         }
@@ -78,11 +86,20 @@ public:
     /// Recomputes smooth normals from the triangles.
     void computeNormals();
 
+    /// Lets the vertex and index lists go, keeping the submeshes (their index ranges) and the bounds: for a large
+    /// mesh that a renderer has taken its own copy of (a city), whose lists would otherwise sit in memory twice.
+    /// A renderer that holds its copy goes on drawing it; one that does not draws nothing of it.
+    void releaseCpuCopy();
+    /// releaseCpuCopy() was called: the lists are empty, submeshes() and bounds() are still the mesh's.
+    bool cpuReleased() const { return cpuReleased_; }
+
     std::uint64_t version() const { return version_; }
     void touch() { ++version_; }
     std::uint64_t id() const { return id_; }
 
 private:
+    bool cpuReleased_ = false;
+    Bounds releasedBounds_;
     std::uint64_t version_ = 1;
     std::uint64_t id_ = nextId();
     static std::uint64_t nextId();

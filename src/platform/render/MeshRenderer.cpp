@@ -32,7 +32,7 @@ const Material& MeshRenderer::material(std::size_t submesh) const {
 
 Bounds MeshRenderer::worldBounds() const {
     const glm::mat4 m = transform().localToWorld();
-    if (!mesh || mesh->vertices.empty()) {
+    if (!mesh || (mesh->vertices.empty() && !mesh->cpuReleased())) {
         const glm::vec3 p(m[3]);
         return {p, p};
     }

@@ -32,6 +32,8 @@ public:
     /// The mesh the renderer draws, asked for on every frame that draws it. Scenery made in code may build its
     /// mesh here on first use, so that a run without drawing never builds it.
     virtual const MeshPtr& drawnMesh() { return mesh; }
+    /// The renderer has just taken its own copy of drawnMesh() (scenery made in code may let its lists go now).
+    virtual void drawnMeshUploaded() {}
     /// The material submesh i is drawn with.
     const Material& material(std::size_t submesh) const;
     /// The mesh's box in world space (empty at the object's position without a mesh).

@@ -174,13 +174,10 @@ void main() {
 const char* const kRestoreFragment = R"(
 in vec2 vNdc;
 uniform sampler2D uKeptColor;
-uniform sampler2D uKeptDepth;
 uniform ivec2 uKeptOffset;  // where the screen's corner lies in the kept picture
 out vec4 fragColor;
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy) + uKeptOffset;
-    fragColor = texelFetch(uKeptColor, p, 0);
-    gl_FragDepth = texelFetch(uKeptDepth, p, 0).r;
+    fragColor = texelFetch(uKeptColor, ivec2(gl_FragCoord.xy) + uKeptOffset, 0);
 }
 )";
 

@@ -64,6 +64,7 @@ struct DrawBatch {
     std::uint32_t firstIndex;
     std::uint32_t indexCount;
     DrawKind kind;
+    bool opaque = false;  ///< plain fills that hide what lies under them: drawn without blending
 };
 
 /// Records 2D drawing in drawable pixels, origin bottom-left, later drawn in one go by the GL side (or

@@ -128,6 +128,8 @@ UiGl::~UiGl() {
 
 void UiGl::draw(const Painter& painter, int width, int height, TextureCache& textures) {
     if (broken_ || painter.indices().empty() || width <= 0 || height <= 0) return;
+    culler_.cull(painter, {static_cast<float>(width), static_cast<float>(height)});
+    if (culler_.indices().empty()) return;
     Font::bakeAllGlyphs();  // text laid out this frame may show glyphs not baked yet
     for (Program& p : programs_) {
         p.shader.use();
@@ -138,19 +140,27 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(painter.vertices().size() * sizeof(Vertex2D)),
-                 painter.vertices().data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(painter.indices().size() * sizeof(std::uint32_t)),
-                 painter.indices().data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(culler_.vertices().size() * sizeof(Vertex2D)),
+                 culler_.vertices().data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(culler_.indices().size() * sizeof(std::uint32_t)),
+                 culler_.indices().data(), GL_STREAM_DRAW);
     int inUse = -1;
-    for (const DrawBatch& b : painter.batches()) {
+    int blending = -1;
+    for (const DrawBatch& b : culler_.batches()) {
         const int k = static_cast<int>(b.kind);
         if (k != inUse) programs_[k].shader.use();
         inUse = k;
+        // Opaque fills replace what is under them: blending would only read it back for nothing.
+        if (blending != !b.opaque) {
+            if (b.opaque)
+                glDisable(GL_BLEND);
+            else
+                glEnable(GL_BLEND);
+            blending = !b.opaque;
+        }
         // Shapes and fills read no texture.
         if (b.kind == DrawKind::Image || b.kind == DrawKind::Text)
             glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture));
@@ -158,6 +168,7 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
                        reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)));
     }
     glBindVertexArray(0);
+    glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (!gl::check("drawing the interface")) {
         logError("Interface drawing is switched off after a GL error");

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/render/Gl.h"
 #include "platform/render/Shader.h"
+#include "platform/ui/QuadCuller.h"
 
 namespace sky {
 
@@ -26,6 +27,7 @@ private:
         GLint screen = -1, texture = -1;
     };
     Program programs_[kKinds];
+    QuadCuller culler_;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     bool broken_ = false;
 };

@@ -1,0 +1,102 @@
+#include "platform/ui/QuadCuller.h"
+
+#include <algorithm>
+
+namespace sky {
+
+namespace {
+
+/// Pieces of `from` outside `hole` (at most four), appended to out; false when they do not overlap at all.
+template <typename Box>
+bool subtract(const Box& from, const Box& hole, std::vector<Box>& out) {
+    const float x0 = std::max(from.x0, hole.x0), x1 = std::min(from.x1, hole.x1);
+    const float y0 = std::max(from.y0, hole.y0), y1 = std::min(from.y1, hole.y1);
+    if (x0 >= x1 || y0 >= y1) return false;
+    // Full-width bands below and above the hole, then what is left beside it.
+    if (from.y0 < y0) out.push_back({from.x0, from.y0, from.x1, y0});
+    if (y1 < from.y1) out.push_back({from.x0, y1, from.x1, from.y1});
+    if (from.x0 < x0) out.push_back({from.x0, y0, x0, y1});
+    if (x1 < from.x1) out.push_back({x1, y0, from.x1, y1});
+    return true;
+}
+
+}  // namespace
+
+void QuadCuller::cull(const Painter& painter, glm::vec2 screen) {
+    painter_ = &painter;
+    quads_.clear();
+    pieces_.clear();
+    occluders_.clear();
+    vertices_.clear();
+    indices_.clear();
+    batches_.clear();
+    const std::vector<Vertex2D>& v = painter.vertices();
+    const std::vector<std::uint32_t>& idx = painter.indices();
+    // Painter::quad records four corners (bottom-left, bottom-right, top-right, top-left) and six indices each.
+    for (const DrawBatch& b : painter.batches())
+        for (std::uint32_t i = b.firstIndex; i + 6 <= b.firstIndex + b.indexCount; i += 6) {
+            const std::uint32_t first = idx[i];
+            const bool opaque = b.kind == DrawKind::Fill && v[first].color.a >= 1 && v[first + 2].color.a >= 1;
+            quads_.push_back({first, b.texture, b.kind, opaque, 0, 0});
+        }
+
+    // From the top down: each quad loses what the opaque fills above it cover, then may hide those below.
+    const Box screenBox{0, 0, screen.x, screen.y};
+    std::vector<Box> next;
+    for (auto q = quads_.rbegin(); q != quads_.rend(); ++q) {
+        const glm::vec2 a = v[q->firstVertex].pos, b = v[q->firstVertex + 2].pos;
+        const Box full{std::max(std::min(a.x, b.x), screenBox.x0), std::max(std::min(a.y, b.y), screenBox.y0),
+                       std::min(std::max(a.x, b.x), screenBox.x1), std::min(std::max(a.y, b.y), screenBox.y1)};
+        q->firstPiece = static_cast<std::uint32_t>(pieces_.size());
+        if (!(full.x0 < full.x1 && full.y0 < full.y1)) continue;  // off the screen (or not a number)
+        work_.assign(1, full);
+        for (const Box& o : occluders_) {
+            next.clear();
+            for (const Box& w : work_)
+                if (!subtract(w, o, next)) next.push_back(w);
+            if (next.size() > kMaxPieces) continue;  // too fragmented: this occluder's share is drawn
+            work_.swap(next);
+            if (work_.empty()) break;
+        }
+        pieces_.insert(pieces_.end(), work_.begin(), work_.end());
+        q->pieceCount = static_cast<std::uint32_t>(work_.size());
+        if (q->opaque && occluders_.size() < kMaxOccluders &&
+            (full.x1 - full.x0) * (full.y1 - full.y0) >= kMinOccluderArea)
+            occluders_.push_back(full);
+    }
+
+    for (const Quad& q : quads_)
+        for (std::uint32_t p = q.firstPiece; p < q.firstPiece + q.pieceCount; ++p) emit(q, pieces_[p]);
+}
+
+void QuadCuller::emit(const Quad& q, const Box& piece) {
+    const Vertex2D* c = &painter_->vertices()[q.firstVertex];
+    const auto base = static_cast<std::uint32_t>(vertices_.size());
+    const glm::vec2 a = c[0].pos, b = c[2].pos;
+    if (piece.x0 == std::min(a.x, b.x) && piece.x1 == std::max(a.x, b.x) && piece.y0 == std::min(a.y, b.y) &&
+        piece.y1 == std::max(a.y, b.y)) {
+        vertices_.insert(vertices_.end(), c, c + 4);  // the whole quad, exactly as recorded
+    } else {
+        // Every attribute runs linearly from the bottom-left corner along x (to c[1]) and along y (to c[3]).
+        auto at = [&](float x, float y) {
+            const float tx = (x - a.x) / (b.x - a.x), ty = (y - a.y) / (b.y - a.y);
+            Vertex2D out = c[0];
+            out.pos = {x, y};
+            out.uv = c[0].uv + (c[1].uv - c[0].uv) * tx + (c[3].uv - c[0].uv) * ty;
+            out.color = c[0].color + (c[1].color - c[0].color) * tx + (c[3].color - c[0].color) * ty;
+            out.shape = c[0].shape + (c[1].shape - c[0].shape) * tx + (c[3].shape - c[0].shape) * ty;
+            return out;
+        };
+        vertices_.push_back(at(piece.x0, piece.y0));
+        vertices_.push_back(at(piece.x1, piece.y0));
+        vertices_.push_back(at(piece.x1, piece.y1));
+        vertices_.push_back(at(piece.x0, piece.y1));
+    }
+    for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + k);
+    if (batches_.empty() || batches_.back().texture != q.texture || batches_.back().kind != q.kind ||
+        batches_.back().opaque != q.opaque)
+        batches_.push_back({q.texture, static_cast<std::uint32_t>(indices_.size() - 6), 0, q.kind, q.opaque});
+    batches_.back().indexCount += 6;
+}
+
+}  // namespace sky

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <vector>
+
+#include "platform/ui/Painter.h"
+
+namespace sky {
+
+/// What a Painter recorded, less what never reaches the screen: quads outside it, and the parts of quads that a
+/// fully opaque plain fill recorded later covers (a dimmed screen under a card, a card's rim and shadow under its
+/// body). Software GL pays for every layer of every pixel, so hidden layers are worth cutting away before they
+/// are drawn. What is left is cut into axis-aligned pieces whose corners carry the quad's own attributes at that
+/// point, so every pixel that shows comes out as it would have; opaque fills are marked so that they can be drawn
+/// without blending.
+class QuadCuller {
+public:
+    /// A fill smaller than this many square pixels hides too little to be worth testing others against.
+    static constexpr float kMinOccluderArea = 24 * 24;
+    /// At most this many opaque fills are tested against; the first ones met from the top are kept.
+    static constexpr std::size_t kMaxOccluders = 48;
+    /// A quad is cut into at most this many pieces; past that, what an occluder hides of it is drawn anyway.
+    static constexpr std::size_t kMaxPieces = 12;
+
+    /// Works out what of painter's quads shows on a screen of that size in pixels (origin bottom-left).
+    void cull(const Painter& painter, glm::vec2 screen);
+
+    const std::vector<Vertex2D>& vertices() const { return vertices_; }
+    const std::vector<std::uint32_t>& indices() const { return indices_; }
+    /// In painter's order; a batch of opaque plain fills has `opaque` set.
+    const std::vector<DrawBatch>& batches() const { return batches_; }
+
+private:
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    struct Quad {
+        std::uint32_t firstVertex;
+        const Bitmap* texture;
+        DrawKind kind;
+        bool opaque;
+        std::uint32_t firstPiece, pieceCount;
+    };
+    void emit(const Quad& q, const Box& piece);
+
+    std::vector<Quad> quads_;
+    std::vector<Box> pieces_, work_, occluders_;
+    std::vector<Vertex2D> vertices_;
+    std::vector<std::uint32_t> indices_;
+    std::vector<DrawBatch> batches_;
+    const Painter* painter_ = nullptr;
+};
+
+}  // namespace sky

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "platform/ui/QuadCuller.h"
+
+namespace sky {
+namespace {
+
+/// One layer a screen point gets: what draws it and the attributes it has there.
+struct Layer {
+    DrawKind kind;
+    const Bitmap* texture;
+    bool opaque;
+    glm::vec4 color, shape;
+    glm::vec2 uv;
+};
+
+/// The layers, bottom first, that the quads of these lists put on point p (a pixel centre).
+std::vector<Layer> layersAt(const std::vector<Vertex2D>& v, const std::vector<std::uint32_t>& idx,
+                            const std::vector<DrawBatch>& batches, glm::vec2 p) {
+    std::vector<Layer> out;
+    for (const DrawBatch& b : batches)
+        for (std::uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; i += 6) {
+            const Vertex2D* c = &v[idx[i]];
+            const glm::vec2 lo = glm::min(c[0].pos, c[2].pos), hi = glm::max(c[0].pos, c[2].pos);
+            if (p.x < lo.x || p.x >= hi.x || p.y < lo.y || p.y >= hi.y) continue;
+            const float tx = (p.x - c[0].pos.x) / (c[1].pos.x - c[0].pos.x);
+            const float ty = (p.y - c[0].pos.y) / (c[3].pos.y - c[0].pos.y);
+            auto lerp = [&](auto Vertex2D::*field) {
+                return c[0].*field + (c[1].*field - c[0].*field) * tx + (c[3].*field - c[0].*field) * ty;
+            };
+            out.push_back(
+                {b.kind, b.texture, b.opaque, lerp(&Vertex2D::color), lerp(&Vertex2D::shape), lerp(&Vertex2D::uv)});
+        }
+    return out;
+}
+
+/// A dimmed screen under a card: a badge and a picture partly under the card, a darkening gradient, a soft shadow, the
+/// card's rim and gradient body, a sheen over it, and a strip that runs off the screen.
+Painter dimmedCard(const Bitmap& picture) {
+    Painter p;
+    p.roundedRect({10, 150, 120, 40}, 20, {0.1f, 0.1f, 0.3f, 0.9f});
+    p.image({90, 120, 80, 60}, picture);
+    p.roundedRect({-50, -10, 400, 220}, 0, {0, 0, 0.2f, 0.7f}, {0, 0, 0, 0.5f});
+    p.roundedRect(Rect{60, 30, 200, 140}.offset({0, -6}), 24, {0, 0, 0, 0.35f}, {0, 0, 0, 0.35f}, 18);
+    p.roundedRect({60, 30, 200, 140}, 24, {1, 0.6f, 0.1f, 1});
+    p.roundedRect({64, 34, 192, 132}, 20, {0.9f, 0.9f, 0.8f, 1}, {0.7f, 0.7f, 0.6f, 1});
+    p.roundedRect({70, 100, 180, 60}, 16, {1, 1, 1, 0.1f}, {1, 1, 1, 0});
+    p.fillRect({300, 40, 100, 40}, {0.2f, 0.8f, 0.2f, 1});
+    return p;
+}
+
+// Every point of the screen shows the same layers, with the same colours, shapes and texture coordinates, as
+// it would with nothing cut, from its topmost opaque fill up; the layers below that one are gone.
+TEST(QuadCullerTest, EveryPointKeepsTheLayersThatShowAndLosesTheHiddenOnes) {
+    const Bitmap picture(4, 4, {255, 255, 255, 128});
+    const Painter painter = dimmedCard(picture);
+    const glm::vec2 screen{320, 200};
+    QuadCuller culler;
+    culler.cull(painter, screen);
+    int hiddenLayers = 0;
+    for (float y = 0.5f; y < screen.y; y += 3)
+        for (float x = 0.5f; x < screen.x; x += 3) {
+            SCOPED_TRACE(testing::Message() << "at " << x << ", " << y);
+            std::vector<Layer> before = layersAt(painter.vertices(), painter.indices(), painter.batches(), {x, y});
+            const std::vector<Layer> after = layersAt(culler.vertices(), culler.indices(), culler.batches(), {x, y});
+            std::size_t top = 0;
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (before[i].kind == DrawKind::Fill && before[i].color.a >= 1) top = i;
+            hiddenLayers += static_cast<int>(top);
+            before.erase(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(top));
+            ASSERT_EQ(after.size(), before.size());
+            for (std::size_t i = 0; i < after.size(); ++i) {
+                EXPECT_EQ(after[i].kind, before[i].kind);
+                EXPECT_EQ(after[i].texture, before[i].texture);
+                EXPECT_EQ(after[i].opaque, before[i].kind == DrawKind::Fill && before[i].color.a >= 1);
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_NEAR(after[i].color[k], before[i].color[k], 1e-4f);
+                    EXPECT_NEAR(after[i].shape[k], before[i].shape[k], 1e-3f);
+                }
+                EXPECT_NEAR(after[i].uv.x, before[i].uv.x, 1e-5f);
+                EXPECT_NEAR(after[i].uv.y, before[i].uv.y, 1e-5f);
+            }
+        }
+    EXPECT_GT(hiddenLayers, 0);
+}
+
+// What is cut never grows: the pieces cover no more than the quads did, nothing lies off the screen, and an
+// uncovered quad on the screen comes through exactly as recorded.
+TEST(QuadCullerTest, CutsOnlyWhatIsHiddenOrOffTheScreen) {
+    const Bitmap picture(4, 4, {255, 255, 255, 255});
+    const Painter painter = dimmedCard(picture);
+    QuadCuller culler;
+    culler.cull(painter, {320, 200});
+    auto area = [](const std::vector<Vertex2D>& v) {
+        float sum = 0;
+        for (std::size_t i = 0; i + 3 < v.size(); i += 4)
+            sum += std::abs((v[i + 2].pos.x - v[i].pos.x) * (v[i + 2].pos.y - v[i].pos.y));
+        return sum;
+    };
+    // The dimmer alone loses the card's plain middle and its part off the screen.
+    EXPECT_LT(area(culler.vertices()), area(painter.vertices()) - 100 * 200);
+    for (const Vertex2D& v : culler.vertices()) {
+        EXPECT_GE(v.pos.x, 0);
+        EXPECT_LE(v.pos.x, 320);
+        EXPECT_GE(v.pos.y, 0);
+        EXPECT_LE(v.pos.y, 200);
+    }
+    // The badge in the corner is under nothing opaque: its first piece is its first quad, bit for bit.
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(culler.vertices()[k].pos, painter.vertices()[k].pos);
+        EXPECT_EQ(culler.vertices()[k].color, painter.vertices()[k].color);
+        EXPECT_EQ(culler.vertices()[k].shape, painter.vertices()[k].shape);
+    }
+
+    Painter offScreen;
+    offScreen.fillRect({-100, -100, 50, 50}, {1, 1, 1, 1});
+    offScreen.fillRect({400, 10, 50, 50}, {1, 1, 1, 0.5f});
+    culler.cull(offScreen, {320, 200});
+    EXPECT_TRUE(culler.indices().empty());
+    EXPECT_TRUE(culler.batches().empty());
+}
+
+}  // namespace
+}  // namespace sky
