@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -312,6 +313,9 @@ public:
 
     /// Main thread: there is work (the log wants copying back, or writes were queued).
     void kick() {
+        // While it serves the queue it takes every record queued before it hands committing back, so it needs no
+        // waking; and this thread never waits on a lock the store's thread holds (it may be off the core).
+        if (serving_.load()) return;
         {
             std::lock_guard lock(mutex_);
             wanted_ = true;
@@ -374,8 +378,11 @@ private:
             } else if (db) {
                 try {
                     if (!sql) sql = std::make_unique<Statements>(db);
+                    serving_.store(true);
                     serveQueue(db, *sql, error);
+                    serving_.store(false);
                 } catch (const SqlFailure& f) {
+                    serving_.store(false);
                     error = f.message;
                     damaged = isDamage(f.code);
                     if (!sqlite3_get_autocommit(db)) {
@@ -500,9 +507,10 @@ private:
     std::condition_variable wake_;
     bool wanted_ = false;
     bool stopping_ = false;
-    int openCode_ = SQLITE_OK;  ///< this thread only
-    std::string error_;         ///< without a queue: the last checkpoint's failure, empty when it worked
-    std::string reported_;      ///< the failure the log was last told of (main thread)
+    std::atomic<bool> serving_{false};  ///< inside serveQueue()
+    int openCode_ = SQLITE_OK;          ///< this thread only
+    std::string error_;                 ///< without a queue: the last checkpoint's failure, empty when it worked
+    std::string reported_;              ///< the failure the log was last told of (main thread)
     std::thread thread_;
 };
 
@@ -1203,13 +1211,20 @@ PreferenceStore::Outcome PreferenceStore::openFile(const fs::path& file,
                 "COMMIT;";
             execOrFail(c->db, setup.c_str());
         } else if (kOwnThread) {
-            // The first commit into an empty log syncs the log's header: better here, while the game starts, than
-            // in the game's first write. When another connection holds the lock, the first write does it instead.
-            const std::string touch =
-                "BEGIN IMMEDIATE; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";
-            if (sqlite3_exec(c->db, touch.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK &&
-                !sqlite3_get_autocommit(c->db))
-                execOrFail(c->db, "ROLLBACK");
+            // The first commit into a log syncs the log's header (and the folder, for a new log file) so that a
+            // power cut cannot mix the frames of an older log into the new one. An empty log file holds no older
+            // frames, so that first commit may skip the syncs; made here, with nothing in it, it keeps them out of
+            // the game's first write and out of the start-up. With frames left in the log (another program
+            // kept it from being emptied), or the lock held elsewhere, the first write does it, with the syncs.
+            std::error_code sizeEc;
+            if (sqlite3_exec(c->db, "PRAGMA synchronous=OFF; BEGIN IMMEDIATE", nullptr, nullptr, nullptr) ==
+                    SQLITE_OK &&
+                fs::file_size(file.string() + "-wal", sizeEc) == 0 && !sizeEc) {
+                const std::string touch = "PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT";
+                sqlite3_exec(c->db, touch.c_str(), nullptr, nullptr, nullptr);
+            }
+            if (!sqlite3_get_autocommit(c->db)) execOrFail(c->db, "ROLLBACK");
+            execOrFail(c->db, "PRAGMA synchronous=NORMAL");
         }
         c->begin = std::make_unique<Statement>(c->db, "BEGIN IMMEDIATE");
         c->commit = std::make_unique<Statement>(c->db, "COMMIT");
