@@ -60,9 +60,11 @@ void QuadCuller::cull(const Painter& painter, glm::vec2 screen) {
         }
         pieces_.insert(pieces_.end(), work_.begin(), work_.end());
         q->pieceCount = static_cast<std::uint32_t>(work_.size());
-        if (q->opaque && occluders_.size() < kMaxOccluders &&
-            (full.x1 - full.x0) * (full.y1 - full.y0) >= kMinOccluderArea)
-            occluders_.push_back(full);
+        // The largest occluders go first: what they hide leaves fewer pieces for the smaller ones to cut.
+        if (q->opaque && occluders_.size() < kMaxOccluders && full.area() >= kMinOccluderArea)
+            occluders_.insert(std::upper_bound(occluders_.begin(), occluders_.end(), full,
+                                               [](const Box& a, const Box& b) { return a.area() > b.area(); }),
+                              full);
     }
 
     for (const Quad& q : quads_)

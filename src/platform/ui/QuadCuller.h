@@ -15,9 +15,11 @@ namespace sky {
 /// without blending.
 class QuadCuller {
 public:
-    /// A fill smaller than this many square pixels hides too little to be worth testing others against.
-    static constexpr float kMinOccluderArea = 24 * 24;
-    /// At most this many opaque fills are tested against; the first ones met from the top are kept.
+    /// A fill smaller than this many square pixels hides less than it costs: software GL works through the
+    /// edges of what is cut out of a quad tile by tile, more slowly than through a quad's whole tiles.
+    static constexpr float kMinOccluderArea = 96 * 96;
+    /// At most this many opaque fills are tested against, the largest first; the first ones met from the top
+    /// are kept.
     static constexpr std::size_t kMaxOccluders = 48;
     /// A quad is cut into at most this many pieces; past that, what an occluder hides of it is drawn anyway.
     static constexpr std::size_t kMaxPieces = 12;
@@ -33,6 +35,7 @@ public:
 private:
     struct Box {
         float x0, y0, x1, y1;
+        float area() const { return (x1 - x0) * (y1 - y0); }
     };
     struct Quad {
         std::uint32_t firstVertex;

@@ -48,7 +48,7 @@ Painter dimmedCard(const Bitmap& picture) {
     p.roundedRect({60, 30, 200, 140}, 24, {1, 0.6f, 0.1f, 1});
     p.roundedRect({64, 34, 192, 132}, 20, {0.9f, 0.9f, 0.8f, 1}, {0.7f, 0.7f, 0.6f, 1});
     p.roundedRect({70, 100, 180, 60}, 16, {1, 1, 1, 0.1f}, {1, 1, 1, 0});
-    p.fillRect({300, 40, 100, 40}, {0.2f, 0.8f, 0.2f, 1});
+    p.fillRect({250, 20, 100, 160}, {0.2f, 0.8f, 0.2f, 1});
     return p;
 }
 
