@@ -27,8 +27,8 @@ one_run() {  # bench, label
         python3 -c '
 import json, sys
 b = json.load(sys.stdin)["benchmarks"][0]
-print("%-8s %-40s p50 %6.1f  p99 %7.1f  p99.9 %7.1f  max %8.1f  over_2ms %d" % (sys.argv[1], sys.argv[2][-40:],
-      b["p50_us"], b["p99_us"], b["p999_us"], b["max_us"], b["over_2ms"]))' "$2" "$1"
+print("%-8s %-34s p50 %6.1f  p99 %7.1f  p99.9 %7.1f  max %8.1f  over_2ms %3d  slept %3d (max %.1f)" % (sys.argv[1], sys.argv[2][-34:],
+      b["p50_us"], b["p99_us"], b["p999_us"], b["max_us"], b["over_2ms"], b.get("slept", -1), b.get("slept_max_us", -1)))' "$2" "$1"
 }
 
 for disk in quiet busy; do

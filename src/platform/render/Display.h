@@ -9,8 +9,7 @@ public:
     int width = 1280;  ///< drawable pixels
     int height = 720;  ///< drawable pixels
     bool hasGl = false;
-    /// Nobody sees the frames (an offscreen window): the renderer may keep them in a framebuffer of its own,
-    /// which screenshots read, instead of copying each one to a window.
+    /// Nobody sees the frames (an offscreen window); screenshots still read them.
     bool offscreen = false;
     /// The window's size in screen points (mouse and touch coordinates are in points; on a high-DPI
     /// screen a point covers `pixelRatio()` pixels). Equal to the drawable size off screen.

@@ -91,6 +91,10 @@ struct DrawItem {
     float distance;
 };
 
+bool nearerFirst(const DrawItem& a, const DrawItem& b) {
+    return a.distance < b.distance;
+}
+
 }  // namespace
 
 /// Lines that share a material, drawn one after another from the frame's line buffer.
@@ -116,23 +120,20 @@ struct Renderer::Impl {
     bool ready = false;
     bool failed = false;
     Shader mesh, skyShader, restore;
-    GLint restoreColor = -1, restoreDepth = -1, restoreOffset = -1;
+    GLint restoreColor = -1, restoreOffset = -1;
     /// The kept picture of the still scenery and the sky behind it.
     bool keepSupported = false;
     GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
-    /// Offscreen the frame is drawn into a framebuffer of its own in the kept picture's formats, so that putting
-    /// the kept picture back is a plain copy of colour and depth: software GL copies into a window's buffer
-    /// only by drawing every pixel through a shader.
-    GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
-    bool ownFrameWorks = true;  ///< false once the driver refused to copy between the two
-    GLuint drawnFbo = 0;        ///< the framebuffer of the last frame (0: the window's)
     int keptW = 0, keptH = 0;
     /// The kept picture reaches this many pixels beyond each edge of the screen, so that a shaken frame,
     /// nudged a few pixels over, still finds scenery at its edges.
     int keptMargin = 0;
     std::uint64_t keptKey = 0;
     bool keptValid = false;
-    bool blitWorks = true;  ///< false once the driver refused to copy the kept depth to the screen
+    /// How the kept picture's scenery looked last frame: while it changes from frame to frame (a moving
+    /// camera) the frame is drawn directly, and the picture is kept again once it holds still.
+    std::uint64_t lastKey = 0;
+    double keptSkyTime = 0;  ///< the clouds' clock in the kept picture
     std::vector<DrawItem> still;
     MeshUniforms mu{};
     SkyUniforms su{};
@@ -154,17 +155,11 @@ struct Renderer::Impl {
         freeKept();
     }
 
-    static void freeTarget(GLuint& fbo, GLuint& color, GLuint& depth) {
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-        if (color) glDeleteTextures(1, &color);
-        if (depth) glDeleteTextures(1, &depth);
-        fbo = color = depth = 0;
-    }
-
     void freeKept() {
-        freeTarget(keptFbo, keptColor, keptDepth);
-        freeTarget(frameFbo, frameColor, frameDepth);
-        drawnFbo = 0;
+        if (keptFbo) glDeleteFramebuffers(1, &keptFbo);
+        if (keptColor) glDeleteTextures(1, &keptColor);
+        if (keptDepth) glDeleteTextures(1, &keptDepth);
+        keptFbo = keptColor = keptDepth = 0;
         keptW = keptH = keptMargin = 0;
         keptValid = false;
     }
@@ -191,9 +186,9 @@ struct Renderer::Impl {
         return complete && gl::check("making a framebuffer");
     }
 
-    /// Makes the kept picture's framebuffer the size of the screen and its margin on every side (and, when
-    /// ownFrame, the frame's the size of the screen); false when the driver refuses to keep a picture.
-    bool sizeKept(int w, int h, int margin, bool ownFrame) {
+    /// Makes the kept picture's framebuffer the size of the screen and its margin on every side; false when the
+    /// driver refuses to keep a picture.
+    bool sizeKept(int w, int h, int margin) {
         if (!keptFbo || keptW != w + 2 * margin || keptH != h + 2 * margin) {
             freeKept();
             if (!makeTarget(w + 2 * margin, h + 2 * margin, keptFbo, keptColor, keptDepth)) {
@@ -205,10 +200,6 @@ struct Renderer::Impl {
             keptW = w + 2 * margin;
             keptH = h + 2 * margin;
             keptMargin = margin;
-        }
-        if (ownFrame && ownFrameWorks && !frameFbo && !makeTarget(w, h, frameFbo, frameColor, frameDepth)) {
-            freeTarget(frameFbo, frameColor, frameDepth);
-            ownFrameWorks = false;
         }
         return true;
     }
@@ -260,7 +251,6 @@ struct Renderer::Impl {
         keepSupported = sampleBuffers == 0 && restore.build("restore", shaders::kSkyVertex, shaders::kRestoreFragment);
         if (keepSupported) {
             restoreColor = restore.uniform("uKeptColor");
-            restoreDepth = restore.uniform("uKeptDepth");
             restoreOffset = restore.uniform("uKeptOffset");
         }
 
@@ -367,7 +357,6 @@ struct FrameView {
     glm::vec3 camPos, camFwd, sunDir, lightColor;
     double skyTime;  ///< the clouds' clock
     bool keep;       ///< the still scenery comes from the kept picture
-    bool ownFrame;   ///< the frame is drawn into the renderer's own framebuffer
     bool drifting;   ///< clouds move
 };
 
@@ -402,12 +391,11 @@ struct Renderer::Passes {
         f.camFwd = camera.transform().forward();
         f.sunDir = light ? -light->direction() : glm::normalize(glm::vec3(-0.4f, 0.6f, 0.7f));
         f.lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.9f);
-        f.keep = r.keepSupported && r.sizeKept(display.width, display.height, margin, display.offscreen);
+        f.keep = r.keepSupported && r.sizeKept(display.width, display.height, margin);
         f.keptProj = glm::scale(glm::mat4(1), {w / (w + 2.0f * r.keptMargin), h / (h + 2.0f * r.keptMargin), 1}) * proj;
         f.keptViewProj = f.keptProj * f.view;
-        f.ownFrame = f.keep && display.offscreen && r.ownFrameWorks && r.frameFbo;
-        // Clouds drift; a kept sky is redrawn twice a second, which the eye does not notice.
         f.drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
+        // Clouds drift; a kept sky moves them on twice a second, which the eye does not notice.
         f.skyTime = f.keep && f.drifting ? std::floor(engine.time().time * 2) / 2 : engine.time().time;
         return f;
     }
@@ -448,9 +436,7 @@ struct Renderer::Passes {
                 list.push_back({mesh.get(), g, sm, &mat, model, dist});
             }
         }
-        if (!f.keep) r.opaque.insert(r.opaque.end(), r.still.begin(), r.still.end());
-        std::sort(r.opaque.begin(), r.opaque.end(),
-                  [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+        std::sort(r.opaque.begin(), r.opaque.end(), nearerFirst);
         std::sort(r.blended.begin(), r.blended.end(),
                   [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
     }
@@ -535,7 +521,6 @@ struct Renderer::Passes {
             k.add(*c);
         for (float v : {sky.sunSize, sky.sunGlow, sky.cloudCover, sky.cloudScale, sky.cloudSpeed, sky.fogDensity})
             k.add(v);
-        k.add(f.drifting ? f.skyTime : 0.0);
         k.add(f.sunDir);
         k.add(f.lightColor);
         for (const DrawItem& it : r.still) {
@@ -554,80 +539,53 @@ struct Renderer::Passes {
         return k.h;
     }
 
-    /// Redraws the kept picture of the still scenery and the sky when anything it shows changed.
-    void refreshKept() {
-        const std::uint64_t key = keptKey();
-        if (r.keptValid && key == r.keptKey) return;
+    /// Redraws the kept picture of the still scenery and the sky, or (skyOnly) moves its clouds on: then only
+    /// the sky is drawn again, where no scenery covers it.
+    void redrawKept(std::uint64_t key, bool skyOnly) {
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
         glViewport(0, 0, r.keptW, r.keptH);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
-        std::sort(r.still.begin(), r.still.end(),
-                  [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
-        for (const DrawItem& it : r.still) draw(it);
+        if (!skyOnly) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
+            std::sort(r.still.begin(), r.still.end(), nearerFirst);
+            for (const DrawItem& it : r.still) draw(it);
+        }
         sky(f.keptProj);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
-        glBindFramebuffer(GL_FRAMEBUFFER, r.drawnFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, f.display->width, f.display->height);
         r.keptKey = key;
+        r.keptSkyTime = f.skyTime;
         r.keptValid = gl::check("drawing the still scenery");
     }
 
-    /// Puts the kept picture on the screen, depth included, so that moving things still hide behind it: into
-    /// the renderer's own frame a plain copy of both; into a window's buffer a copy of the colour (moving things
-    /// then test against the kept depth in their shader, as copying depth there costs software GL a conversion
-    /// of every pixel) where the driver allows it; else a full-screen pass.
+    /// Puts the kept picture's colour on the screen through a plain full-screen pass and clears the depth:
+    /// moving things then test against the kept depth in their shader. Software GL copies a picture with a
+    /// blit only by finishing every frame queued before it, so each frame's drawing would wait for the last
+    /// one's instead of overlapping with it; the pass is queued like any other drawing. Writing the kept depth
+    /// back as well would cost a depth write for every pixel.
     void restoreKept() {
         // The screen's pixel (x, y) shows the kept picture's (x, y) + from: past the margin, less the shake.
         const glm::ivec2 from = glm::ivec2(r.keptMargin) - f.shake;
-        const int w = f.display->width, h = f.display->height;
-        if (f.ownFrame) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.frameFbo);
-            glBlitFramebuffer(from.x, from.y, from.x + w, from.y + h, 0, 0, w, h,
-                              GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-            r.ownFrameWorks = glGetError() == GL_NO_ERROR;
-            glBindFramebuffer(GL_FRAMEBUFFER, r.frameFbo);
-            if (r.ownFrameWorks) {
-                r.mesh.use();
-                return;
-            }
-        }
-        bool copied = false;
-        if (r.blitWorks && !f.ownFrame) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(from.x, from.y, from.x + w, from.y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            copied = glGetError() == GL_NO_ERROR;
-            r.blitWorks = copied;
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            if (copied) glClear(GL_DEPTH_BUFFER_BIT);
-        }
-        if (!copied) {
-            r.restore.use();
-            glUniform1i(r.restoreColor, 0);
-            glUniform1i(r.restoreDepth, 1);
-            glUniform2i(r.restoreOffset, from.x, from.y);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, r.keptDepth);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, r.keptColor);
-            glDisable(GL_CULL_FACE);
-            glDepthFunc(GL_ALWAYS);
-            glBindVertexArray(r.skyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++stats.drawCalls;
-            glDepthFunc(GL_LEQUAL);
-        }
+        glClear(GL_DEPTH_BUFFER_BIT);
+        r.restore.use();
+        glUniform1i(r.restoreColor, 0);
+        glUniform2i(r.restoreOffset, from.x, from.y);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, r.keptColor);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glBindVertexArray(r.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        glEnable(GL_DEPTH_TEST);
         r.mesh.use();
-        if (copied) {
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, r.keptDepth);
-            glActiveTexture(GL_TEXTURE0);
-            glUniform1i(r.mu.keptDepth, 1);
-            glUniform1i(r.mu.useKeptDepth, 1);
-            glUniform2i(r.mu.keptOffset, from.x, from.y);
-        }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, r.keptDepth);
+        glActiveTexture(GL_TEXTURE0);
+        glUniform1i(r.mu.keptDepth, 1);
+        glUniform1i(r.mu.useKeptDepth, 1);
+        glUniform2i(r.mu.keptOffset, from.x, from.y);
     }
 
     /// The sky and everything opaque, the still scenery from the kept picture where there is one.
@@ -636,11 +594,18 @@ struct Renderer::Passes {
         glDepthFunc(GL_LEQUAL);
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
-        if (f.keep) {
-            refreshKept();
+        const std::uint64_t key = f.keep ? keptKey() : 0;
+        const bool kept = f.keep && r.keptValid && key == r.keptKey;
+        const bool settled = f.keep && key == r.lastKey;
+        r.lastKey = key;
+        if (kept || settled) {
+            if (!kept || f.skyTime != r.keptSkyTime) redrawKept(key, kept);
             restoreKept();
             for (const DrawItem& it : r.opaque) draw(it);
         } else {
+            // Nothing kept to reuse: the still scenery goes in with everything else, nearest first.
+            r.opaque.insert(r.opaque.end(), r.still.begin(), r.still.end());
+            std::sort(r.opaque.begin(), r.opaque.end(), nearerFirst);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             for (const DrawItem& it : r.opaque) draw(it);
             sky(f.proj);
@@ -730,7 +695,6 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
     Impl& r = *impl_;
     ++r.frame;
     stats_ = {};
-    r.drawnFbo = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, display->width, display->height);
     glDepthMask(GL_TRUE);
@@ -742,8 +706,6 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
     glClearColor(sky.horizonColor.r, sky.horizonColor.g, sky.horizonColor.b, 1);
     if (camera && r.setUp()) {
         Passes p{r, stats_, Passes::view(r, engine, *display, sky, *camera)};
-        r.drawnFbo = p.f.ownFrame ? r.frameFbo : 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, r.drawnFbo);
         r.dropIdleMeshes();
         p.gather(engine);
         p.useMeshShader();
@@ -757,7 +719,11 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
-    // What 2D passes expect (see the header).
+    // What 2D passes expect (see the header). The kept depth leaves its texture unit, so that no later
+    // drawing into the kept picture samples its own depth.
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -771,9 +737,8 @@ Bitmap Renderer::captureFrame(const Display& display) const {
     if (!display.hasGl || out.empty()) return out;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::vector<std::uint8_t> rows(out.pixels().size());
-    const GLuint fbo = impl_->drawnFbo;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glReadBuffer(fbo ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
     glReadPixels(0, 0, display.width, display.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     gl::check("reading the frame back");
     // GL's rows start at the bottom; a Bitmap's at the top.

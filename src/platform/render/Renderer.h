@@ -13,7 +13,7 @@ class Display;
 ///
 /// GL state between phases, which 2D drawing (RenderPhase::Ui, Gui, Overlay) can rely on: after Scene3D the
 /// depth test and face culling are off, blending is on with (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), the viewport
-/// covers the whole drawable and the frame's framebuffer is bound (the window's, or offscreen the renderer's own).
+/// covers the whole drawable and the window's framebuffer is bound.
 /// A pass that changes them puts them back.
 class Renderer : public EngineSystem {
 public:
@@ -22,7 +22,7 @@ public:
 
     void render(Engine& engine, RenderPhase phase) override;
 
-    /// Reads the frame drawn last (the back buffer, or offscreen the renderer's own) into a bitmap, rows from the top.
+    /// Reads the frame drawn last (the back buffer) into a bitmap, rows from the top.
     Bitmap captureFrame(const Display& display) const;
 
     /// Draw calls and triangles of the last 3D pass (for benchmarks and the driver).

@@ -17,9 +17,15 @@ vec3 skyColor(vec3 d) {
     float y = d.y;
     vec3 c;
     if (y >= 0.0) c = mix(uSkyHorizon, uSkyTop, pow(clamp(y, 0.0, 1.0), 0.55));
-    else c = mix(uSkyHorizon, uSkyGround, pow(clamp(-y * 4.0, 0.0, 1.0), 0.5));
+    else c = mix(uSkyHorizon, uSkyGround, sqrt(clamp(-y * 4.0, 0.0, 1.0)));
+    // Whole powers by multiplying: software GL runs every pow() as a logarithm and an exponential, on every
+    // pixel of the sky and of everything in fog.
     float s = max(dot(d, uSunDir), 0.0);
-    c += uSunColor * uSunGlow * (0.22 * pow(s, 6.0) + 0.45 * pow(s, 48.0));
+    float s2 = s * s;
+    float s6 = s2 * s2 * s2;
+    float s12 = s6 * s6;
+    float s24 = s12 * s12;
+    c += uSunColor * uSunGlow * (0.22 * s6 + 0.45 * (s24 * s24));
     return c;
 }
 )";
@@ -151,9 +157,12 @@ void main() {
         float n = fbm(p);
         float density = smoothstep(0.85 - uCloudCover * 0.7, 1.05 - uCloudCover * 0.6, n);
         density *= smoothstep(0.0, 0.18, d.y);
-        float lit = 0.9 + 0.25 * pow(max(s, 0.0), 4.0);
+        float toSun = max(s, 0.0);
+        float toSun4 = (toSun * toSun) * (toSun * toSun);
+        float toSun8 = toSun4 * toSun4;
+        float lit = 0.9 + 0.25 * toSun4;
         vec3 cloud = uCloudColor * lit * mix(1.0, 0.88, smoothstep(0.6, 1.0, n));
-        cloud += uSunColor * 0.5 * pow(max(s, 0.0), 16.0);
+        cloud += uSunColor * 0.5 * (toSun8 * toSun8);
         // Far clouds sink into the haze of the horizon.
         cloud = mix(c + vec3(0.06), cloud, smoothstep(0.02, 0.4, d.y));
         c = mix(c, cloud, density * 0.9);
@@ -165,13 +174,10 @@ void main() {
 const char* const kRestoreFragment = R"(
 in vec2 vNdc;
 uniform sampler2D uKeptColor;
-uniform sampler2D uKeptDepth;
 uniform ivec2 uKeptOffset;  // where the screen's corner lies in the kept picture
 out vec4 fragColor;
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy) + uKeptOffset;
-    fragColor = texelFetch(uKeptColor, p, 0);
-    gl_FragDepth = texelFetch(uKeptDepth, p, 0).r;
+    fragColor = texelFetch(uKeptColor, ivec2(gl_FragCoord.xy) + uKeptOffset, 0);
 }
 )";
 

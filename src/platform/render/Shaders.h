@@ -9,7 +9,7 @@ extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-/// Puts back a kept picture of the still scenery, colour and depth, pixel for pixel.
+/// Puts back the colour of a kept picture of the still scenery, pixel for pixel.
 extern const char* const kRestoreFragment;
 
 }  // namespace sky::shaders

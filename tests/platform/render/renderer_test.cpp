@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/render/Camera.h"
@@ -21,8 +22,8 @@ namespace sky {
 
 namespace {
 
-/// A small offscreen picture of a scene built in code, drawn as for a window nobody sees (the renderer keeps
-/// the frame in its own framebuffer) and as for a window on the screen (the frame goes into the window's).
+/// A small offscreen picture of a scene built in code, drawn as for a window nobody sees and as for a window
+/// on the screen.
 class RendererTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -165,6 +166,46 @@ TEST_P(RendererTest, SkyGoesFromItsHorizonColourUpAndLinesStayVisibleFarAway) {
     EXPECT_GT(brightest, 25) << "a thin far string still leaves a trace (the sky has no green)";
 }
 
+// The kept picture is reused while the camera holds still: drifting clouds move on over the kept scenery
+// without drawing it again, and a camera that moves every frame draws the scenery directly instead.
+TEST_P(RendererTest, CloudsDriftOverKeptSceneryAndAMovingCameraDrawsItDirectly) {
+    Sky& s = engine_->createObject("Sky").addComponent<Sky>();
+    s.cloudCover = 1;
+    s.cloudSpeed = 0.5f;
+    s.fogDensity = 0;
+    camera_->transform().setEulerAngles({-30, 0, 0});  // mostly sky, the wall at the bottom
+    box("Wall", {0, 3, 10}, {20, 2, 0.2f}, {0, 0, 1, 1}, true);
+    const Renderer& renderer = engine_->service<Renderer>();
+    auto skyRow = [](const Bitmap& b) {
+        std::vector<glm::u8vec4> row;
+        for (int x = 0; x < b.width(); x += 8) row.push_back(b.at(x, 4));
+        return row;
+    };
+    frame();
+    const Bitmap first = frame();
+    const int wallTriangles = 12;
+    int sceneryDrawn = 0, changed = 0;
+    Bitmap last = first;
+    for (int i = 0; i < 6; ++i) {  // two seconds of game time
+        engine_->frame(1.0 / 3.0);
+        last = engine_->service<Renderer>().captureFrame(engine_->service<Display>());
+        sceneryDrawn += renderer.stats().triangles >= wallTriangles;
+    }
+    EXPECT_EQ(sceneryDrawn, 0) << "the wall comes from the kept picture";
+    const auto before = skyRow(first), after = skyRow(last);
+    for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    EXPECT_GT(changed, static_cast<int>(before.size()) / 4) << "the clouds moved";
+    EXPECT_EQ(at(last, {0, 3, 10}), glm::u8vec4(0, 0, 255, 255));
+
+    // Turning a little every frame: the wall is drawn with the frame, and stays where it belongs.
+    for (int i = 1; i <= 3; ++i) {
+        camera_->transform().setEulerAngles({-30, static_cast<float>(i), 0});
+        const Bitmap b = frame();
+        EXPECT_GE(renderer.stats().triangles, wallTriangles);
+        EXPECT_EQ(at(b, {0, 3, 10}), glm::u8vec4(0, 0, 255, 255));
+    }
+}
+
 // A shaken camera nudges the whole picture by whole pixels: the still scenery is copied over from its kept
 // picture, not drawn again, and the edges it is nudged away from still show scenery, not a gap.
 TEST_P(RendererTest, AShakenFrameIsTheStillOneMovedOverWholePixelsWithoutDrawingTheSceneryAgain) {
@@ -179,6 +220,7 @@ TEST_P(RendererTest, AShakenFrameIsTheStillOneMovedOverWholePixelsWithoutDrawing
     line.material = Material::unlit({0, 1, 0, 1});
     line.material.fog = false;
     frame();
+    frame();  // the scenery's picture is kept once it has held still for a frame
     const Bitmap still = frame();
     const int stillCalls = engine_->service<Renderer>().stats().drawCalls;
 
@@ -208,7 +250,7 @@ TEST_P(RendererTest, AShakenFrameIsTheStillOneMovedOverWholePixelsWithoutDrawing
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, RendererTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
-    return p.param ? std::string("OwnFramebuffer") : std::string("WindowBuffer");
+    return p.param ? std::string("Offscreen") : std::string("Windowed");
 });
 
 }  // namespace
