@@ -111,7 +111,13 @@ public:
     /// World placement.
     glm::vec3 position() const;
     void setPosition(const glm::vec3& p);
-    glm::quat rotation() const;
+    /// Inline: thousands of objects read it every frame, and a quaternion returned from a call goes back through
+    /// memory in two halves.
+    glm::quat rotation() const {
+        glm::quat q = localRotation_;
+        for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
+        return q;
+    }
     void setRotation(const glm::quat& q);
     glm::vec3 eulerAngles() const { return euler::fromQuat(rotation()); }
     void setEulerAngles(const glm::vec3& degrees) { setRotation(euler::toQuat(degrees)); }
@@ -156,6 +162,17 @@ public:
 private:
     friend class SceneObject;
     friend class Engine;
+    /// How far from 1 a squared length may be for one Newton step to bring it back to 1 within rounding.
+    static constexpr float kRenormaliseWindow = 1e-3f;
+    /// A quaternion brought to unit length. Products of unit turns are off by a few rounding errors at most, so
+    /// one Newton step for 1 / length (exact to within rounding for lengths this close to 1) takes the place of a
+    /// square root and a division; anything further off is divided by its length.
+    static glm::quat renormalized(const glm::quat& q) {
+        const float n2 = glm::dot(q, q);
+        if (!(std::abs(n2 - 1.0f) < kRenormaliseWindow)) return glm::normalize(q);
+        const float k = 1.5f - 0.5f * n2;
+        return {q.w * k, q.x * k, q.y * k, q.z * k};
+    }
     /// Tells the watches at and below this transform. Most transforms have none below them: a turn every
     /// frame then costs one test.
     void moved() {

@@ -40,6 +40,10 @@ constexpr int kCheckpointPages = 1000;
 /// When a copy-back could not take the whole log (another program was reading it), the next try waits for this
 /// many more pages, so that the game does not queue its writes on every commit while that reader lingers.
 constexpr int kCheckpointRetryPages = 250;
+/// Commits the store's thread makes while the game goes on writing before it hands committing back to the main
+/// thread: the first starts the log over, and a burst of writes that never pauses would keep the queue in charge
+/// (and its file growing) for as long as it lasts.
+constexpr int kCommitsBeforeHandBack = 3;
 /// How long the store's own thread waits for another connection's lock: it holds up no frame, so it may wait
 /// longer than a write on the main thread.
 constexpr int kWriterBusyTimeoutMs = 500;
@@ -286,6 +290,9 @@ struct PreferenceStore::Queue {
     bool unmarked = false;
     /// The store's thread is cutting the file back to nothing; the main thread leaves it alone meanwhile.
     bool emptying = false;
+    /// The game kept writing while the store's thread committed: the log has started over, and the main thread
+    /// commits the rest itself at its next write, which a burst that never pauses would otherwise keep queued.
+    bool handBack = false;
     std::string failure;   ///< why the store's thread could not commit, empty when its last commit worked
     bool damaged = false;  ///< that failure is a damaged database, which the main thread has to set aside
     std::string reported;  ///< the failure the log was last told of (main thread)
@@ -422,6 +429,18 @@ private:
     /// back to the main thread. Throws SqlFailure; a failed step is repeated on the next try, which is harmless:
     /// queued writes hold whole values, so committing one twice leaves the same file.
     void serveQueue(sqlite3* db, Statements& sql, std::string& error) {
+        {
+            std::unique_lock lock(queue_->mutex);
+            if (!queue_->active) {
+                // The main thread took committing back and marked the queue: only the file is left to empty. No
+                // copy-back here, or the main thread's next commit would start the log over itself.
+                if (queue_->unmarked || queue_->file.size() == 0) return;
+                queue_->emptying = true;
+                lock.unlock();
+                emptyFile(error);
+                return;
+            }
+        }
         int logPages = 0;
         int copied = 0;
         const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
@@ -429,10 +448,14 @@ private:
         // With the whole log in the file, the next commit starts the log over and syncs its header: it must be
         // one of this thread's, even when nothing is queued.
         bool restart = rc == SQLITE_OK && logPages > 0 && copied == logPages;
-        for (;;) {
+        for (int commits = 0;; ++commits) {
             std::deque<WriteQueue::Writes> batch;
             {
                 std::lock_guard lock(queue_->mutex);
+                if (commits >= kCommitsBeforeHandBack && !queue_->pending.empty()) {
+                    queue_->handBack = true;
+                    return;
+                }
                 batch.swap(queue_->pending);  // the main thread goes on appending meanwhile
                 if (batch.empty() && !restart) {
                     if (!queue_->unmarked || queue_->file.appendMark(error)) queue_->unmarked = false;
@@ -449,12 +472,7 @@ private:
                     queue_->active = false;
                     queue_->emptying = true;
                 }
-                // Nobody appends while it is emptied: the main thread commits, and waits with queuing again.
-                std::string why;
-                const bool emptied = queue_->file.truncate(0, why);
-                std::lock_guard lock(queue_->mutex);
-                queue_->emptying = false;
-                if (!emptied) error = "emptying " + inQuotes(queue_->file.path()) + ": " + why;
+                emptyFile(error);
                 return;
             }
             try {
@@ -480,6 +498,16 @@ private:
             }
             restart = false;
         }
+    }
+
+    /// Cuts the marked queue back to nothing once the mark is on disk. Nobody appends meanwhile: the main thread
+    /// commits, and waits with queuing again until `emptying` is over.
+    void emptyFile(std::string& error) {
+        std::string why;
+        const bool emptied = queue_->file.sync(why) && queue_->file.truncate(0, why);
+        std::lock_guard lock(queue_->mutex);
+        queue_->emptying = false;
+        if (!emptied) error = "emptying " + inQuotes(queue_->file.path()) + ": " + why;
     }
 
     /// A connection of this thread's own. It reads the file's header once, which is how a connection learns
@@ -700,8 +728,14 @@ void PreferenceStore::save() {
     if (ok) {
         if (queueFirst) {
             std::string markWhy;
-            std::lock_guard lock(queue_->mutex);
-            if (queue_->file.appendMark(markWhy)) queue_->unmarked = false;
+            bool marked = false;
+            {
+                std::lock_guard lock(queue_->mutex);
+                marked = queue_->file.appendMark(markWhy);
+                if (marked) queue_->unmarked = false;
+            }
+            // The store's thread syncs the mark and empties the file.
+            if (marked && connection_->writer) connection_->writer->kick();
         }
         if (failing_)
             logInfo("Preferences: saving to " + inQuotes(filePath()) + " works again; every change is saved.");
@@ -741,6 +775,15 @@ bool PreferenceStore::saveToQueue() {
     if (queue_->damaged) {
         lock.unlock();
         takeOverFromWriter();
+        return false;
+    }
+    if (queue_->handBack) {
+        // What is still queued is committed here with this write, the queue first (see Queue::unmarked).
+        for (const auto& writes : queue_->pending)
+            for (const auto& [key, value] : writes) unsaved_.insert(key);
+        queue_->pending.clear();
+        queue_->active = false;
+        queue_->handBack = false;
         return false;
     }
     WriteQueue::Writes writes;
@@ -785,6 +828,7 @@ void PreferenceStore::takeOverFromWriter() {
         queue_->pending.clear();
         queue_->active = false;
         queue_->damaged = false;
+        queue_->handBack = false;
         why = std::exchange(queue_->failure, {});
         queue_->reported.clear();
     }

@@ -1,5 +1,7 @@
 #include "platform/render/TextureCache.h"
 
+#include <vector>
+
 #include "platform/engine/Log.h"
 
 namespace sky {
@@ -13,18 +15,26 @@ GLuint TextureCache::texture(const Bitmap& bitmap, TextureOptions options) {
     Entry& e = entries_[bitmap.id()];
     e.lastUsed = frame_;
     const bool optionsChanged = e.options.smooth != options.smooth || e.options.repeat != options.repeat ||
-                                e.options.mipmaps != options.mipmaps;
+                                e.options.mipmaps != options.mipmaps || e.options.redOnly != options.redOnly;
     if (e.name && e.version == bitmap.version() && !optionsChanged) return e.name;
 
     if (!e.name) glGenTextures(1, &e.name);
     glBindTexture(GL_TEXTURE_2D, e.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (e.width == bitmap.width() && e.height == bitmap.height() && e.version != 0)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bitmap.width(), bitmap.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                        bitmap.pixels().data());
+    const void* pixels = bitmap.pixels().data();
+    std::vector<std::uint8_t> red;
+    if (options.redOnly) {
+        red.resize(bitmap.pixels().size() / 4);
+        for (std::size_t i = 0; i < red.size(); ++i) red[i] = bitmap.pixels()[i * 4];
+        pixels = red.data();
+    }
+    const GLenum format = options.redOnly ? GL_RED : GL_RGBA;
+    if (e.width == bitmap.width() && e.height == bitmap.height() && e.version != 0 &&
+        e.options.redOnly == options.redOnly)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bitmap.width(), bitmap.height(), format, GL_UNSIGNED_BYTE, pixels);
     else
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bitmap.width(), bitmap.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     bitmap.pixels().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, options.redOnly ? GL_R8 : GL_RGBA8, bitmap.width(), bitmap.height(), 0, format,
+                     GL_UNSIGNED_BYTE, pixels);
     const GLint wrap = options.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);

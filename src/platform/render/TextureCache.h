@@ -13,6 +13,8 @@ struct TextureOptions {
     bool smooth = true;    ///< linear filtering (false: nearest, for pixel art and glyph atlases drawn 1:1)
     bool repeat = false;   ///< wrap around (false: clamp to the edge)
     bool mipmaps = false;  ///< for textures seen small and far away
+    /// Keep only the red channel (a quarter of the memory): for distance fields that hold the same in every one.
+    bool redOnly = false;
 };
 
 /// GL copies of Bitmaps, made on first use and refreshed whenever the bitmap's version() moves on.

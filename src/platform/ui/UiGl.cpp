@@ -12,6 +12,13 @@ namespace sky {
 
 namespace {
 
+TextureOptions atlasOptions() {
+    TextureOptions o;
+    o.redOnly = true;
+    return o;
+}
+const TextureOptions kAtlasOptions = atlasOptions();
+
 const char* kVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -161,9 +168,11 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
                 glEnable(GL_BLEND);
             blending = !b.opaque;
         }
-        // Shapes and fills read no texture.
-        if (b.kind == DrawKind::Image || b.kind == DrawKind::Text)
+        // Shapes and fills read no texture; a glyph atlas holds its distance field in every channel, so one does.
+        if (b.kind == DrawKind::Image)
             glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture));
+        else if (b.kind == DrawKind::Text)
+            glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture, kAtlasOptions));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)));
     }

@@ -83,6 +83,8 @@ TEST_F(EngineTest, TurnsEveryFrameStayUnitLengthAndOnCourse) {
         {{0, 0, 0}, {0, 0.37f, 0}, Space::World},
         {{-20, 45, 10}, {0.11f, -0.53f, 0.29f}, Space::Self},
         {{80, 170, -60}, {1.7f, 0.2f, -3.1f}, Space::World},
+        {{-20, 45, 10}, {0, -0.53f, 0}, Space::Self},
+        {{30, -60, 20}, {0, 1.3f, 0}, Space::World},
     };
     for (const Case& c : cases) {
         SceneObject& o = engine().createObject("spinner");

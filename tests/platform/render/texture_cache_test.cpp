@@ -65,6 +65,31 @@ TEST(TextureCache, UploadsOnceFollowsEditsAndLetsIdleCopiesGo) {
     }
 }
 
+// A distance field keeps only its red channel: it reads back as red alone, follows edits, and the same bitmap
+// asked for in full colour later gets all of its channels again.
+TEST(TextureCache, RedOnlyCopiesKeepTheRedChannelAndFollowEdits) {
+    std::string error;
+    auto window = test::openOffscreenWindow(error, 64, 64);
+    if (!window) GTEST_SKIP() << "no GL context offscreen: " << error;
+    Engine engine(1);
+    installGraphics(engine, *window);
+    TextureCache& cache = engine.service<TextureCache>();
+    TextureOptions red;
+    red.redOnly = true;
+    Bitmap b(3, 2, {90, 90, 90, 90});
+    b.set(2, 1, {200, 7, 8, 9});
+    b.touch();
+    const GLuint name = cache.texture(b, red);
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(texel(name, 2, 1, 3, 2), glm::u8vec4(200, 0, 0, 255));
+    EXPECT_EQ(texel(name, 0, 0, 3, 2), glm::u8vec4(90, 0, 0, 255));
+    b.set(0, 0, {17, 1, 1, 1});
+    b.touch();
+    EXPECT_EQ(cache.texture(b, red), name);
+    EXPECT_EQ(texel(name, 0, 0, 3, 2), glm::u8vec4(17, 0, 0, 255));
+    EXPECT_EQ(texel(cache.texture(b), 2, 1, 3, 2), glm::u8vec4(200, 7, 8, 9));
+}
+
 }  // namespace
 
 }  // namespace sky
