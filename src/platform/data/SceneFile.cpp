@@ -396,9 +396,9 @@ std::vector<SceneObject*> SceneBuilder::release() {
     return out;
 }
 
-void SceneBuilder::process(const Work& w, std::vector<Work>& stack) {
+void SceneBuilder::process(Work& w, std::vector<Work>& stack) {
     ReadContext ctx(w.scope->file);
-    ctx.setSteps(w.path);
+    ctx.setSteps(std::move(w.path));  // one context for the whole entry: its path is built once
     const json& e = *w.entry;
     if (!e.is_object()) ctx.expected("an object {\"name\", ...}", e);
     if (w.depth > dataLimits::kMaxObjectDepth)
@@ -406,9 +406,9 @@ void SceneBuilder::process(const Work& w, std::vector<Work>& stack) {
     if (objects_ >= dataLimits::kMaxObjects)
         ctx.fail("more than " + std::to_string(dataLimits::kMaxObjects) + " objects");
     if (e.contains("prefab"))
-        prefabInstance(w, stack);
+        prefabInstance(w, ctx, stack);
     else
-        plainObject(w, stack);
+        plainObject(w, ctx, stack);
 }
 
 SceneObject& SceneBuilder::makeObject(const Work& w, const std::string& name) {
@@ -510,9 +510,7 @@ void SceneBuilder::pushChildren(const json& list, SceneObject& parent, Scope& sc
     }
 }
 
-void SceneBuilder::plainObject(const Work& w, std::vector<Work>& stack) {
-    ReadContext ctx(w.scope->file);
-    ctx.setSteps(w.path);
+void SceneBuilder::plainObject(const Work& w, ReadContext& ctx, std::vector<Work>& stack) {
     const json& e = *w.entry;
     checkKeys(e, ctx, {"name", "tag", "layer", "active", "transform", "components", "children"}, "an object");
     if (!e.contains("name")) ctx.fail("an object needs a \"name\"");
@@ -523,9 +521,7 @@ void SceneBuilder::plainObject(const Work& w, std::vector<Work>& stack) {
     if (e.contains("children")) pushChildren(e["children"], o, *w.scope, ctx, w.depth, stack);
 }
 
-void SceneBuilder::prefabInstance(const Work& w, std::vector<Work>& stack) {
-    ReadContext ctx(w.scope->file);
-    ctx.setSteps(w.path);
+void SceneBuilder::prefabInstance(const Work& w, ReadContext& ctx, std::vector<Work>& stack) {
     const json& e = *w.entry;
     checkKeys(e, ctx, {"prefab", "name", "tag", "layer", "active", "transform", "overrides", "components", "children"},
               "a prefab instance");

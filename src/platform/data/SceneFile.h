@@ -126,9 +126,9 @@ private:
     struct Pending;
     SceneBuilder(Engine& engine, PrefabSource prefabs);
 
-    void process(const Work& w, std::vector<Work>& stack);
-    void plainObject(const Work& w, std::vector<Work>& stack);
-    void prefabInstance(const Work& w, std::vector<Work>& stack);
+    void process(Work& w, std::vector<Work>& stack);
+    void plainObject(const Work& w, ReadContext& ctx, std::vector<Work>& stack);
+    void prefabInstance(const Work& w, ReadContext& ctx, std::vector<Work>& stack);
     SceneObject& makeObject(const Work& w, const std::string& name);
     void objectProps(SceneObject& o, const nlohmann::json& e, ReadContext& ctx, bool withName);
     void addComponents(SceneObject& o, const nlohmann::json& list, ReadContext& ctx, Scope& scope);
