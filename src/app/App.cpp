@@ -129,8 +129,9 @@ int runGame(const AppOptions& o) {
         d.dt = o.fixedDt();
         d.canScreenshot = window != nullptr;
         d.scene = scene;
-        // A visible window shows each frame the script runs (a demo); closing it ends the run.
-        if (window && !window->window().offscreen())
+        // A visible window shows each frame the script runs (a demo); closing it ends the run. An offscreen one
+        // presents too, so that its frames are drawn as they run and frame rates count drawn frames.
+        if (window)
             d.afterFrame = [&window, &engine] {
                 Window& w = window->window();
                 if (!w.pollEvents()) return false;

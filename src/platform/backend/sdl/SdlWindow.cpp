@@ -21,6 +21,10 @@ namespace {
 
 SdlWindow* gCurrent = nullptr;
 
+/// The longest an offscreen present waits for the frame before last to be drawn: far beyond any frame, short of
+/// a hang when a driver never signals.
+constexpr GLuint64 kFrameWaitNs = 2'000'000'000;
+
 struct Listener {
     int id;
     SdlWindow::EventListener fn;
@@ -204,6 +208,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
 }
 
 SdlWindow::~SdlWindow() {
+    if (lastFrameDrawn_) glDeleteSync(static_cast<GLsync>(lastFrameDrawn_));
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (gCurrent == this) gCurrent = nullptr;
@@ -254,6 +259,18 @@ bool SdlWindow::pollEvents() {
 void SdlWindow::present() {
     // Offscreen too: the swap is where the driver lets go of the frame's buffers.
     SDL_GL_SwapWindow(window_);
+    if (!offscreen_) return;
+    // Nothing shows an offscreen window's frames, so nothing makes software GL finish drawing them: unbounded,
+    // the game runs dozens of frames ahead of the drawing, each queued frame holding copies of its buffers
+    // (hundreds of MiB), and frame rates count frames not drawn yet. Like a swap chain of two, the next frame
+    // starts once the one before this was drawn.
+    GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (lastFrameDrawn_) {
+        GLsync previous = static_cast<GLsync>(lastFrameDrawn_);
+        glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNs);
+        glDeleteSync(previous);
+    }
+    lastFrameDrawn_ = drawn;
 }
 
 void SdlWindow::setFullscreen(bool on) {

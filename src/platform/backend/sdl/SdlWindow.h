@@ -53,6 +53,8 @@ private:
     void handleOwnEvent(const SDL_Event& e);
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    /// Offscreen: the fence behind the frame presented last (a GLsync), waited for after the next one is.
+    void* lastFrameDrawn_ = nullptr;
     bool offscreen_ = false;
     bool quit_ = false;
 };
