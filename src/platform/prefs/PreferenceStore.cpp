@@ -436,10 +436,13 @@ private:
                 // copy-back here, or the main thread's next commit would start the log over itself.
                 if (queue_->unmarked || queue_->file.size() == 0) return;
                 queue_->emptying = true;
+                const std::uint64_t marked = queue_->file.size();
                 lock.unlock();
-                emptyFile(error);
+                emptyFile(marked, error);
                 return;
             }
+            // Committing was handed back: what is queued is the main thread's now, until it asks again.
+            if (queue_->handBack) return;
         }
         int logPages = 0;
         int copied = 0;
@@ -448,10 +451,12 @@ private:
         // With the whole log in the file, the next commit starts the log over and syncs its header: it must be
         // one of this thread's, even when nothing is queued.
         bool restart = rc == SQLITE_OK && logPages > 0 && copied == logPages;
+        std::uint64_t marked = 0;
         for (int commits = 0;; ++commits) {
             std::deque<WriteQueue::Writes> batch;
             {
                 std::lock_guard lock(queue_->mutex);
+                if (!queue_->active || queue_->handBack) return;  // the main thread took committing back
                 if (commits >= kCommitsBeforeHandBack && !queue_->pending.empty()) {
                     queue_->handBack = true;
                     return;
@@ -471,8 +476,9 @@ private:
                     if (!queue_->pending.empty()) continue;  // written while the mark was synced
                     queue_->active = false;
                     queue_->emptying = true;
+                    marked = queue_->file.size();
                 }
-                emptyFile(error);
+                emptyFile(marked, error);
                 return;
             }
             try {
@@ -500,11 +506,19 @@ private:
         }
     }
 
-    /// Cuts the marked queue back to nothing once the mark is on disk. Nobody appends meanwhile: the main thread
-    /// commits, and waits with queuing again until `emptying` is over.
-    void emptyFile(std::string& error) {
+    /// Cuts the queue, `marked` bytes long when its last mark went in, back to nothing once the mark is on disk.
+    /// The cut is made under the queue's lock, which every append takes too, so a record never lands at an
+    /// offset the cut has just taken away (that would leave a hole of zeros in front of it); and a file that
+    /// gained a record since its mark is left as it is, that record waiting after the mark for the next emptying.
+    void emptyFile(std::uint64_t marked, std::string& error) {
         std::string why;
-        const bool emptied = queue_->file.sync(why) && queue_->file.truncate(0, why);
+        bool emptied = queue_->file.sync(why);
+        bool cut = false;
+        if (emptied) {
+            std::lock_guard lock(queue_->mutex);
+            if (!queue_->unmarked && queue_->file.size() == marked) emptied = cut = queue_->file.cut(0, why);
+        }
+        if (cut) emptied = queue_->file.sync(why);
         std::lock_guard lock(queue_->mutex);
         queue_->emptying = false;
         if (!emptied) error = "emptying " + inQuotes(queue_->file.path()) + ": " + why;

@@ -282,13 +282,17 @@ bool WriteQueue::sync(std::string& why) {
     return false;
 }
 
-bool WriteQueue::truncate(std::uint64_t bytes, std::string& why) {
+bool WriteQueue::cut(std::uint64_t bytes, std::string& why) {
     if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(bytes)) != 0) {
         why = systemError("cutting it short");
         return false;
     }
     size_ = bytes;
-    return sync(why);
+    return true;
+}
+
+bool WriteQueue::truncate(std::uint64_t bytes, std::string& why) {
+    return cut(bytes, why) && sync(why);
 }
 
 void WriteQueue::close(bool remove) {

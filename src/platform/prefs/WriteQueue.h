@@ -71,6 +71,8 @@ public:
     bool sync(std::string& why);
     /// Cuts the file to `bytes` and syncs it.
     bool truncate(std::uint64_t bytes, std::string& why);
+    /// Cuts the file to `bytes` without waiting for the disk.
+    bool cut(std::uint64_t bytes, std::string& why);
     std::uint64_t size() const { return size_; }
 
     /// Lets go of the file; `remove` deletes it first (only when it holds nothing the database lacks).
