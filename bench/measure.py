@@ -186,13 +186,16 @@ def plain_fps(game, scene, button=None):
 
 
 def floor_fps(floor, *options):
-    """One run: the floor's frames per second over a short and a long run, so that start-up drops out."""
+    """One run: the floor's frames per second over a short and a long run, so that start-up drops out. Frames
+    that never wait cost so little that thousands of them are lost in the noise of starting the process: that
+    run is a hundred times longer."""
     def seconds(frames):
         start = time.perf_counter()
         subprocess.run([floor, "--offscreen", "--frames", str(frames), *options], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return time.perf_counter() - start
-    return (3000 - 300) / (seconds(3000) - seconds(300))
+    short, long = (300, 3000) if "--wait" in options else (30000, 300000)
+    return (long - short) / (seconds(long) - seconds(short))
 
 
 def first_frame_ms(cmd):

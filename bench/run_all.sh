@@ -36,11 +36,14 @@ print("%-58s %10.3f %10.3f  %-5s %s" % (n, s["min"], s["median"], unit, goal))' 
     echo "${rows[-1]}" >&2
 }
 # bench_json PROGRAM FILTER COUNTER: min and median over the runs of one Google Benchmark figure (a counter, or
-# the real time per iteration when COUNTER is "time").
+# the real time per iteration when COUNTER is "time"). The runs of one program and filter are made once and every
+# counter is read from them, so that the rows of one benchmark (its p50 and its max, say) describe the same runs.
 bench_json() {
-    local out="$data/bench.json"
-    env SDL_VIDEODRIVER=offscreen "$build/bench/$1" --benchmark_filter="$2" --benchmark_repetitions="$runs" \
-        --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>&1
+    local out
+    out="$data/bench-$1-$(printf '%s' "$2" | md5sum | cut -c1-12).json"
+    [ -s "$out" ] ||
+        env SDL_VIDEODRIVER=offscreen "$build/bench/$1" --benchmark_filter="$2" --benchmark_repetitions="$runs" \
+            --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>&1
     python3 - "$out" "$3" <<'PY'
 import json, statistics, sys
 runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
