@@ -1,13 +1,18 @@
 #pragma once
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/engine/Log.h"
+#include "platform/prefs/PreferenceStore.h"
 
 namespace sky::test {
 
@@ -79,6 +84,29 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+};
+
+/// True when one line logged since `from`, an error or not as `error` says, holds every one of these pieces.
+inline bool loggedLine(std::size_t from, bool error, std::initializer_list<std::string> pieces) {
+    for (const LogLine& line : Log::get().since(from)) {
+        if (line.error != error) continue;
+        bool all = true;
+        for (const std::string& p : pieces) all = all && line.text.find(p) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
+/// A store test: a folder of its own, and a log that keeps its lines to itself.
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::get().clear();
+        Log::get().setEcho(false);
+    }
+    void TearDown() override { Log::get().setEcho(true); }
+    std::filesystem::path file() const { return dir_.path() / PreferenceStore::kFileName; }
+    TempDir dir_;
 };
 
 }  // namespace sky::test

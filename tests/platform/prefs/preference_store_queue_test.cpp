@@ -12,27 +12,12 @@ namespace sky {
 namespace {
 
 namespace fs = std::filesystem;
+using test::loggedLine;
 using test::RawDb;
 using test::TempDir;
 
-bool logged(std::size_t from, bool error, std::initializer_list<std::string> pieces) {
-    for (const LogLine& line : Log::get().since(from)) {
-        if (line.error != error) continue;
-        bool all = true;
-        for (const std::string& p : pieces) all = all && line.text.find(p) != std::string::npos;
-        if (all) return true;
-    }
-    return false;
-}
-
-class PreferenceQueueTest : public ::testing::Test {
+class PreferenceQueueTest : public test::PrefsTest {
 protected:
-    void SetUp() override {
-        Log::get().clear();
-        Log::get().setEcho(false);
-    }
-    void TearDown() override { Log::get().setEcho(true); }
-    fs::path file() const { return dir_.path() / PreferenceStore::kFileName; }
     fs::path queue() const { return file().string() + WriteQueue::kSuffix; }
     /// Saved progress as a cleanly closed game leaves it.
     void saveProgress() {
@@ -42,7 +27,6 @@ protected:
         s.setInt("UnlockedLevel", 15);
         s.setString("GameOver", "LevelFailed");
     }
-    TempDir dir_;
 };
 
 TEST_F(PreferenceQueueTest, AQueueLeftByAKilledGameIsLaidOverTheFileAndItsCutShortTailDropped) {
@@ -61,8 +45,8 @@ TEST_F(PreferenceQueueTest, AQueueLeftByAKilledGameIsLaidOverTheFileAndItsCutSho
     EXPECT_EQ(s.getString("GameOver"), "LevelComplete");
     EXPECT_EQ(s.getInt("UnlockedLevel"), 15);
     // A cut-short record was never reported saved: an info line, not an error, says where it was.
-    EXPECT_TRUE(logged(0, false, {queue().string(), "byte " + std::to_string(whole.size()), "cut short"}));
-    EXPECT_TRUE(logged(0, false, {"3 write(s)", queue().string()}));
+    EXPECT_TRUE(loggedLine(0, false, {queue().string(), "byte " + std::to_string(whole.size()), "cut short"}));
+    EXPECT_TRUE(loggedLine(0, false, {"3 write(s)", queue().string()}));
     for (const auto& line : Log::get().since(0)) EXPECT_FALSE(line.error) << line.text;
     // The file has them now, and the queue is empty, so a later start does not lay them on again.
     RawDb other(file());
@@ -88,7 +72,7 @@ TEST_F(PreferenceQueueTest, ADamagedQueueKeepsTheRecordsBeforeTheDamageNamesItsB
     EXPECT_EQ(s.getInt("TotalEarning"), 12500);
     EXPECT_EQ(s.getInt("UnlockedLevel"), 15);  // the damaged record and the one after it are dropped
     EXPECT_EQ(s.getInt("Kite9"), 0);
-    EXPECT_TRUE(logged(0, true, {queue().string(), "damaged", "byte " + std::to_string(first.size()), "checksum"}));
+    EXPECT_TRUE(loggedLine(0, true, {queue().string(), "damaged", "byte " + std::to_string(first.size()), "checksum"}));
     std::vector<fs::path> copies;
     for (const auto& e : fs::directory_iterator(dir_.path()))
         if (e.path().filename().string().starts_with("prefs.sqlite-queue.unreadable-")) copies.push_back(e.path());
@@ -134,7 +118,7 @@ TEST_F(PreferenceQueueTest, ASecondStoreOnTheSameFolderSavesWithoutTheQueueAndLe
     ASSERT_TRUE(fs::exists(queue()));
     PreferenceStore second;
     ASSERT_TRUE(second.open(dir_.path()));
-    EXPECT_TRUE(logged(0, false, {queue().string(), "another copy of the game holds it"}));
+    EXPECT_TRUE(loggedLine(0, false, {queue().string(), "another copy of the game holds it"}));
     second.setInt("Level", 4);
     EXPECT_TRUE(second.saved());
     second.close();

@@ -22,13 +22,7 @@ using test::TempDir;
 
 /// True when one error line since `from` holds every one of these pieces.
 bool loggedError(std::size_t from, std::initializer_list<std::string> pieces) {
-    for (const LogLine& line : Log::get().since(from)) {
-        if (!line.error) continue;
-        bool all = true;
-        for (const std::string& p : pieces) all = all && line.text.find(p) != std::string::npos;
-        if (all) return true;
-    }
-    return false;
+    return test::loggedLine(from, true, pieces);
 }
 
 std::vector<fs::path> movedAside(const fs::path& dir) {
@@ -38,16 +32,7 @@ std::vector<fs::path> movedAside(const fs::path& dir) {
     return out;
 }
 
-class PreferenceStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Log::get().clear();
-        Log::get().setEcho(false);
-    }
-    void TearDown() override { Log::get().setEcho(true); }
-    fs::path file() const { return dir_.path() / PreferenceStore::kFileName; }
-    TempDir dir_;
-};
+class PreferenceStoreTest : public test::PrefsTest {};
 
 TEST_F(PreferenceStoreTest, NeverWrittenKeysReadZeroAndEmptyInMemoryAndOnAFreshFile) {
     PreferenceStore memory;
