@@ -295,14 +295,29 @@ struct PreferenceStore::Queue {
     std::mutex mutex;
     /// Who commits, and whether the file holds records after its last mark (see QueueState).
     QueueState state{Phase::Direct, mutex};
-    /// Records appended to the file that the database does not have yet, oldest first.
+    /// Records appended to the file, oldest first: the first `committed` of them are in the database, the rest
+    /// wait for the store's thread. Only the main thread adds or drops them, so their memory is never handed
+    /// between the threads' allocators (a thread that frees another's memory takes that one's lock, and a thread
+    /// preempted while holding it would stall the main thread's next allocation); the store's thread reads the
+    /// ones it commits in place, which appending at the back leaves where they are.
     std::deque<WriteQueue::Writes> pending;
+    std::uint64_t first = 0;      ///< the place of pending's first record among all appended since the queue opened
+    std::uint64_t committed = 0;  ///< the records before this place are in the database
 
-    /// The main thread takes committing back from the store's thread: what it had not committed yet is unsaved
-    /// again, for the main thread's next commit (into the queue first while the file holds records after its mark).
+    std::uint64_t end() const { return first + pending.size(); }
+    WriteQueue::Writes& at(std::uint64_t place) { return pending[static_cast<std::size_t>(place - first)]; }
+    /// Main thread: lets go of the records the database has.
+    void dropCommitted() {
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(committed - first));
+        first = committed;
+    }
+    /// The main thread takes committing back from the store's thread, which is not serving: what it had not
+    /// committed yet is unsaved again, for the main thread's next commit (into the queue first while the file
+    /// holds records after its mark).
     void takeBack(std::set<std::string, std::less<>>& unsaved, const std::unique_lock<std::mutex>& lock) {
-        for (const auto& writes : pending)
-            for (const auto& [key, value] : writes) unsaved.insert(key);
+        for (std::uint64_t place = committed; place < end(); ++place)
+            for (const auto& [key, value] : at(place)) unsaved.insert(key);
+        first = committed = end();
         pending.clear();
         const Phase phase = state.now();
         if (QueueState::queued(phase))
@@ -430,8 +445,10 @@ private:
     /// back to the main thread. Throws SqlFailure; a failed step is repeated on the next try, which is harmless:
     /// queued writes hold whole values, so committing one twice leaves the same file.
     void serveQueue(sqlite3* db, Statements& sql, std::string& error) {
+        std::uint64_t taken = 0;  // the records before this place are in the database once the last commit is in
         {
             std::unique_lock lock(queue_->mutex);
+            taken = queue_->committed;
             const Phase phase = queue_->state.now();
             if (phase == Phase::Direct) {
                 // The main thread took committing back and marked the queue: only the file is left to empty. No
@@ -456,20 +473,23 @@ private:
         // one of this thread's, even when nothing is queued.
         bool restart = rc == SQLITE_OK && logPages > 0 && copied == logPages;
         std::uint64_t marked = 0;
+        std::vector<const WriteQueue::Writes*> batch;
         for (int commits = 0;; ++commits) {
-            std::deque<WriteQueue::Writes> batch;
             bool marking = false;
             {
                 std::unique_lock lock(queue_->mutex);
+                queue_->committed = taken;
                 const Phase phase = queue_->state.now();
                 if (phase != Phase::Serving && phase != Phase::ServingQueued) return;  // the main thread took over
-                if (commits >= kCommitsBeforeHandBack && !queue_->pending.empty()) {
+                if (commits >= kCommitsBeforeHandBack && queue_->end() > taken) {
                     queue_->state.move(Phase::HandedBack, lock);
                     lock.unlock();
                     reach(Step::HandedBack);
                     return;
                 }
-                batch.swap(queue_->pending);  // the main thread goes on appending meanwhile
+                // Read in place while the main thread goes on appending behind them.
+                batch.clear();
+                for (; taken < queue_->end(); ++taken) batch.push_back(&queue_->at(taken));
                 if (batch.empty() && !restart && phase == Phase::ServingQueued) {
                     // The queue stays in charge when the mark cannot be appended, and is tried again.
                     if (!queue_->file.appendMark(error)) return;
@@ -485,7 +505,7 @@ private:
                 reach(Step::MarkSynced);
                 {
                     std::unique_lock lock(queue_->mutex);
-                    if (!queue_->pending.empty()) continue;  // written while the mark was synced
+                    if (queue_->end() > taken) continue;  // written while the mark was synced
                     if (queue_->state.now() != Phase::Serving) return;
                     queue_->state.move(Phase::Emptying, lock);
                     marked = queue_->file.size();
@@ -496,8 +516,8 @@ private:
             reach(Step::TookBatch);
             try {
                 sql.begin.run();
-                for (const auto& writes : batch)
-                    for (const auto& [key, value] : writes) {
+                for (const WriteQueue::Writes* writes : batch)
+                    for (const auto& [key, value] : *writes) {
                         sql.upsert.bindText(1, key);
                         if (const int* i = std::get_if<int>(&value)) {
                             sql.upsert.bindInt(2, *i);
@@ -509,10 +529,7 @@ private:
                 if (batch.empty()) sql.touch.run();  // a page to commit, so that the log starts over here
                 sql.commit.run();
             } catch (const SqlFailure&) {
-                // Back in front of what was queued since, for the next try (or for the main thread).
-                std::lock_guard lock(queue_->mutex);
-                queue_->pending.insert(queue_->pending.begin(), std::make_move_iterator(batch.begin()),
-                                       std::make_move_iterator(batch.end()));
+                // What it holds stays queued, uncommitted, for the next try (or for the main thread).
                 throw;
             }
             reach(Step::CommittedQueued);
@@ -786,10 +803,12 @@ void PreferenceStore::save() {
             c.nextCopyBack = kCheckpointPages;
         } else if (c.writer && c.logPages >= c.nextCopyBack) {
             // From the next write on, writes are queued while the store's thread copies the log back.
-            std::unique_lock lock(queue_->mutex);
+            // While the store's thread empties the file (or holds the lock for a moment) it is asked again at a
+            // later write: this one does not wait for it.
+            std::unique_lock lock(queue_->mutex, std::try_to_lock);
             const Phase phase = queue_->state.now();
-            // While the store's thread empties the file it is asked again at a later write.
-            if (phase == Phase::Direct || phase == Phase::QueueFirst) {
+            if (lock.owns_lock() && (phase == Phase::Direct || phase == Phase::QueueFirst)) {
+                queue_->dropCommitted();
                 queue_->state.move(phase == Phase::Direct ? Phase::Serving : Phase::ServingQueued, lock);
                 lock.unlock();
                 reach(Step::AskedForCopyBack);
@@ -812,9 +831,12 @@ void PreferenceStore::save() {
 /// to it. True when that is done with (saved, or failed and logged); false when the write is the main thread's
 /// to commit.
 bool PreferenceStore::saveToQueue() {
+    // Only this thread moves the queue into the states in which the store's thread commits, so outside them it
+    // needs no lock to know the write is its own; above all not while the store's thread holds the lock to cut
+    // the file, which can wait for the disk.
+    if (!queue_->state.queued()) return false;
     std::unique_lock lock(queue_->mutex);
     const Phase phase = queue_->state.now();
-    if (!QueueState::queued(phase)) return false;
     if (queue_->damaged) {
         lock.unlock();
         takeOverFromWriter();
@@ -833,6 +855,7 @@ bool PreferenceStore::saveToQueue() {
     std::string why;
     const bool ok = queue_->file.append(writes, why);
     if (ok) {
+        queue_->dropCommitted();
         queue_->pending.push_back(std::move(writes));
         if (phase == Phase::Serving) queue_->state.move(Phase::ServingQueued, lock);
     }
@@ -862,6 +885,8 @@ bool PreferenceStore::saveToQueue() {
 /// The store's thread found the file damaged. Its queued writes are the main thread's to commit again, into a new
 /// file made from memory once the damaged one is set aside.
 void PreferenceStore::takeOverFromWriter() {
+    // The store's thread stops first: a wake-up given before its failure may have set it serving again.
+    connection_.reset();
     std::string why;
     {
         std::unique_lock lock(queue_->mutex);
@@ -870,7 +895,6 @@ void PreferenceStore::takeOverFromWriter() {
         why = std::exchange(queue_->failure, {});
         queue_->reported.clear();
     }
-    connection_.reset();  // the store's thread is idle, waiting for this
     forcedAside_ = why;
 }
 
