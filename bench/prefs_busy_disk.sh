@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The spread of a preference write on a quiet and on a busy disk: runs the write benchmark RUNS times as it is,
-# then RUNS times while another program keeps the same disk busy with direct (uncached) writes, and prints each
+# The spread of a preference write on a quiet machine, on busy cores and on a busy disk: runs the write benchmark
+# RUNS times as it is, RUNS times while a busy loop runs on every core, then RUNS times while another program
+# keeps the same disk busy with direct (uncached) writes, and prints each
 # run's p50, p99, p99.9 and slowest write in microseconds and how many took over 2 ms. Goal: no write over 2 ms on
 # either. Several benchmark binaries (an older build beside a newer one) are run in turn, so they see the same load.
 #
@@ -16,7 +17,14 @@ benches=("$@")
 [ ${#benches[@]} -gt 0 ] || benches=(build/release/bench/prefs_bench)
 scratch=$(mktemp -d "$PWD/build/prefs-busy-disk-XXXXXX")
 loader=
+spinners=()
+stop_spinners() {
+    for p in "${spinners[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${spinners[@]}"; do wait "$p" 2>/dev/null || true; done
+    spinners=()
+}
 cleanup() {
+    stop_spinners
     [ -n "$loader" ] && kill "$loader" 2>/dev/null && wait "$loader" 2>/dev/null
     rm -rf "$scratch"
 }
@@ -31,8 +39,16 @@ print("%-8s %-34s p50 %6.1f  p99 %7.1f  p99.9 %7.1f  max %8.1f  over_2ms %3d  sl
       b["p50_us"], b["p99_us"], b["p999_us"], b["max_us"], b["over_2ms"], b.get("slept", -1), b.get("slept_max_us", -1)))' "$2" "$1"
 }
 
-for disk in quiet busy; do
+for disk in quiet cpu busy; do
+    if [ "$disk" = cpu ]; then
+        # One busy loop per core: every thread of the store has to win a core from them.
+        for ((i = 0; i < $(nproc); i++)); do
+            (while :; do :; done) &
+            spinners+=($!)
+        done
+    fi
     if [ "$disk" = busy ]; then
+        stop_spinners
         # 1 MiB direct writes, over and over: the disk's queue stays full and every sync waits behind it.
         (
             trap 'kill "$dd" 2>/dev/null; exit 0' TERM

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -14,10 +13,12 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 
 #include "platform/engine/Log.h"
+#include "platform/prefs/QueueState.h"
 #include "platform/prefs/WriteQueue.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,19 @@ constexpr bool kOwnThread = false;  // a browser page without threads commits ev
 #else
 constexpr bool kOwnThread = true;
 #endif
+
+using Phase = QueueState::Phase;
+using Step = PreferenceStore::Step;
+
+std::function<void(Step)>& stepHook() {
+    static std::function<void(Step)> hook;
+    return hook;
+}
+
+/// A step of saving has been done (see PreferenceStore::setStepHook).
+void reach(Step step) {
+    if (const auto& hook = stepHook()) hook(step);
+}
 
 /// SQLite's own words on one line: a damaged page's report spans several, and a log line is one line.
 std::string oneLine(std::string text) {
@@ -279,20 +293,36 @@ std::map<std::string, PreferenceStore::Value, std::less<>> salvage(const fs::pat
 struct PreferenceStore::Queue {
     WriteQueue file;
     std::mutex mutex;
-    /// Records appended to the file that the database does not have yet, oldest first.
+    /// Who commits, and whether the file holds records after its last mark (see QueueState).
+    QueueState state{Phase::Direct, mutex};
+    /// Records appended to the file, oldest first: the first `committed` of them are in the database, the rest
+    /// wait for the store's thread. Only the main thread adds or drops them, so their memory is never handed
+    /// between the threads' allocators (a thread that frees another's memory takes that one's lock, and a thread
+    /// preempted while holding it would stall the main thread's next allocation); the store's thread reads the
+    /// ones it commits in place, which appending at the back leaves where they are.
     std::deque<WriteQueue::Writes> pending;
-    /// The main thread appends every write to the file; the store's thread copies the log back, commits what is
-    /// pending, marks the file and then hands committing back to the main thread.
-    bool active = false;
-    /// The file holds records after its last mark. While it does, every write goes into the file before it goes
-    /// anywhere else, so that the file's last records are always the newest values and replaying it is never
-    /// older than the database.
-    bool unmarked = false;
-    /// The store's thread is cutting the file back to nothing; the main thread leaves it alone meanwhile.
-    bool emptying = false;
-    /// The game kept writing while the store's thread committed: the log has started over, and the main thread
-    /// commits the rest itself at its next write, which a burst that never pauses would otherwise keep queued.
-    bool handBack = false;
+    std::uint64_t first = 0;      ///< the place of pending's first record among all appended since the queue opened
+    std::uint64_t committed = 0;  ///< the records before this place are in the database
+
+    std::uint64_t end() const { return first + pending.size(); }
+    WriteQueue::Writes& at(std::uint64_t place) { return pending[static_cast<std::size_t>(place - first)]; }
+    /// Main thread: lets go of the records the database has.
+    void dropCommitted() {
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(committed - first));
+        first = committed;
+    }
+    /// The main thread takes committing back from the store's thread, which is not serving: what it had not
+    /// committed yet is unsaved again, for the main thread's next commit (into the queue first while the file
+    /// holds records after its mark).
+    void takeBack(std::set<std::string, std::less<>>& unsaved, const std::unique_lock<std::mutex>& lock) {
+        for (std::uint64_t place = committed; place < end(); ++place)
+            for (const auto& [key, value] : at(place)) unsaved.insert(key);
+        first = committed = end();
+        pending.clear();
+        const Phase phase = state.now();
+        if (QueueState::queued(phase))
+            state.move(QueueState::unmarked(phase) ? Phase::QueueFirst : Phase::Direct, lock);
+    }
     std::string failure;   ///< why the store's thread could not commit, empty when its last commit worked
     bool damaged = false;  ///< that failure is a damaged database, which the main thread has to set aside
     std::string reported;  ///< the failure the log was last told of (main thread)
@@ -308,11 +338,8 @@ public:
     BackgroundWriter(const fs::path& file, PreferenceStore::Queue* queue)
         : file_(file), queue_(queue), thread_([this] { run(); }) {}
     ~BackgroundWriter() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
+        stopping_.store(true);
+        wake_.release();
         thread_.join();
     }
     BackgroundWriter(const BackgroundWriter&) = delete;
@@ -320,14 +347,10 @@ public:
 
     /// Main thread: there is work (the log wants copying back, or writes were queued).
     void kick() {
-        // While it serves the queue it takes every record queued before it hands committing back, so it needs no
-        // waking; and this thread never waits on a lock the store's thread holds (it may be off the core).
-        if (serving_.load()) return;
-        {
-            std::lock_guard lock(mutex_);
-            wanted_ = true;
-        }
-        wake_.notify_one();
+        // No lock: this thread never waits on one the store's thread may hold while it is off the core. A kick
+        // that finds one already waiting to be taken adds none; one made after the store's thread took the last
+        // wakes it once more, so no work is ever left without a wake-up.
+        if (!wanted_.exchange(true)) wake_.release();
     }
 
     /// Main thread, after a commit, without a queue: the log holds `pages` pages.
@@ -337,10 +360,8 @@ public:
         {
             std::lock_guard lock(mutex_);
             if (error_ != reported_) error = reported_ = error_;
-            if (wanted_) return;
-            wanted_ = true;
         }
-        wake_.notify_one();
+        kick();
         // A failed checkpoint loses nothing (the log keeps every commit); it is tried again as the log grows.
         if (!error.empty())
             logInfo("Preferences: copying the log of " + inQuotes(file_) + " into the file waits (" + error +
@@ -365,17 +386,15 @@ private:
         std::unique_ptr<Statements> sql;
         std::chrono::milliseconds retry{0};
         for (;;) {
-            {
-                std::unique_lock lock(mutex_);
-                auto woken = [this] { return wanted_ || stopping_; };
-                if (retry.count() > 0) {
-                    wake_.wait_for(lock, retry, woken);
-                } else {
-                    wake_.wait(lock, woken);
-                }
-                if (stopping_) break;
-                wanted_ = false;
+            reach(Step::Waiting);
+            if (retry.count() > 0) {
+                (void)wake_.try_acquire_for(retry);  // tried again after a while even without new work
+            } else {
+                wake_.acquire();
             }
+            if (stopping_.load()) break;
+            wanted_.store(false);
+            reach(Step::Woken);
             std::string error;
             bool damaged = false;
             if (!db) db = connectOwn(error);
@@ -385,11 +404,8 @@ private:
             } else if (db) {
                 try {
                     if (!sql) sql = std::make_unique<Statements>(db);
-                    serving_.store(true);
                     serveQueue(db, *sql, error);
-                    serving_.store(false);
                 } catch (const SqlFailure& f) {
-                    serving_.store(false);
                     error = f.message;
                     damaged = isDamage(f.code);
                     if (!sqlite3_get_autocommit(db)) {
@@ -429,62 +445,79 @@ private:
     /// back to the main thread. Throws SqlFailure; a failed step is repeated on the next try, which is harmless:
     /// queued writes hold whole values, so committing one twice leaves the same file.
     void serveQueue(sqlite3* db, Statements& sql, std::string& error) {
+        std::uint64_t taken = 0;  // the records before this place are in the database once the last commit is in
         {
             std::unique_lock lock(queue_->mutex);
-            if (!queue_->active) {
+            taken = queue_->committed;
+            const Phase phase = queue_->state.now();
+            if (phase == Phase::Direct) {
                 // The main thread took committing back and marked the queue: only the file is left to empty. No
                 // copy-back here, or the main thread's next commit would start the log over itself.
-                if (queue_->unmarked || queue_->file.size() == 0) return;
-                queue_->emptying = true;
+                if (queue_->file.size() == 0) return;
+                queue_->state.move(Phase::Emptying, lock);
                 const std::uint64_t marked = queue_->file.size();
                 lock.unlock();
                 emptyFile(marked, error);
                 return;
             }
-            // Committing was handed back: what is queued is the main thread's now, until it asks again.
-            if (queue_->handBack) return;
+            // The main thread commits (QueueFirst), or committing was handed back and what is queued is the main
+            // thread's now, until it asks again (HandedBack).
+            if (phase != Phase::Serving && phase != Phase::ServingQueued) return;
         }
         int logPages = 0;
         int copied = 0;
         const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY) fail(db, rc, "copying the log back");
+        reach(Step::CopiedBack);
         // With the whole log in the file, the next commit starts the log over and syncs its header: it must be
         // one of this thread's, even when nothing is queued.
         bool restart = rc == SQLITE_OK && logPages > 0 && copied == logPages;
         std::uint64_t marked = 0;
+        std::vector<const WriteQueue::Writes*> batch;
         for (int commits = 0;; ++commits) {
-            std::deque<WriteQueue::Writes> batch;
+            bool marking = false;
             {
-                std::lock_guard lock(queue_->mutex);
-                if (!queue_->active || queue_->handBack) return;  // the main thread took committing back
-                if (commits >= kCommitsBeforeHandBack && !queue_->pending.empty()) {
-                    queue_->handBack = true;
+                std::unique_lock lock(queue_->mutex);
+                queue_->committed = taken;
+                const Phase phase = queue_->state.now();
+                if (phase != Phase::Serving && phase != Phase::ServingQueued) return;  // the main thread took over
+                if (commits >= kCommitsBeforeHandBack && queue_->end() > taken) {
+                    queue_->state.move(Phase::HandedBack, lock);
+                    lock.unlock();
+                    reach(Step::HandedBack);
                     return;
                 }
-                batch.swap(queue_->pending);  // the main thread goes on appending meanwhile
-                if (batch.empty() && !restart) {
-                    if (!queue_->unmarked || queue_->file.appendMark(error)) queue_->unmarked = false;
-                    if (!error.empty()) return;  // the queue stays in charge and is tried again
+                // Read in place while the main thread goes on appending behind them.
+                batch.clear();
+                for (; taken < queue_->end(); ++taken) batch.push_back(&queue_->at(taken));
+                if (batch.empty() && !restart && phase == Phase::ServingQueued) {
+                    // The queue stays in charge when the mark cannot be appended, and is tried again.
+                    if (!queue_->file.appendMark(error)) return;
+                    queue_->state.move(Phase::Serving, lock);
+                    marking = true;
                 }
             }
             if (batch.empty() && !restart) {
+                if (marking) reach(Step::MarkAppended);
                 // Power cuts: the commits above were synced, and the mark must be on disk before the main thread
                 // commits again, or a replay of the records before it could undo those commits.
                 if (!queue_->file.sync(error)) return;
+                reach(Step::MarkSynced);
                 {
-                    std::lock_guard lock(queue_->mutex);
-                    if (!queue_->pending.empty()) continue;  // written while the mark was synced
-                    queue_->active = false;
-                    queue_->emptying = true;
+                    std::unique_lock lock(queue_->mutex);
+                    if (queue_->end() > taken) continue;  // written while the mark was synced
+                    if (queue_->state.now() != Phase::Serving) return;
+                    queue_->state.move(Phase::Emptying, lock);
                     marked = queue_->file.size();
                 }
                 emptyFile(marked, error);
                 return;
             }
+            reach(Step::TookBatch);
             try {
                 sql.begin.run();
-                for (const auto& writes : batch)
-                    for (const auto& [key, value] : writes) {
+                for (const WriteQueue::Writes* writes : batch)
+                    for (const auto& [key, value] : *writes) {
                         sql.upsert.bindText(1, key);
                         if (const int* i = std::get_if<int>(&value)) {
                             sql.upsert.bindInt(2, *i);
@@ -496,12 +529,10 @@ private:
                 if (batch.empty()) sql.touch.run();  // a page to commit, so that the log starts over here
                 sql.commit.run();
             } catch (const SqlFailure&) {
-                // Back in front of what was queued since, for the next try (or for the main thread).
-                std::lock_guard lock(queue_->mutex);
-                queue_->pending.insert(queue_->pending.begin(), std::make_move_iterator(batch.begin()),
-                                       std::make_move_iterator(batch.end()));
+                // What it holds stays queued, uncommitted, for the next try (or for the main thread).
                 throw;
             }
+            reach(Step::CommittedQueued);
             restart = false;
         }
     }
@@ -511,17 +542,24 @@ private:
     /// offset the cut has just taken away (that would leave a hole of zeros in front of it); and a file that
     /// gained a record since its mark is left as it is, that record waiting after the mark for the next emptying.
     void emptyFile(std::uint64_t marked, std::string& error) {
+        reach(Step::Emptying);
         std::string why;
         bool emptied = queue_->file.sync(why);
         bool cut = false;
         if (emptied) {
             std::lock_guard lock(queue_->mutex);
-            if (!queue_->unmarked && queue_->file.size() == marked) emptied = cut = queue_->file.cut(0, why);
+            if (queue_->file.size() == marked) emptied = cut = queue_->file.cut(0, why);
         }
-        if (cut) emptied = queue_->file.sync(why);
-        std::lock_guard lock(queue_->mutex);
-        queue_->emptying = false;
-        if (!emptied) error = "emptying " + inQuotes(queue_->file.path()) + ": " + why;
+        if (cut) {
+            reach(Step::Cut);
+            emptied = queue_->file.sync(why);
+        }
+        {
+            std::unique_lock lock(queue_->mutex);
+            queue_->state.move(Phase::Direct, lock);
+            if (!emptied) error = "emptying " + inQuotes(queue_->file.path()) + ": " + why;
+        }
+        reach(Step::Emptied);
     }
 
     /// A connection of this thread's own. It reads the file's header once, which is how a connection learns
@@ -545,14 +583,14 @@ private:
 
     fs::path file_;
     PreferenceStore::Queue* queue_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool wanted_ = false;
-    bool stopping_ = false;
-    std::atomic<bool> serving_{false};  ///< inside serveQueue()
-    int openCode_ = SQLITE_OK;          ///< this thread only
-    std::string error_;                 ///< without a queue: the last checkpoint's failure, empty when it worked
-    std::string reported_;              ///< the failure the log was last told of (main thread)
+    std::mutex mutex_;  ///< guards error_ and reported_
+    /// Taken by the store's thread to wake (at most one is waiting to be taken, plus one from the destructor).
+    std::counting_semaphore<4> wake_{0};
+    std::atomic<bool> wanted_{false};  ///< a wake-up was given and not yet taken
+    std::atomic<bool> stopping_{false};
+    int openCode_ = SQLITE_OK;  ///< this thread only
+    std::string error_;         ///< without a queue: the last checkpoint's failure, empty when it worked
+    std::string reported_;      ///< the failure the log was last told of (main thread)
     std::thread thread_;
 };
 
@@ -621,18 +659,14 @@ void PreferenceStore::close() {
     if (connection_ && connection_->writer && queue_) {
         // The store's thread stops first; whatever it had not committed yet is committed here.
         connection_->writer.reset();
-        std::lock_guard lock(queue_->mutex);
-        for (const auto& writes : queue_->pending)
-            for (const auto& [key, value] : writes) unsaved_.insert(key);
-        queue_->pending.clear();
-        queue_->active = false;
+        queue_->takeBack(unsaved_, std::unique_lock(queue_->mutex));
     }
     if (!dataDir_.empty() && !unsaved_.empty() && batchDepth_ == 0) {
         save();  // one last try: the file may have become writable since the last write
         if (!unsaved_.empty()) {
             std::string keys;
             for (const std::string& key : unsaved_) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
-            const bool queued = queue_ && queue_->unmarked;
+            const bool queued = queue_ && queue_->state.unmarked();
             logError("Preferences: " + std::to_string(unsaved_.size()) + " change(s) could not be saved to " +
                      inQuotes(filePath()) +
                      (queued ? "; they wait in " + inQuotes(queue_->file.path()) + " for the next start: "
@@ -643,7 +677,7 @@ void PreferenceStore::close() {
     connection_.reset();
     if (queue_) {
         // A queue that holds nothing the file lacks goes; one that does stays for the next start.
-        queue_->file.close(!queue_->unmarked);
+        queue_->file.close(!queue_->state.unmarked());
         queue_.reset();
     }
     dataDir_.clear();
@@ -724,12 +758,15 @@ void PreferenceStore::save() {
     if (queue_ && saveToQueue()) return;
     std::string why;
     // While the queue holds records after its last mark, a write goes there first, then into the file.
-    const bool queueFirst = queue_ && queue_->unmarked && memoryFromFile_;
+    const bool queueFirst = queue_ && queue_->state.now() == Phase::QueueFirst && memoryFromFile_;
     if (queueFirst) {
         WriteQueue::Writes writes;
         for (const std::string& key : unsaved_) writes.emplace_back(key, values_.find(key)->second);
-        std::lock_guard lock(queue_->mutex);
-        if (!queue_->file.append(writes, why)) why = "the queue " + inQuotes(queue_->file.path()) + ": " + why;
+        {
+            std::lock_guard lock(queue_->mutex);
+            if (!queue_->file.append(writes, why)) why = "the queue " + inQuotes(queue_->file.path()) + ": " + why;
+        }
+        if (why.empty()) reach(Step::QueuedFirst);
     }
     bool damaged = false;
     bool ok = why.empty() && (connection_ || connect()) && commitUnsaved(why, damaged);
@@ -740,15 +777,20 @@ void PreferenceStore::save() {
         ok = connect() && commitUnsaved(why, damaged);
     }
     if (ok) {
+        reach(Step::Committed);
         if (queueFirst) {
             std::string markWhy;
             bool marked = false;
             {
-                std::lock_guard lock(queue_->mutex);
-                marked = queue_->file.appendMark(markWhy);
-                if (marked) queue_->unmarked = false;
+                std::unique_lock lock(queue_->mutex);
+                // (A file found damaged meanwhile was replaced, and the queue marked, as it was read back.)
+                if (queue_->state.now() == Phase::QueueFirst && queue_->file.appendMark(markWhy)) {
+                    queue_->state.move(Phase::Direct, lock);
+                    marked = true;
+                }
             }
             // The store's thread syncs the mark and empties the file.
+            if (marked) reach(Step::Marked);
             if (marked && connection_->writer) connection_->writer->kick();
         }
         if (failing_)
@@ -761,10 +803,15 @@ void PreferenceStore::save() {
             c.nextCopyBack = kCheckpointPages;
         } else if (c.writer && c.logPages >= c.nextCopyBack) {
             // From the next write on, writes are queued while the store's thread copies the log back.
-            std::unique_lock lock(queue_->mutex);
-            if (!queue_->emptying) {
-                queue_->active = true;
+            // While the store's thread empties the file (or holds the lock for a moment) it is asked again at a
+            // later write: this one does not wait for it.
+            std::unique_lock lock(queue_->mutex, std::try_to_lock);
+            const Phase phase = queue_->state.now();
+            if (lock.owns_lock() && (phase == Phase::Direct || phase == Phase::QueueFirst)) {
+                queue_->dropCommitted();
+                queue_->state.move(phase == Phase::Direct ? Phase::Serving : Phase::ServingQueued, lock);
                 lock.unlock();
+                reach(Step::AskedForCopyBack);
                 c.nextCopyBack = c.logPages + kCheckpointRetryPages;
                 c.writer->kick();
             }
@@ -784,20 +831,22 @@ void PreferenceStore::save() {
 /// to it. True when that is done with (saved, or failed and logged); false when the write is the main thread's
 /// to commit.
 bool PreferenceStore::saveToQueue() {
+    // Only this thread moves the queue into the states in which the store's thread commits, so outside them it
+    // needs no lock to know the write is its own; above all not while the store's thread holds the lock to cut
+    // the file, which can wait for the disk.
+    if (!queue_->state.queued()) return false;
     std::unique_lock lock(queue_->mutex);
-    if (!queue_->active) return false;
+    const Phase phase = queue_->state.now();
     if (queue_->damaged) {
         lock.unlock();
         takeOverFromWriter();
         return false;
     }
-    if (queue_->handBack) {
-        // What is still queued is committed here with this write, the queue first (see Queue::unmarked).
-        for (const auto& writes : queue_->pending)
-            for (const auto& [key, value] : writes) unsaved_.insert(key);
-        queue_->pending.clear();
-        queue_->active = false;
-        queue_->handBack = false;
+    if (phase == Phase::HandedBack) {
+        // What is still queued is committed here with this write, the queue first (see Phase::QueueFirst).
+        queue_->takeBack(unsaved_, lock);
+        lock.unlock();
+        reach(Step::TookBack);
         return false;
     }
     WriteQueue::Writes writes;
@@ -806,8 +855,9 @@ bool PreferenceStore::saveToQueue() {
     std::string why;
     const bool ok = queue_->file.append(writes, why);
     if (ok) {
+        queue_->dropCommitted();
         queue_->pending.push_back(std::move(writes));
-        queue_->unmarked = true;
+        if (phase == Phase::Serving) queue_->state.move(Phase::ServingQueued, lock);
     }
     std::string failure;
     if (queue_->failure != queue_->reported) failure = queue_->reported = queue_->failure;
@@ -817,6 +867,7 @@ bool PreferenceStore::saveToQueue() {
                  inQuotes(filePath()) + " (" + failure +
                  "); they are kept in the queue and go on to the file once it can be written.");
     if (ok) {
+        reach(Step::Queued);
         connection_->writer->kick();
         unsaved_.clear();
         if (failing_)
@@ -834,24 +885,25 @@ bool PreferenceStore::saveToQueue() {
 /// The store's thread found the file damaged. Its queued writes are the main thread's to commit again, into a new
 /// file made from memory once the damaged one is set aside.
 void PreferenceStore::takeOverFromWriter() {
+    // The store's thread stops first: a wake-up given before its failure may have set it serving again.
+    connection_.reset();
     std::string why;
     {
-        std::lock_guard lock(queue_->mutex);
-        for (const auto& writes : queue_->pending)
-            for (const auto& [key, value] : writes) unsaved_.insert(key);
-        queue_->pending.clear();
-        queue_->active = false;
+        std::unique_lock lock(queue_->mutex);
+        queue_->takeBack(unsaved_, lock);
         queue_->damaged = false;
-        queue_->handBack = false;
         why = std::exchange(queue_->failure, {});
         queue_->reported.clear();
     }
-    connection_.reset();  // the store's thread is idle, waiting for this
     forcedAside_ = why;
 }
 
 void PreferenceStore::tellPlayer(const char* notice) {
     if (told_.insert(notice).second) notices_.emplace_back(notice);
+}
+
+void PreferenceStore::setStepHook(std::function<void(Step)> hook) {
+    stepHook() = std::move(hook);
 }
 
 std::vector<std::string> PreferenceStore::takePlayerNotices() {
@@ -1049,7 +1101,7 @@ void PreferenceStore::openQueue() {
                  "); the game commits every write itself.");
         return;
     }
-    queue->unmarked = !contents.records.empty();
+    queue->state.start(contents.records.empty() ? Phase::Direct : Phase::QueueFirst);
     queue_ = std::move(queue);
 }
 
@@ -1064,14 +1116,15 @@ void PreferenceStore::restoreFromQueue(std::map<std::string, Value, std::less<>>
 
 /// The file has everything the queue held: it starts empty again.
 void PreferenceStore::finishQueue() {
-    if (!queue_ || !queue_->unmarked) return;
+    if (!queue_ || queue_->state.now() != Phase::QueueFirst) return;
     std::string why;
+    std::unique_lock lock(queue_->mutex);
     if (queue_->file.truncate(0, why)) {
-        queue_->unmarked = false;
+        queue_->state.move(Phase::Direct, lock);
     } else {
         logError("Preferences: " + inQuotes(queue_->file.path()) + " could not be emptied (" + why +
                  "); it is marked as saved instead.");
-        if (queue_->file.appendMark(why)) queue_->unmarked = false;
+        if (queue_->file.appendMark(why)) queue_->state.move(Phase::Direct, lock);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -97,6 +99,33 @@ public:
     std::vector<std::string> takePlayerNotices();
     static constexpr const char* kNoticeUnsaved = "Your progress could not be saved";
     static constexpr const char* kNoticeSetAside = "A damaged save was set aside";
+
+    /// The steps of saving, each named after what has just been done, on the thread that does it.
+    enum class Step : std::uint8_t {
+        // the main thread
+        QueuedFirst,       ///< a write went into the queue file ahead of its commit (records after the last mark)
+        Committed,         ///< a commit into the database
+        Marked,            ///< a mark after that commit: the queue file holds nothing the database lacks
+        AskedForCopyBack,  ///< the store's thread is asked to copy the log back; writes are queued from now on
+        Queued,            ///< a write was appended to the queue for the store's thread to commit
+        TookBack,          ///< what the store's thread handed back is this write's to commit
+        // the store's own thread
+        Waiting,          ///< about to wait for work
+        Woken,            ///< woken for work
+        CopiedBack,       ///< the log was copied back into the database (as far as it could be)
+        TookBatch,        ///< took what was queued, to commit it
+        CommittedQueued,  ///< committed it (the first commit after a copy-back starts the log over)
+        HandedBack,       ///< handed committing back to the main thread
+        MarkAppended,     ///< marked the queue file after its commits
+        MarkSynced,       ///< that mark is on disk
+        Emptying,         ///< about to empty the queue file (it holds nothing after its mark)
+        Cut,              ///< cut the file back to nothing
+        Emptied,          ///< done emptying; the main thread commits again
+    };
+    /// Tests only: called at each Step on the thread that takes it, with no lock of the store's held, so that a
+    /// test can hold one thread there while the other goes on, or end the process there as a kill would. Set it
+    /// while no store is open; an empty function clears it.
+    static void setStepHook(std::function<void(Step)> hook);
 
 private:
     friend class BackgroundWriter;
