@@ -120,7 +120,7 @@ struct Renderer::Impl {
     bool ready = false;
     bool failed = false;
     Shader mesh, skyShader, restore;
-    GLint restoreColor = -1, restoreOffset = -1;
+    GLint restoreColor = -1, restoreScale = -1, restoreBias = -1;
     /// The kept picture of the still scenery and the sky behind it.
     bool keepSupported = false;
     GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
@@ -248,10 +248,12 @@ struct Renderer::Impl {
         // screen draws directly.
         GLint sampleBuffers = 0;
         glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-        keepSupported = sampleBuffers == 0 && restore.build("restore", shaders::kSkyVertex, shaders::kRestoreFragment);
+        keepSupported =
+            sampleBuffers == 0 && restore.build("restore", shaders::kRestoreVertex, shaders::kRestoreFragment);
         if (keepSupported) {
             restoreColor = restore.uniform("uKeptColor");
-            restoreOffset = restore.uniform("uKeptOffset");
+            restoreScale = restore.uniform("uKeptScale");
+            restoreBias = restore.uniform("uKeptBias");
         }
 
         const float corners[] = {-1, -1, 3, -1, -1, 3};  // one triangle over the whole screen
@@ -570,7 +572,9 @@ struct Renderer::Passes {
         glClear(GL_DEPTH_BUFFER_BIT);
         r.restore.use();
         glUniform1i(r.restoreColor, 0);
-        glUniform2i(r.restoreOffset, from.x, from.y);
+        const glm::vec2 kept(r.keptW, r.keptH);
+        glUniform2fv(r.restoreScale, 1, glm::value_ptr(glm::vec2(f.display->width, f.display->height) / kept));
+        glUniform2fv(r.restoreBias, 1, glm::value_ptr(glm::vec2(from) / kept));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, r.keptColor);
         glDisable(GL_CULL_FACE);

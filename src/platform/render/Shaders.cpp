@@ -171,13 +171,26 @@ void main() {
 }
 )";
 
+const char* const kRestoreVertex = R"(
+layout(location = 0) in vec2 aCorner;
+uniform vec2 uKeptScale;  // the screen's size over the kept picture's
+uniform vec2 uKeptBias;   // where the screen's corner lies in the kept picture, over the kept picture's size
+out vec2 vUv;
+void main() {
+    vUv = (aCorner * 0.5 + 0.5) * uKeptScale + uKeptBias;
+    gl_Position = vec4(aCorner, 0.0, 1.0);
+}
+)";
+
+// A plain nearest sample at an interpolated coordinate: software GL samples an 8-bit texture this way at about
+// half the price of a texelFetch at gl_FragCoord, which goes through its general per-texel format conversion.
+// Every screen pixel pays it every frame.
 const char* const kRestoreFragment = R"(
-in vec2 vNdc;
+in vec2 vUv;
 uniform sampler2D uKeptColor;
-uniform ivec2 uKeptOffset;  // where the screen's corner lies in the kept picture
 out vec4 fragColor;
 void main() {
-    fragColor = texelFetch(uKeptColor, ivec2(gl_FragCoord.xy) + uKeptOffset, 0);
+    fragColor = texture(uKeptColor, vUv);
 }
 )";
 

@@ -9,7 +9,9 @@ extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-/// Puts back the colour of a kept picture of the still scenery, pixel for pixel.
+/// Put back the colour of a kept picture of the still scenery, pixel for pixel (a nearest sample at each
+/// screen pixel's centre).
+extern const char* const kRestoreVertex;
 extern const char* const kRestoreFragment;
 
 }  // namespace sky::shaders

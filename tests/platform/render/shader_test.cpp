@@ -33,7 +33,7 @@ TEST(Shaders, BuildOnDesktopAndEmbeddedGl) {
             << (es ? "ES " : "") << Log::get().since(0).back().text;
         EXPECT_TRUE(sky.build("sky", shaders::kSkyVertex, skyFs))
             << (es ? "ES " : "") << Log::get().since(0).back().text;
-        EXPECT_TRUE(restore.build("restore", shaders::kSkyVertex, shaders::kRestoreFragment))
+        EXPECT_TRUE(restore.build("restore", shaders::kRestoreVertex, shaders::kRestoreFragment))
             << (es ? "ES " : "") << Log::get().since(0).back().text;
         // A broken stage is refused with its name and the driver's words, and leaves no program.
         Shader bad;
