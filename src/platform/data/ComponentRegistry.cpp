@@ -20,9 +20,7 @@ const OpInfo* ComponentClass::op(std::string_view opName) const {
 }
 
 bool ComponentClass::matches(const Component& c) const {
-    const ComponentType& own = c.componentType();
-    if (own.type == type->type) return true;
-    return type->catchesPointer(own.throwPointer);
+    return c.componentType().id == type->id || type->holds(c);
 }
 
 Component* ComponentClass::findOn(const SceneObject& object) const {

@@ -17,17 +17,23 @@ class SceneObject;
 class Transform;
 class Gui;
 class Random;
+class Component;
 
-/// What the engine knows of a component's class: its type, a probe that tells whether it is a subclass
-/// of another class (used by lookups that include subclasses), and whether the class has per-frame
-/// hooks at all, so that markers and plain data pieces cost the frame nothing.
+/// What the engine knows of a component's class: its type, a small number of its own that indexes the
+/// engine's tables (so lookups hash nothing), a test of whether a component is one of this class or a
+/// subclass (lookups include subclasses), and whether the class has per-frame hooks at all, so that markers
+/// and plain data pieces cost the frame nothing.
 struct ComponentType {
     std::type_index type;
-    void (*throwPointer)();              ///< throws a null pointer of the class
-    bool (*catchesPointer)(void (*)());  ///< true when a pointer thrown by that probe is one of this class
-    bool updates = true;                 ///< the class (or a base between it and Component) has its own update()
-    bool drawsGui = true;                ///< ... its own onGui()
+    std::size_t id;                     ///< dense, from 0, one per class for the whole program
+    bool (*holds)(const Component& c);  ///< c is of this class or a subclass of it
+    bool updates = true;                ///< the class (or a base between it and Component) has its own update()
+    bool drawsGui = true;               ///< ... its own onGui()
 };
+
+/// The number of a component class, the same for every copy of its description (handed out in order of first
+/// use, under a lock, as descriptions may be made on a loader's thread).
+std::size_t componentTypeId(std::type_index type);
 
 template <class T>
 const ComponentType& componentTypeOf();
@@ -121,15 +127,12 @@ struct HookProbe {
 
 template <class T>
 const ComponentType& componentTypeOf() {
-    static const ComponentType info{typeid(T), [] { throw static_cast<T*>(nullptr); },
-                                    [](void (*probe)()) {
-                                        try {
-                                            probe();
-                                        } catch (T*) {
+    static const ComponentType info{typeid(T), componentTypeId(typeid(T)),
+                                    [](const Component& c) {
+                                        if constexpr (std::is_base_of_v<T, Component>)
                                             return true;
-                                        } catch (...) {
-                                        }
-                                        return false;
+                                        else
+                                            return dynamic_cast<const T*>(&c) != nullptr;
                                     },
                                     HookProbe::updates<T>(), HookProbe::drawsGui<T>()};
     return info;

@@ -248,23 +248,22 @@ void Engine::setComponentEnabled(Component& c, bool enabled) {
 }
 
 void Engine::Bucket::add(std::uint64_t seq, Component* c) {
-    std::size_t at = entries.size();
-    if (entries.empty() || entries.back().seq < seq) {
-        entries.push_back({seq, c});
+    std::size_t at = comps.size();
+    if (seqs.empty() || seqs.back() < seq) {
+        seqs.push_back(seq);
+        comps.push_back(c);
     } else {
-        auto it = std::lower_bound(entries.begin(), entries.end(), seq,
-                                   [](const Entry& e, std::uint64_t s) { return e.seq < s; });
-        at = static_cast<std::size_t>(it - entries.begin());
-        if (it != entries.end() && it->seq == seq) {
-            if (it->c) return;  // already there
-            it->c = c;
+        at = static_cast<std::size_t>(std::lower_bound(seqs.begin(), seqs.end(), seq) - seqs.begin());
+        if (seqs[at] == seq) {
+            if (comps[at]) return;  // already there
+            comps[at] = c;
         } else {
-            entries.insert(it, {seq, c});
-            if (first >= at && first < entries.size() - 1) ++first;  // the old first moved one along
+            seqs.insert(seqs.begin() + static_cast<std::ptrdiff_t>(at), seq);
+            comps.insert(comps.begin() + static_cast<std::ptrdiff_t>(at), c);
         }
     }
     ++live;
-    if (at < first || first >= entries.size()) first = std::min(first, at);
+    first = std::min(first, at);  // an entry put in before the first one makes it the first
 }
 
 namespace {
@@ -272,31 +271,78 @@ constexpr std::size_t kMinHolesToSweep = 16;
 }  // namespace
 
 void Engine::Bucket::remove(std::uint64_t seq) {
-    auto it = std::lower_bound(entries.begin(), entries.end(), seq,
-                               [](const Entry& e, std::uint64_t s) { return e.seq < s; });
-    if (it == entries.end() || it->seq != seq || !it->c) return;
-    it->c = nullptr;
+    const auto it = std::lower_bound(seqs.begin(), seqs.end(), seq);
+    const auto at = static_cast<std::size_t>(it - seqs.begin());
+    if (it == seqs.end() || *it != seq || !comps[at]) return;
+    comps[at] = nullptr;
     --live;
-    // Holes are swept out once they make up an eighth of the live entries (and a few more than a handful), so a
-    // lookup after any amount of showing and hiding walks at most about 1.15 entries per match, and each sweep
-    // is paid for by the removals since the last one.
-    const std::size_t holes = entries.size() - live;
+    // The newest entries come and go most (a rival shown for a moment, a panel flicked open): a hole at the
+    // end goes at once. Elsewhere holes wait for the next lookup, or until they make up an eighth of the live
+    // entries, so that memory stays bounded when nothing looks; each sweep is paid for by the removals since
+    // the last one.
+    while (!comps.empty() && !comps.back()) {
+        comps.pop_back();
+        seqs.pop_back();
+    }
+    const std::size_t holes = comps.size() - live;
     if (holes > kMinHolesToSweep && holes * 8 > live) {
-        std::erase_if(entries, [](const Entry& e) { return !e.c; });
-        first = 0;
+        sweep();
         return;
     }
-    while (first < entries.size() && !entries[first].c) ++first;
+    first = std::min(first, comps.size());
+    while (first < comps.size() && !comps[first]) ++first;
+}
+
+void Engine::Bucket::sweep() {
+    std::size_t kept = 0;
+    for (std::size_t i = first; i < comps.size(); ++i)
+        if (comps[i]) {
+            comps[kept] = comps[i];
+            seqs[kept] = seqs[i];
+            ++kept;
+        }
+    comps.resize(kept);
+    seqs.resize(kept);
+    first = 0;
+}
+
+std::span<Component* const> Engine::Bucket::shown() {
+    if (comps.size() - first != live) sweep();
+    return std::span<Component* const>(comps).subspan(first);
+}
+
+std::vector<Component*> Engine::mergeShown(const std::vector<Bucket*>& buckets) {
+    struct Entry {
+        std::uint64_t seq;
+        Component* c;
+    };
+    std::vector<Entry> merged;
+    for (Bucket* b : buckets) {
+        const std::span<Component* const> shown = b->shown();
+        for (std::size_t i = 0; i < shown.size(); ++i) merged.push_back({b->seqs[b->first + i], shown[i]});
+    }
+    std::sort(merged.begin(), merged.end(), [](const Entry& x, const Entry& y) { return x.seq < y.seq; });
+    std::vector<Component*> out;
+    out.reserve(merged.size());
+    for (const Entry& e : merged) out.push_back(e.c);
+    return out;
 }
 
 void Engine::registerShown(Component& c) {
-    auto& b = buckets_[c.type_->type];
+    const std::size_t id = c.type_->id;
+    if (id >= bucketById_.size()) bucketById_.resize(id + 1);
+    auto& b = bucketById_[id];
     if (!b) {
         b = std::make_unique<Bucket>();
         b->type = c.type_;
+        buckets_.push_back(b.get());
         ++bucketVersion_;
     }
     b->add(c.seq_, &c);
+    if (b->unresolved && b->live) {  // now there is a component to ask what its class is
+        b->unresolved = false;
+        ++bucketVersion_;
+    }
     auto at = std::lower_bound(shownComponents_.begin(), shownComponents_.end(), c.seq_,
                                [](const ShownEntry& e, std::uint64_t s) { return e.seq < s; });
     if (at != shownComponents_.end() && at->seq == c.seq_) {
@@ -309,8 +355,8 @@ void Engine::registerShown(Component& c) {
 }
 
 void Engine::unregisterShown(Component& c) {
-    auto it = buckets_.find(c.type_->type);
-    if (it != buckets_.end()) it->second->remove(c.seq_);
+    const std::size_t id = c.type_->id;
+    if (id < bucketById_.size() && bucketById_[id]) bucketById_[id]->remove(c.seq_);
     auto at = std::lower_bound(shownComponents_.begin(), shownComponents_.end(), c.seq_,
                                [](const ShownEntry& e, std::uint64_t s) { return e.seq < s; });
     if (at != shownComponents_.end() && at->seq == c.seq_ && at->c) {
@@ -361,19 +407,30 @@ void Engine::forEachShown(Fn&& fn, bool ShownEntry::*wants) {
 }
 
 const std::vector<Engine::Bucket*>& Engine::bucketsFor(const ComponentType& t) const {
-    auto& list = bucketsForType_[t.type];
-    auto& version = bucketsForVersion_[t.type];
-    if (version != bucketVersion_ || (list.empty() && bucketVersion_ == 0)) {
-        list.clear();
-        for (auto& [type, bucket] : buckets_) {
-            bool derived = type == t.type;
-            // Ask whether the bucket's class is a T: throw its pointer and try to catch it as a T's.
-            if (!derived) derived = t.catchesPointer(bucket->type->throwPointer);
-            if (derived) list.push_back(bucket.get());
+    if (t.id >= views_.size()) views_.resize(t.id + 1);
+    TypeView& view = views_[t.id];
+    if (view.version == bucketVersion_) return view.buckets;
+    view.buckets.clear();
+    for (Bucket* b : buckets_) {
+        if (b->type->id == t.id) {
+            view.buckets.push_back(b);
+            continue;
         }
-        version = bucketVersion_;
+        if (t.id >= b->isA.size()) b->isA.resize(t.id + 1, -1);
+        signed char& isA = b->isA[t.id];
+        if (isA < 0) {
+            // A class is a T when one of its components is: ask a shown one. An empty bucket holds nothing to
+            // find now; it is placed once a component of its class is shown again.
+            if (!b->live) {
+                b->unresolved = true;
+                continue;
+            }
+            isA = t.holds(*b->front()) ? 1 : 0;
+        }
+        if (isA) view.buckets.push_back(b);
     }
-    return list;
+    view.version = bucketVersion_;
+    return view.buckets;
 }
 
 void Engine::reparent(SceneObject& o, SceneObject* parent, bool keepWorld) {

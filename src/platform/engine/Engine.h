@@ -1,8 +1,10 @@
 #pragma once
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -75,36 +77,27 @@ public:
     // ---- lookups (shown components only, in creation order, subclasses included) ----
     template <class T>
     T* findFirstActive() const {
-        const Bucket::Entry* best = nullptr;
-        for (Bucket* b : bucketsFor(componentTypeOf<T>()))
-            if (const Bucket::Entry* e = b->front(); e && (!best || e->seq < best->seq)) best = e;
-        return best ? static_cast<T*>(best->c) : nullptr;  // every bucket searched holds Ts
+        const Bucket* best = nullptr;
+        for (const Bucket* b : bucketsFor(componentTypeOf<T>()))
+            if (b->live && (!best || b->frontSeq() < best->frontSeq())) best = b;
+        return best ? static_cast<T*>(best->front()) : nullptr;  // every bucket searched holds Ts
     }
     template <class T>
     std::vector<T*> findAllActive() const {
         std::vector<T*> out;
         const auto& bs = bucketsFor(componentTypeOf<T>());
         if (bs.size() == 1) {
-            const Bucket& b = *bs[0];
-            out.reserve(b.live);
-            for (std::size_t i = b.first; i < b.entries.size(); ++i)
-                if (b.entries[i].c) out.push_back(static_cast<T*>(b.entries[i].c));
+            copyAs(bs[0]->shown(), out);
             return out;
         }
-        std::vector<Bucket::Entry> merged;
-        for (Bucket* b : bs)
-            for (std::size_t i = b->first; i < b->entries.size(); ++i)
-                if (b->entries[i].c) merged.push_back(b->entries[i]);
-        std::sort(merged.begin(), merged.end(),
-                  [](const Bucket::Entry& x, const Bucket::Entry& y) { return x.seq < y.seq; });
-        out.reserve(merged.size());
-        for (const Bucket::Entry& e : merged) out.push_back(static_cast<T*>(e.c));
+        std::vector<Component*> merged = mergeShown(bs);
+        copyAs(std::span<Component* const>(merged), out);
         return out;
     }
     template <class T>
     std::size_t countActive() const {
         std::size_t n = 0;
-        for (Bucket* b : bucketsFor(componentTypeOf<T>())) n += b->live;
+        for (const Bucket* b : bucketsFor(componentTypeOf<T>())) n += b->live;
         return n;
     }
     /// The first shown object of that name, in creation order.
@@ -181,24 +174,55 @@ private:
     friend class SceneObject;
     friend class Component;
 
-    /// Shown components of one class in creation order. Hiding leaves a hole that keeps its place and is
-    /// swept out once holes make up an eighth of the live entries, so hiding thousands of rivals shifts
-    /// nothing per rival and a lookup stays as quick after churn as before.
+    /// Shown components of one class in creation order, as two arrays side by side (creation order, and the
+    /// component) so that a lookup copies the components straight out. Hiding leaves a hole (null) that keeps
+    /// its place, so hiding thousands of rivals shifts nothing per rival; the next lookup sweeps the holes out
+    /// before it reads, so a lookup after any amount of churn reads exactly what a clean one does. Holes are
+    /// also swept once they make up an eighth of the live entries, for a scene that hides much and looks
+    /// little.
     struct Bucket {
-        struct Entry {
-            std::uint64_t seq;
-            Component* c;
-        };
         const ComponentType* type = nullptr;
-        std::vector<Entry> entries;  ///< sorted by seq; c is null for a hole
-        std::size_t first = 0;       ///< the first entry that is not a hole (entries.size() when none)
+        std::vector<std::uint64_t> seqs;  ///< ascending
+        std::vector<Component*> comps;    ///< null for a hole
+        std::size_t first = 0;            ///< the first entry that is not a hole (comps.size() when none)
         std::size_t live = 0;
+        /// Whether this class is (1) or is not (0) the class of each type id looked up, -1 not known yet. It is
+        /// learnt by asking a shown component of this class.
+        std::vector<signed char> isA;
+        bool unresolved = false;  ///< a lookup met this bucket empty and could not ask
 
         void add(std::uint64_t seq, Component* c);
         void remove(std::uint64_t seq);
-        const Entry* front() const { return first < entries.size() ? &entries[first] : nullptr; }
+        void sweep();
+        /// The shown components, holes swept out first.
+        std::span<Component* const> shown();
+        Component* front() const { return comps[first]; }  ///< only while live
+        std::uint64_t frontSeq() const { return seqs[first]; }
+    };
+    /// The buckets of the class and its subclasses, kept per class and made again only when a bucket is added.
+    struct TypeView {
+        std::size_t version = ~std::size_t{0};
+        std::vector<Bucket*> buckets;
     };
     const std::vector<Bucket*>& bucketsFor(const ComponentType& t) const;
+    /// The shown components of several buckets in creation order.
+    static std::vector<Component*> mergeShown(const std::vector<Bucket*>& buckets);
+    template <class T>
+    static void copyAs(std::span<Component* const> from, std::vector<T*>& out) {
+        if (from.empty()) return;
+        // A T whose Component part lies at its start has the same address as that part (true for every
+        // class but an odd multiple inheritance): then the pointers copy as they are, in one block. Copied one
+        // at a time, a lookup took up to 1.7 times as long whenever the heap put the result a little past the
+        // registry's entries modulo 4 KiB (the CPU holds back a load that looks like an earlier store's address
+        // on those low bits), so the same lookup swung between runs with nothing else changed.
+        if (static_cast<const void*>(static_cast<T*>(from[0])) == static_cast<const void*>(from[0])) {
+            out.resize(from.size());
+            std::memcpy(out.data(), from.data(), from.size() * sizeof(Component*));
+            return;
+        }
+        out.reserve(from.size());
+        for (Component* c : from) out.push_back(static_cast<T*>(c));
+    }
     void registerShown(Component& c);
     void unregisterShown(Component& c);
 
@@ -227,10 +251,11 @@ private:
     std::vector<SceneObject*> roots_;
     std::unordered_map<std::string, std::map<std::uint64_t, SceneObject*>> shownByName_;
 
-    mutable std::unordered_map<std::type_index, std::unique_ptr<Bucket>> buckets_;
-    mutable std::unordered_map<std::type_index, std::vector<Bucket*>> bucketsForType_;
-    mutable std::size_t bucketVersion_ = 0;
-    mutable std::unordered_map<std::type_index, std::size_t> bucketsForVersion_;
+    std::vector<std::unique_ptr<Bucket>> bucketById_;  ///< by ComponentType::id; null where none was shown yet
+    std::vector<Bucket*> buckets_;                     ///< every bucket, in order of making
+    /// Moves on when a bucket is added, or one that a lookup could not place gets a component to ask.
+    std::size_t bucketVersion_ = 0;
+    mutable std::vector<TypeView> views_;  ///< by ComponentType::id of the class looked up
     /// Shown components in creation order (the update order). Hidden ones leave a hole (null) that a
     /// later compaction removes, so hiding a whole level does not shift the list once per component.
     struct ShownEntry {

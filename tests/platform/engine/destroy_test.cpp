@@ -179,5 +179,28 @@ TEST_F(EngineTest, LookupsKeepCreationOrderThroughManyHidesAndShows) {
     expectShown({7});
 }
 
+// A lookup sweeps out the holes that hiding left in the middle before it reads. A subclass that had nothing shown
+// when its base class was first looked up is found as soon as one of its objects shows again.
+TEST_F(EngineTest, LookupsAfterHolesInTheMiddleAndASubclassShownLater) {
+    std::vector<Marker*> m;
+    for (int i = 0; i < 5; ++i) m.push_back(&engine().createObject("m").addComponent<Marker>());
+    SceneObject& special = engine().createObject("s");
+    SpecialMarker& s = special.addComponent<SpecialMarker>();
+    special.setActive(false);
+    engine().createObject("o").addComponent<Other>();
+    m[1]->sceneObject().setActive(false);
+    m[3]->sceneObject().setActive(false);
+    EXPECT_EQ(engine().findAllActive<Marker>(), (std::vector<Marker*>{m[0], m[2], m[4]}));
+    EXPECT_EQ(engine().findFirstActive<SpecialMarker>(), nullptr);
+
+    m[3]->sceneObject().setActive(true);
+    special.setActive(true);
+    EXPECT_EQ(engine().findAllActive<Marker>(), (std::vector<Marker*>{m[0], m[2], m[3], m[4], &s}));
+    EXPECT_EQ(engine().countActive<Marker>(), 5u);
+    m[0]->sceneObject().setActive(false);
+    EXPECT_EQ(engine().findFirstActive<Marker>(), m[2]);
+    EXPECT_EQ(engine().findFirstActive<SpecialMarker>(), &s);
+}
+
 }  // namespace
 }  // namespace sky
