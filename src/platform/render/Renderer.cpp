@@ -12,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
 #include "platform/render/Gl.h"
+#include "platform/render/GpuVertex.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
@@ -40,6 +41,9 @@ const Sky& defaultSky() {
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    /// GL_UNSIGNED_SHORT where every vertex has a 16-bit number, else GL_UNSIGNED_INT.
+    GLenum indexType = GL_UNSIGNED_INT;
+    std::uint32_t indexBytes = 4;
     std::vector<Bounds> submeshBounds;  ///< model space, for skipping what is out of view
     std::uint64_t version = 0;
     std::uint64_t lastUsed = 0;
@@ -211,6 +215,56 @@ struct Renderer::Impl {
         g = {};
     }
 
+    /// The layout of a GL mesh copy (GpuVertex).
+    static void meshLayout() {
+        const GLsizei stride = sizeof(GpuVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, color)));
+    }
+
+    /// Fills the bound array and element buffers with m's lists in the GL copy's formats, a slice at a time, so
+    /// that no second full list stands beside the mesh's own while it goes up.
+    static void fillBuffers(const Mesh& m, GpuMesh& g) {
+        constexpr std::size_t kSlice = 4096;
+        const bool shortIndices = m.vertices.size() <= 0x10000;
+        g.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        g.indexBytes = shortIndices ? 2 : 4;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(GpuVertex)), nullptr,
+                     GL_STATIC_DRAW);
+        std::vector<GpuVertex> vertices;
+        for (std::size_t at = 0; at < m.vertices.size(); at += kSlice) {
+            const std::size_t n = std::min(kSlice, m.vertices.size() - at);
+            vertices.clear();
+            for (std::size_t i = 0; i < n; ++i) vertices.push_back(GpuVertex::of(m.vertices[at + i]));
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(GpuVertex)),
+                            static_cast<GLsizeiptr>(n * sizeof(GpuVertex)), vertices.data());
+        }
+        if (!shortIndices) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
+                         m.indices.data(), GL_STATIC_DRAW);
+            return;
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint16_t)),
+                     nullptr, GL_STATIC_DRAW);
+        std::vector<std::uint16_t> indices;
+        for (std::size_t at = 0; at < m.indices.size(); at += kSlice) {
+            const std::size_t n = std::min(kSlice, m.indices.size() - at);
+            indices.assign(m.indices.begin() + static_cast<std::ptrdiff_t>(at),
+                           m.indices.begin() + static_cast<std::ptrdiff_t>(at + n));
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(std::uint16_t)),
+                            static_cast<GLsizeiptr>(n * sizeof(std::uint16_t)), indices.data());
+        }
+    }
+
+    /// The layout of the frame's line ribbons, written as plain Vertex values.
     static void vertexLayout() {
         const GLsizei stride = sizeof(Vertex);
         glEnableVertexAttribArray(0);
@@ -296,12 +350,9 @@ struct Renderer::Impl {
         }
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(Vertex)), m->vertices.data(),
-                     GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(std::uint32_t)),
-                     m->indices.data(), GL_STATIC_DRAW);
-        vertexLayout();
+        fillBuffers(*m, g);
+        meshLayout();
         glBindVertexArray(0);
         g.submeshBounds.clear();
         for (std::size_t s = 0; s < m->submeshCount(); ++s) {
@@ -482,8 +533,8 @@ struct Renderer::Passes {
         setMaterial(*it.material);
         glBindVertexArray(it.gpu->vao);
         glDrawElements(
-            GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), GL_UNSIGNED_INT,
-            reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * sizeof(std::uint32_t)));
+            GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), it.gpu->indexType,
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * it.gpu->indexBytes));
         ++stats.drawCalls;
         stats.triangles += static_cast<int>(it.submesh.indexCount / 3);
     }

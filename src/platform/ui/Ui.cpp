@@ -364,7 +364,9 @@ void Ui::present(RenderPhase phase) {
     const Display* d = engine_->findService<Display>();
     if (!d || !d->hasGl) return;
     if (!gl_) gl_ = std::make_unique<UiGl>();
-    gl_->draw(painters_[static_cast<int>(phase)], d->width, d->height, engine_->service<TextureCache>());
+    // Each phase keeps a picture of its own: what one phase drew says nothing of the next one's drawing.
+    gl_->draw(painters_[static_cast<int>(phase)], d->width, d->height, engine_->service<TextureCache>(),
+              static_cast<int>(phase));
 }
 
 }  // namespace sky

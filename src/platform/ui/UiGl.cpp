@@ -70,6 +70,13 @@ void main() {
 }
 )";
 
+// The kept picture holds colours already multiplied by their coverage: it is blended with (one, 1 - alpha).
+const char* kCompositeMain = R"(
+void main() {
+    fragColor = texture(uTexture, vUv);
+}
+)";
+
 const char* kFillMain = R"(
 void main() {
     fragColor = vColor;
@@ -107,6 +114,12 @@ UiGl::UiGl() {
         p.screen = p.shader.uniform("uScreen");
         p.texture = p.shader.uniform("uTexture");
     }
+    if (!composite_.shader.build("interface picture", kVertex, std::string(kFragmentHead) + kCompositeMain)) {
+        broken_ = true;
+        return;
+    }
+    composite_.screen = composite_.shader.uniform("uScreen");
+    composite_.texture = composite_.shader.uniform("uTexture");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -133,27 +146,14 @@ UiGl::~UiGl() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
-void UiGl::draw(const Painter& painter, int width, int height, TextureCache& textures) {
-    if (broken_ || painter.indices().empty() || width <= 0 || height <= 0) return;
-    culler_.cull(painter, {static_cast<float>(width), static_cast<float>(height)});
-    if (culler_.indices().empty()) return;
-    Font::bakeAllGlyphs();  // text laid out this frame may show glyphs not baked yet
-    for (Program& p : programs_) {
-        p.shader.use();
-        glUniform2f(p.screen, static_cast<float>(width), static_cast<float>(height));
-        glUniform1i(p.texture, 0);
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(culler_.vertices().size() * sizeof(Vertex2D)),
-                 culler_.vertices().data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(culler_.indices().size() * sizeof(std::uint32_t)),
-                 culler_.indices().data(), GL_STREAM_DRAW);
+void UiGl::upload(const std::vector<Vertex2D>& vertices, const std::vector<std::uint32_t>& indices) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex2D)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STREAM_DRAW);
+}
+
+void UiGl::drawBatches(TextureCache& textures) {
     int inUse = -1;
     int blending = -1;
     for (const DrawBatch& b : culler_.batches()) {
@@ -176,8 +176,66 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)));
     }
-    glBindVertexArray(0);
     glEnable(GL_BLEND);
+}
+
+void UiGl::draw(const Painter& painter, int width, int height, TextureCache& textures, int picture) {
+    fromPicture_ = false;
+    if (broken_ || width <= 0 || height <= 0) return;
+    culler_.cull(painter, {static_cast<float>(width), static_cast<float>(height)});
+    UiLayer* layer = picture >= 0 && picture < kPictures ? &layers_[picture] : nullptr;
+    if (culler_.indices().empty()) {
+        if (layer) layer->idle();
+        return;
+    }
+    Font::bakeAllGlyphs();  // text laid out this frame may show glyphs not baked yet
+    for (Program& p : programs_) {
+        p.shader.use();
+        glUniform2f(p.screen, static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(p.texture, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    // Colour blends over what lies below; coverage adds up as (1 - a) of what is left, so that in a picture cleared
+    // to transparent the colours come out multiplied by their coverage, ready to be blended with (one, 1 - alpha).
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    // A drawing the same as the frame before's is drawn once more, into the kept picture, and from then on only
+    // the picture is laid over the screen; one that changes is drawn straight onto the screen.
+    const bool same = layer && layer->sameAsBefore(culler_, width, height);
+    bool fromPicture = same && layer->holdsDrawing();
+    if (same && !fromPicture && layer->beginDrawing(width, height)) {
+        upload(culler_.vertices(), culler_.indices());
+        drawBatches(textures);
+        layer->endDrawing();
+        fromPicture = true;
+    }
+    if (fromPicture) {
+        composite_.shader.use();
+        glUniform2f(composite_.screen, static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(composite_.texture, 0);
+        glBindTexture(GL_TEXTURE_2D, layer->texture());
+        upload(layer->cover(), layer->coverIndices());
+        // Where the picture is opaque its pixels replace the screen's; elsewhere they carry their coverage.
+        const auto opaque = static_cast<GLsizei>(layer->firstBlended());
+        glDisable(GL_BLEND);
+        glDrawElements(GL_TRIANGLES, opaque, GL_UNSIGNED_INT, nullptr);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(layer->coverIndices().size()) - opaque, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(layer->firstBlended() * sizeof(std::uint32_t)));
+    } else {
+        if (layer) layer->idle();
+        upload(culler_.vertices(), culler_.indices());
+        drawBatches(textures);
+    }
+    fromPicture_ = fromPicture;
+    glBindVertexArray(0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (!gl::check("drawing the interface")) {
         logError("Interface drawing is switched off after a GL error");

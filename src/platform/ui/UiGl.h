@@ -2,6 +2,7 @@
 #include "platform/render/Gl.h"
 #include "platform/render/Shader.h"
 #include "platform/ui/QuadCuller.h"
+#include "platform/ui/UiLayer.h"
 
 namespace sky {
 
@@ -9,7 +10,8 @@ class Painter;
 class TextureCache;
 
 /// Draws what a Painter recorded: textured quads, distance-field glyphs and rounded rectangles worked out per
-/// pixel, each kind with a shader of its own. Made and used only while a GL context is current.
+/// pixel, each kind with a shader of its own. A drawing that stays the same from frame to frame is kept in a
+/// picture (UiLayer) and only laid over the later frames. Made and used only while a GL context is current.
 class UiGl {
 public:
     UiGl();
@@ -17,19 +19,30 @@ public:
     UiGl(const UiGl&) = delete;
     UiGl& operator=(const UiGl&) = delete;
 
-    /// width, height: the drawable in pixels.
-    void draw(const Painter& painter, int width, int height, TextureCache& textures);
+    /// Kept pictures, one for each caller that draws every frame (the interface's render phases).
+    static constexpr int kPictures = 4;
+    /// width, height: the drawable in pixels. With a `picture` in [0, kPictures), a drawing the same as the one
+    /// drawn with that picture the frame before is laid over the screen from it rather than drawn again.
+    void draw(const Painter& painter, int width, int height, TextureCache& textures, int picture = -1);
+    /// True when the last draw laid a kept picture over the screen instead of drawing (for tests).
+    bool drewFromPicture() const { return fromPicture_; }
 
 private:
+    void drawBatches(TextureCache& textures);
+    void upload(const std::vector<Vertex2D>& vertices, const std::vector<std::uint32_t>& indices);
+
     static constexpr int kKinds = 4;  ///< one program for each DrawKind, in its order
     struct Program {
         Shader shader;
         GLint screen = -1, texture = -1;
     };
     Program programs_[kKinds];
+    Program composite_;  ///< lays the kept picture over the screen
     QuadCuller culler_;
+    UiLayer layers_[kPictures];
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     bool broken_ = false;
+    bool fromPicture_ = false;
 };
 
 }  // namespace sky

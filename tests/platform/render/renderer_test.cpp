@@ -65,6 +65,7 @@ protected:
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<Engine> engine_;
     Camera* camera_ = nullptr;
+    glm::u8vec4 lastLit_{0};
 };
 
 TEST_P(RendererTest, StillSceneryHidesWhatMovesBehindItAndFollowsTheCamera) {
@@ -138,6 +139,36 @@ TEST_P(RendererTest, AMeshThatLetItsListsGoIsDrawnFromTheGlCopy) {
     EXPECT_EQ(at(frame(), {0, 0, 9}), green) << "still held";
     mr.mesh = std::make_shared<Mesh>(*city);  // a copy is another mesh, with nothing to upload
     EXPECT_NE(at(frame(), {0, 0, 9}), green);
+}
+
+// The GL copy numbers vertices in 16 bits where they fit and in 32 where they do not: a city past 65,536
+// vertices draws the triangles of its last vertices where they are, and a lit face keeps its light.
+TEST_P(RendererTest, AMeshPastSixteenBitVertexNumbersDrawsItsLastTriangles) {
+    for (std::size_t padding : {std::size_t{0}, std::size_t{70000}}) {
+        auto m = std::make_shared<Mesh>();
+        m->vertices.resize(padding);  // vertices no triangle uses
+        const Mesh& box = *MeshLibrary::find("Box");
+        const auto first = static_cast<std::uint32_t>(m->vertices.size());
+        m->vertices.insert(m->vertices.end(), box.vertices.begin(), box.vertices.end());
+        for (std::uint32_t i : box.indices) m->indices.push_back(first + i);
+        SceneObject& o = engine_->createObject("Block");
+        o.transform().setPosition({0, 0, 10});
+        o.transform().setLocalScale({2, 2, 2});
+        auto& mr = o.addComponent<MeshRenderer>();
+        mr.mesh = m;
+        Material lit = Material::unlit({1, 1, 1, 1});
+        lit.lit = true;
+        lit.fog = false;
+        mr.materials = {lit};
+        const glm::u8vec4 c = at(frame(), {0, 0, 9});
+        EXPECT_GT(c.r, 20) << padding << " unused vertices first: the face is drawn, and lit";
+        engine_->destroyImmediate(o);
+        if (padding == 0) {
+            lastLit_ = c;
+        } else {
+            EXPECT_EQ(c, lastLit_) << "both index sizes draw the same face alike";
+        }
+    }
 }
 
 TEST_P(RendererTest, SkyGoesFromItsHorizonColourUpAndLinesStayVisibleFarAway) {

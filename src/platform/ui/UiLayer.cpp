@@ -1,0 +1,168 @@
+#include "platform/ui/UiLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/engine/Log.h"
+
+namespace sky {
+
+UiLayer::~UiLayer() {
+    free();
+}
+
+void UiLayer::free() {
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (color_) glDeleteTextures(1, &color_);
+    fbo_ = color_ = 0;
+    fboWidth_ = fboHeight_ = 0;
+    holds_ = false;
+}
+
+bool UiLayer::sameAsBefore(const QuadCuller& drawing, int width, int height) {
+    scratch_.clear();
+    for (const DrawBatch& b : drawing.batches())
+        scratch_.push_back({b.texture->id(), b.texture->version(), b.firstIndex, b.indexCount,
+                            static_cast<std::uint32_t>(b.kind), b.opaque ? 1u : 0u});
+    const std::vector<Vertex2D>& v = drawing.vertices();
+    const std::vector<std::uint32_t>& idx = drawing.indices();
+    // Every attribute is a float and the shaders read nothing else, so equal bits draw equal pixels.
+    const bool same = width == width_ && height == height_ && scratch_ == batches_ && v.size() == vertices_.size() &&
+                      idx == indices_ && std::memcmp(v.data(), vertices_.data(), v.size() * sizeof(Vertex2D)) == 0;
+    if (same) return true;
+    width_ = width;
+    height_ = height;
+    batches_.swap(scratch_);
+    vertices_.assign(v.begin(), v.end());
+    indices_.assign(idx.begin(), idx.end());
+    holds_ = false;
+    return false;
+}
+
+bool UiLayer::beginDrawing(int width, int height) {
+    if (unsupported_) return false;
+    idleFrames_ = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &restoreFbo_);
+    if (!fbo_ || fboWidth_ != width || fboHeight_ != height) {
+        free();
+        glGenTextures(1, &color_);
+        glBindTexture(GL_TEXTURE_2D, color_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // Read back at the very pixels it was drawn to, so nearest is exact.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!complete || !gl::check("making the interface's picture")) {
+            logInfo("The interface is drawn every frame: the driver cannot keep a picture of it");
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(restoreFbo_));
+            free();
+            unsupported_ = true;
+            return false;
+        }
+        fboWidth_ = width;
+        fboHeight_ = height;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    return true;
+}
+
+void UiLayer::endDrawing() {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(restoreFbo_));
+    holds_ = true;
+    findCover();
+}
+
+void UiLayer::idle() {
+    if (fbo_ && ++idleFrames_ >= kIdleFrames) free();
+}
+
+void UiLayer::findCover() {
+    const int cols = (width_ + kTile - 1) / kTile, rows = (height_ + kTile - 1) / kTile;
+    tiles_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), kEmpty);
+    auto at = [&](int x, int y) -> std::uint8_t& { return tiles_[static_cast<std::size_t>(y * cols + x)]; };
+    // Painter::quad and the culler keep four corners a quad, bottom-left and top-right at 0 and 2. A square that
+    // holds any of a quad is laid over the screen; one wholly inside an opaque fill is opaque in the picture too,
+    // whatever was blended over it, and replaces the screen there rather than blending.
+    for (std::size_t i = 0; i + 3 < vertices_.size(); i += 4) {
+        const glm::vec2 a = glm::min(vertices_[i].pos, vertices_[i + 2].pos);
+        const glm::vec2 b = glm::max(vertices_[i].pos, vertices_[i + 2].pos);
+        const auto tile = [](float p, int n) { return std::clamp(static_cast<int>(std::floor(p / kTile)), 0, n - 1); };
+        for (int y = tile(a.y, rows); y <= tile(b.y - 0.001f, rows); ++y)
+            for (int x = tile(a.x, cols); x <= tile(b.x - 0.001f, cols); ++x)
+                if (at(x, y) == kEmpty) at(x, y) = kBlended;
+    }
+    for (const BatchKey& batch : batches_) {
+        if (!batch.opaque) continue;
+        for (std::uint32_t i = batch.firstIndex; i + 6 <= batch.firstIndex + batch.indexCount; i += 6) {
+            const glm::vec2 a = glm::min(vertices_[indices_[i]].pos, vertices_[indices_[i] + 2].pos);
+            const glm::vec2 b = glm::max(vertices_[indices_[i]].pos, vertices_[indices_[i] + 2].pos);
+            const int x0 = std::max(0, static_cast<int>(std::ceil(a.x / kTile)));
+            const int y0 = std::max(0, static_cast<int>(std::ceil(a.y / kTile)));
+            const int x1 = std::min(cols, static_cast<int>(std::floor(b.x / kTile)));
+            const int y1 = std::min(rows, static_cast<int>(std::floor(b.y / kTile)));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) at(x, y) = kOpaque;
+        }
+    }
+    // One rectangle for each run of squares of one kind along a row; a run that repeats the one below grows up into it.
+    std::vector<Run> open, next, row;
+    runs_.clear();
+    for (int y = 0; y < rows; ++y) {
+        row.clear();
+        for (int x = 0; x < cols;) {
+            const std::uint8_t kind = at(x, y);
+            int end = x + 1;
+            while (end < cols && at(end, y) == kind) ++end;
+            if (kind != kEmpty) row.push_back({x, y, end, y + 1, kind == kOpaque});
+            x = end;
+        }
+        next.clear();
+        for (Run r : row) {
+            auto same = std::find_if(open.begin(), open.end(), [&](const Run& o) {
+                return o.x0 == r.x0 && o.x1 == r.x1 && o.opaque == r.opaque;
+            });
+            if (same != open.end()) {
+                r.y0 = same->y0;
+                open.erase(same);
+            }
+            next.push_back(r);
+        }
+        runs_.insert(runs_.end(), open.begin(), open.end());
+        open.swap(next);
+    }
+    runs_.insert(runs_.end(), open.begin(), open.end());
+    for (Run& r : runs_) {
+        r.x0 *= kTile;
+        r.y0 *= kTile;
+        r.x1 = std::min(r.x1 * kTile, width_);
+        r.y1 = std::min(r.y1 * kTile, height_);
+    }
+    std::stable_partition(runs_.begin(), runs_.end(), [](const Run& r) { return r.opaque; });
+    cover_.clear();
+    coverIndices_.clear();
+    firstBlended_ = 0;
+    const glm::vec2 size{static_cast<float>(width_), static_cast<float>(height_)};
+    for (const Run& r : runs_) {
+        if (r.opaque) firstBlended_ = coverIndices_.size() + 6;
+        const glm::vec2 a{static_cast<float>(r.x0), static_cast<float>(r.y0)};
+        const glm::vec2 b{static_cast<float>(r.x1), static_cast<float>(r.y1)};
+        const auto base = static_cast<std::uint32_t>(cover_.size());
+        const glm::vec4 white{1, 1, 1, 1};
+        for (const glm::vec2 p : {a, glm::vec2(b.x, a.y), b, glm::vec2(a.x, b.y)})
+            cover_.push_back({p, p / size, white, {}, {}});
+        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) coverIndices_.push_back(base + k);
+    }
+}
+
+}  // namespace sky

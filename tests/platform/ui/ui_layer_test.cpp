@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/render/Gl.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/TextureCache.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/UiGl.h"
+#include "platform/ui/UiLayer.h"
+#include "support/OffscreenWindow.h"
+
+namespace sky {
+namespace {
+
+constexpr int kW = 320, kH = 200;
+
+/// Stripes of every colour under the interface, so that a square left out of the picture, or blended wrongly,
+/// shows against them.
+Painter stripes(float shift) {
+    Painter p;
+    for (int i = 0; i < 16; ++i)
+        p.fillRect({i * 20.0f, 0, 20, kH}, {std::fmod(i * 0.37f + shift, 1.0f), i % 3 * 0.5f, i % 2 * 0.8f, 1});
+    return p;
+}
+
+/// A modal card as the game draws one: a dimmed screen, a badge and a picture half under a card with a soft shadow,
+/// a rim and a body, a sheen, a text with an outline, and a button along the bottom edge of the screen.
+Painter card(const Bitmap& picture, glm::vec4 body = {0.9f, 0.9f, 0.8f, 1}) {
+    Painter p;
+    p.fillRect({0, 0, kW, kH}, {0, 0, 0.1f, 0.55f});
+    p.roundedRect({10, 150, 120, 40}, 20, {0.1f, 0.1f, 0.3f, 0.9f});
+    p.image({90, 120, 80, 60}, picture);
+    p.roundedRect(Rect{60, 30, 200, 140}.offset({0, -6}), 24, {0, 0, 0, 0.35f}, {0, 0, 0, 0.35f}, 18);
+    p.roundedRect({60, 30, 200, 140}, 24, {1, 0.6f, 0.1f, 1});
+    p.roundedRect({64, 34, 192, 132}, 20, body, body * 0.8f);
+    p.roundedRect({70, 100, 180, 60}, 16, {1, 1, 1, 0.1f}, {1, 1, 1, 0});
+    TextLook look;
+    look.size = 28;
+    look.effect = TextEffect::Outline;
+    p.text("Kept", {60, 90, 200, 60}, look);
+    p.roundedRect({250, -10, 80, 40}, 12, {0.2f, 0.8f, 0.2f, 1});
+    return p;
+}
+
+struct Frame {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kW * kH * 4);
+    bool fromPicture = false;
+};
+
+class UiLayerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        window_ = test::openOffscreenWindow(why, kW, kH);
+        if (!window_) GTEST_SKIP() << "no GL context offscreen: " << why;
+        installGraphics(engine_, *window_);
+    }
+
+    /// The stripes drawn straight, then `ui` with the kept picture 0 of gl, read back.
+    Frame frame(UiGl& gl, const Painter& ui, float shift = 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        TextureCache& textures = engine_.service<TextureCache>();
+        gl.draw(stripes(shift), kW, kH, textures);
+        gl.draw(ui, kW, kH, textures, 0);
+        Frame f;
+        f.fromPicture = gl.drewFromPicture();
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, f.pixels.data());
+        return f;
+    }
+
+    /// The largest difference of any colour channel of any pixel.
+    static int largestDifference(const Frame& a, const Frame& b) {
+        int most = 0;
+        for (std::size_t i = 0; i < a.pixels.size(); ++i)
+            if (i % 4 != 3) most = std::max(most, std::abs(a.pixels[i] - b.pixels[i]));
+        return most;
+    }
+
+    std::unique_ptr<SdlWindow> window_;
+    Engine engine_{3};
+};
+
+// A drawing that stays the same is drawn straight once, then into the picture, then only laid over the screen;
+// every frame looks as the straight one did, to a rounding, over whatever lies under it by then.
+TEST_F(UiLayerTest, AKeptDrawingLooksAsItDoesDrawnStraight) {
+    const Bitmap picture(4, 4, {255, 40, 40, 160});
+    const Painter ui = card(picture);
+    UiGl gl;
+    const Frame straight = frame(gl, ui);
+    EXPECT_FALSE(straight.fromPicture);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        const Frame kept = frame(gl, ui);
+        EXPECT_TRUE(kept.fromPicture);
+        EXPECT_LE(largestDifference(kept, straight), 2);
+    }
+    // The scene under the interface moves on: the kept interface is laid over the new one.
+    UiGl fresh;
+    const Frame moved = frame(gl, ui, 0.5f);
+    EXPECT_TRUE(moved.fromPicture);
+    EXPECT_LE(largestDifference(moved, frame(fresh, ui, 0.5f)), 2);
+}
+
+// Whatever changes in the drawing is drawn anew at once: a quad more, a colour, the pixels of a picture.
+TEST_F(UiLayerTest, AnyChangeIsDrawnInTheSameFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(Painter&, Bitmap&)> change;
+    };
+    const Case cases[] = {
+        {"one quad more",
+         [](Painter& p, Bitmap&) {
+             p.fillRect({1, 1, 30, 30}, {1, 1, 0, 1});
+         }},
+        {"a colour",
+         [](Painter& p, Bitmap& b) {
+             p = card(b, {0.2f, 0.3f, 0.9f, 1});
+         }},
+        {"a picture's pixels",
+         [](Painter&, Bitmap& b) {
+             for (int y = 0; y < b.height(); ++y)
+                 for (int x = 0; x < b.width(); ++x) b.set(x, y, {20, 255, 20, 255});
+             b.touch();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bitmap picture(4, 4, {255, 40, 40, 160});
+        Painter ui = card(picture);
+        UiGl gl;
+        for (int i = 0; i < 3; ++i) frame(gl, ui);
+        ASSERT_TRUE(frame(gl, ui).fromPicture);
+        c.change(ui, picture);
+        const Frame changed = frame(gl, ui);
+        EXPECT_FALSE(changed.fromPicture);
+        UiGl fresh;
+        EXPECT_EQ(largestDifference(changed, frame(fresh, ui)), 0);
+    }
+}
+
+}  // namespace
+}  // namespace sky
