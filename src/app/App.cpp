@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "app/Driver.h"
 #include "app/Scenes.h"
+#include "app/StartUp.h"
+#include "platform/audio/Audio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -68,41 +71,57 @@ bool writeScreenshot(Engine& engine, const std::string& path) {
     return true;
 }
 
-int runGame(const AppOptions& o) {
+/// Opens the window a GL mode asks for; null with the message printed when there is none.
+std::unique_ptr<DesktopWindow> openGameWindow(const AppOptions& o) {
+    WindowOptions w;
+    w.width = o.width;
+    w.height = o.height;
+    w.offscreen = o.mode == AppOptions::Mode::Offscreen;
+    w.fullscreen = o.fullscreen;
+    // Software GL draws every extra sample; offscreen pictures stay sharp enough without.
+    if (w.offscreen) w.msaaSamples = 0;
+    std::string error;
     std::unique_ptr<DesktopWindow> window;
+    if (const DesktopBackend* desktop = loadDesktop(error)) window = desktop->openWindow(w, error);
+    if (!window) {
+        if (w.offscreen)
+            std::fprintf(stderr,
+                         "skycut: cannot draw offscreen: %s\n"
+                         "Run with --headless to play without drawing.\n",
+                         error.c_str());
+        else
+            std::fprintf(stderr,
+                         "skycut: no display found (%s).\n"
+                         "Run with --offscreen to draw without a display (software GL works, e.g. for "
+                         "--screenshot), or with --headless to run without drawing.\n",
+                         error.c_str());
+        return nullptr;
+    }
+    logInfo("OpenGL: " + window->glRenderer());
+    return window;
+}
+
+int runGame(const AppOptions& o) {
+    // Declared before the engine, so that the engine's GL objects are freed while the context is still there.
+    std::unique_ptr<DesktopWindow> window;
+    Engine engine(o.seed);
+    const std::string scene = o.scene.empty() ? firstScene(engine) : o.scene;
     if (o.hasGlMode()) {
-        WindowOptions w;
-        w.width = o.width;
-        w.height = o.height;
-        w.offscreen = o.mode == AppOptions::Mode::Offscreen;
-        w.fullscreen = o.fullscreen;
-        // Software GL draws every extra sample; offscreen pictures stay sharp enough without.
-        if (w.offscreen) w.msaaSamples = 0;
-        std::string error;
-        if (const DesktopBackend* desktop = loadDesktop(error)) window = desktop->openWindow(w, error);
-        if (!window) {
-            if (w.offscreen)
-                std::fprintf(stderr,
-                             "skycut: cannot draw offscreen: %s\n"
-                             "Run with --headless to play without drawing.\n",
-                             error.c_str());
-            else
-                std::fprintf(stderr,
-                             "skycut: no display found (%s).\n"
-                             "Run with --offscreen to draw without a display (software GL works, e.g. for "
-                             "--screenshot), or with --headless to run without drawing.\n",
-                             error.c_str());
-            return 3;
-        }
-        logInfo("OpenGL: " + window->glRenderer());
+        // Loading the GL driver takes most of a start: the scene is read and built, the sound device opened and
+        // the first frame's meshes and glyphs made meanwhile, on a worker that alone uses the engine until it
+        // is waited for.
+        std::future<void> prepared = prepareStartMeanwhile(engine, scene);
+        window = openGameWindow(o);
+        prepared.get();
+        if (!window) return 3;
+        // The game will run: the sound device opened meanwhile is taken over (a run that cannot start says nothing
+        // of sound).
+        engine.service<Audio>();
     }
 
     // Saved progress lives in the per-user data folder unless --data-dir names another one.
     const std::filesystem::path dataDir = o.dataDir.empty() ? userDataDir() : std::filesystem::path(o.dataDir);
     PreferenceStore::useDataDir(dataDir);
-
-    // The engine goes before the window, so that GL objects are freed while the context is still there.
-    Engine engine(o.seed);
     engine.service<PreferenceStore>();  // opened now, so that a damaged or unwritable store is reported at start-up
     std::shared_ptr<void> input;
     if (window) {
@@ -117,7 +136,6 @@ int runGame(const AppOptions& o) {
     // The interface runs in every mode, so that canvases and immediate-mode controls are laid out and pressed.
     engine.service<Ui>();
 
-    const std::string scene = o.scene.empty() ? firstScene(engine) : o.scene;
     std::string error;
     if (!startScene(engine, scene, error)) {
         std::fprintf(stderr, "skycut: %s\n", error.c_str());

@@ -1,15 +1,17 @@
 #include "scenery/Skyline.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <future>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
-#include <thread>
 
 #include "platform/data/Describe.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/WorkerPool.h"
+#include "platform/render/Display.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Meshes.h"
 #include "scenery/CityMeshes.h"
@@ -55,15 +57,14 @@ void shareOut(std::size_t count, const Job& job) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     threads = 1;  // a browser page without workers has one thread
 #endif
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) job(i);
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t k = 1; k < threads; ++k) helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers) t.join();
+    WorkerPool::shared().forEach(count, threads, job);
 }
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr std::launch kBuildPolicy = std::launch::deferred;  // built in the frame that first draws it
+#else
+constexpr std::launch kBuildPolicy = std::launch::async;
+#endif
 
 }  // namespace
 
@@ -95,13 +96,22 @@ float Skyline::roofHeightAt(glm::vec2 xz) const {
 }
 
 void Skyline::created() {
-    // Only the plan is made now; the mesh waits for the first frame that draws it.
-    plan();
+    // A start may have planned and built the city already, from the same values, while the window came up.
+    if (!planned_) plan();
+    // A run that draws builds the mesh meanwhile on a thread of its own, to be ready by the first frame that
+    // draws it; a run without drawing never builds it.
+    const Display* display = engine().findService<Display>();
+    if (built_ || !display || !display->hasGl) return;
+    built_ = true;
+    building_ = std::async(kBuildPolicy, [this] { return makeCity(); });
 }
 
 const MeshPtr& Skyline::drawnMesh() {
     if (!planned_) plan();
-    if (!built_) build();
+    if (building_.valid())
+        adopt(building_.get());
+    else if (!built_)
+        build();
     return mesh;
 }
 
@@ -229,6 +239,15 @@ void Skyline::plan() {
 
 void Skyline::build() {
     built_ = true;
+    adopt(makeCity());
+}
+
+void Skyline::adopt(std::shared_ptr<Mesh> city) {
+    mesh = city;
+    city_ = std::move(city);
+}
+
+std::shared_ptr<Mesh> Skyline::makeCity() const {
     // Each block is its own mesh, made from its own pieces, so blocks are built side by side and then laid
     // into the city in plan order, each into its own stretch of the city's lists: the same city as one
     // thread would make.
@@ -286,8 +305,7 @@ void Skyline::build() {
         t = Mesh();  // let each block go once it is laid in
     });
     city->touch();
-    mesh = city;
-    city_ = std::move(city);
+    return city;
 }
 
 }  // namespace sky

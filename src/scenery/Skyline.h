@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <future>
 #include <glm/glm.hpp>
 #include <memory>
 #include <vector>
@@ -50,8 +51,12 @@ protected:
 private:
     /// Plans the city: its roofs, its ground and the pieces of each block.
     void plan();
-    /// Builds the mesh from the plan.
+    /// Builds the mesh from the plan, now.
     void build();
+    /// The mesh of the plan; reads nothing but the plan and the ground's colour, so it may run on another thread.
+    std::shared_ptr<Mesh> makeCity() const;
+    /// Draws a mesh that makeCity() made.
+    void adopt(std::shared_ptr<Mesh> city);
     bool planned_ = false;
     bool built_ = false;
     std::shared_ptr<Mesh> city_;  ///< the mesh built last (`mesh` is the same one, read-only)
@@ -73,6 +78,8 @@ private:
     /// The pieces of each block of lots, in the order they are laid; each block becomes one submesh.
     std::vector<std::vector<Piece>> blocks_;
     glm::vec2 groundMin_{0}, groundMax_{0};
+    /// The mesh under way on another thread (see created()); last, so that it is waited for before the plan goes.
+    std::future<std::shared_ptr<Mesh>> building_;
 };
 
 }  // namespace sky

@@ -8,6 +8,7 @@
 
 #include "platform/data/DataError.h"
 #include "platform/data/SceneFile.h"
+#include "platform/render/Display.h"
 #include "support/EngineFixture.h"
 #include "support/MeshChecks.h"
 
@@ -85,6 +86,42 @@ TEST_F(SkylineTest, BuildsOneCityMeshWhoseRoofsItKnows) {
     engine().goLive(o2);
     ASSERT_TRUE(twin.drawnMesh());
     EXPECT_EQ(twin.mesh->vertices.size(), city.mesh->vertices.size());
+}
+
+// A run that draws builds the city on another thread as soon as it is created, and a start may build it before it
+// is created at all: either way the first draw finds the very city a plain first draw builds, built once.
+TEST_F(SkylineTest, ARunThatDrawsHasTheSameCityReadyAheadOfItsFirstDraw) {
+    auto make = [this](const char* name) -> Skyline& {
+        SceneObject& o = engine().createStagedObject(name);
+        Skyline& city = o.addComponent<Skyline>();
+        city.areaMin = {-120, 6};
+        city.areaMax = {120, 160};
+        return city;
+    };
+    Skyline& plain = make("Plain");
+    engine().goLive(plain.sceneObject());
+    ASSERT_TRUE(plain.drawnMesh());
+    const Mesh& reference = *plain.mesh;
+
+    engine().service<Display>().hasGl = true;
+    Skyline& early = make("Early");
+    const MeshPtr before = early.drawnMesh();
+    engine().goLive(early.sceneObject());
+    EXPECT_EQ(early.drawnMesh(), before) << "built again once created";
+    Skyline& meanwhile = make("Meanwhile");
+    engine().goLive(meanwhile.sceneObject());
+    EXPECT_FALSE(meanwhile.mesh) << "the mesh is the main thread's to take";
+    const MeshPtr built = meanwhile.drawnMesh();
+    EXPECT_EQ(meanwhile.drawnMesh(), built);
+    for (const MeshPtr& m : {before, built}) {
+        ASSERT_TRUE(m);
+        ASSERT_EQ(m->vertices.size(), reference.vertices.size());
+        EXPECT_EQ(
+            0, std::memcmp(m->vertices.data(), reference.vertices.data(), reference.vertices.size() * sizeof(Vertex)));
+        EXPECT_EQ(m->indices, reference.indices);
+        EXPECT_EQ(m->submeshCount(), reference.submeshCount());
+    }
+    EXPECT_EQ(meanwhile.roofHeightAt({0, 50}), plain.roofHeightAt({0, 50}));
 }
 
 // A city big enough to be built on several threads comes out the same every time, its blocks lying end to end

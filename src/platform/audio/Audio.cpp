@@ -1,6 +1,9 @@
 #include "platform/audio/Audio.h"
 
 #include <algorithm>
+#include <future>
+#include <optional>
+#include <utility>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -14,17 +17,47 @@ namespace {
 float gainOf(float volume) {
     return volume >= 0 ? std::min(volume, 1.0f) : 0.0f;
 }
+
+/// The default device as a thread opened it ahead.
+struct OpenedAhead {
+    std::unique_ptr<AudioOutput> output;
+    std::string error;
+};
+
+std::future<OpenedAhead>& openingAhead() {
+    static std::future<OpenedAhead> opening;
+    return opening;
+}
+
 }  // namespace
+
+void Audio::openDefaultDeviceAhead() {
+    if (openingAhead().valid()) return;
+    openingAhead() = std::async(std::launch::async, [] {
+        OpenedAhead a;
+        a.output = openOpenAlOutput("", a.error);
+        return a;
+    });
+}
 
 Audio::Audio() : Audio(AudioOptions{}) {}
 
 Audio::Audio(AudioOptions options) {
+    // A device opened ahead serves a service that asks for the default one; any other lets it go.
+    std::optional<OpenedAhead> ahead;
+    if (openingAhead().valid()) ahead = openingAhead().get();
     if (!options.useDevice) {
         logInfo("No audio device: the game runs silent (sound output is off)");
         return;
     }
     std::string error;
-    output_ = openOpenAlOutput(options.deviceName, error);
+    if (ahead && options.deviceName.empty()) {
+        output_ = std::move(ahead->output);
+        error = std::move(ahead->error);
+    } else {
+        ahead.reset();
+        output_ = openOpenAlOutput(options.deviceName, error);
+    }
     if (!output_) {
         logInfo("No audio device: the game runs silent (" + error + ")");
         return;

@@ -38,6 +38,10 @@ public:
     explicit Audio(AudioOptions options);
     ~Audio() override;
 
+    /// Starts opening the system's default sound device on a thread of its own (several milliseconds of a start),
+    /// for the next audio service made with the default device to take over; one made silent lets it go.
+    static void openDefaultDeviceAhead();
+
     /// 0 silences every sound, 1 is full volume; clamped to [0, 1].
     void setGlobalVolume(float volume);
     float globalVolume() const { return globalVolume_; }

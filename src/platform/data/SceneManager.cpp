@@ -157,12 +157,49 @@ std::unique_ptr<SceneBuilder> SceneManager::tryBuilderFor(std::string_view name)
     }
 }
 
-bool SceneManager::open(std::string_view name) {
+bool SceneManager::prepare(std::string_view name) {
+    discardPrepared();
+    preparedName_ = std::string(name);
     std::unique_ptr<SceneBuilder> b = tryBuilderFor(name);
+    preparedFailed_ = !b;
     if (!b) return false;
+    for (SceneObject* r : b->release()) prepared_.emplace_back(r);
+    return true;
+}
+
+std::vector<SceneObject*> SceneManager::preparedRoots() const {
+    std::vector<SceneObject*> roots;
+    for (const Ref<SceneObject>& r : prepared_)
+        if (SceneObject* o = r.get()) roots.push_back(o);
+    return roots;
+}
+
+void SceneManager::discardPrepared() {
+    std::vector<SceneObject*> doomed = preparedRoots();
+    if (!doomed.empty()) engine().destroyImmediate(std::move(doomed));
+    prepared_.clear();
+    preparedName_.clear();
+    preparedFailed_ = false;
+}
+
+bool SceneManager::open(std::string_view name) {
+    std::vector<SceneObject*> roots;
+    if (!preparedName_.empty() && preparedName_ == name) {
+        // Built already (its error, if any, is in the log).
+        const bool failed = preparedFailed_;
+        roots = preparedRoots();
+        prepared_.clear();
+        preparedName_.clear();
+        preparedFailed_ = false;
+        if (failed) return false;
+    } else {
+        discardPrepared();
+        std::unique_ptr<SceneBuilder> b = tryBuilderFor(name);
+        if (!b) return false;
+        roots = b->release();
+    }
     abandonAsync("replaced by the scene \"" + std::string(name) + "\"");
     discardStaged();
-    std::vector<SceneObject*> roots = b->release();
     std::vector<SceneObject*> doomed;
     for (SceneObject* r : engine().roots())
         if (!r->survivesSceneLoads()) doomed.push_back(r);
@@ -175,6 +212,7 @@ bool SceneManager::open(std::string_view name) {
 }
 
 bool SceneManager::loadScene(std::string_view name) {
+    discardPrepared();
     std::unique_ptr<SceneBuilder> b = tryBuilderFor(name);
     if (!b) return false;
     abandonAsync("replaced by the scene \"" + std::string(name) + "\"");
@@ -183,6 +221,7 @@ bool SceneManager::loadScene(std::string_view name) {
 }
 
 std::shared_ptr<const SceneLoad> SceneManager::loadSceneAsync(std::string_view name) {
+    discardPrepared();
     abandonAsync("replaced by the scene \"" + std::string(name) + "\"");
     auto op = std::make_shared<SceneLoad>(std::string(name));
     std::string problem;

@@ -54,8 +54,15 @@ public:
 
     /// Opens the first scene of the build list at once (start-up, outside a frame).
     bool openFirstScene();
-    /// Replaces the current scene at once, outside a frame (start-up, tools, tests).
+    /// Replaces the current scene at once, outside a frame (start-up, tools, tests). A scene prepared under
+    /// that name is shown as it was built.
     bool open(std::string_view name);
+    /// Reads and builds a scene without showing it: its objects wait, hooks not run, for open(name). Start-up
+    /// builds the first scene this way on a worker thread while the window comes up; nothing else may use the
+    /// engine meanwhile. On bad data it logs the message and returns false (open(name) then fails too).
+    bool prepare(std::string_view name);
+    /// The roots of the prepared scene, in file order (empty when none waits).
+    std::vector<SceneObject*> preparedRoots() const;
     /// Reads and builds the scene now; it takes over at the end of this frame. On bad data it logs the
     /// message, keeps the current scene and returns false.
     bool loadScene(std::string_view name);
@@ -84,6 +91,7 @@ private:
     std::unique_ptr<SceneBuilder> tryBuilderFor(std::string_view name);
     void abandonAsync(const std::string& why);
     void discardStaged();
+    void discardPrepared();
     void takeOverAtFrameEnd(std::vector<SceneObject*> roots, std::string name);
     void takeOver(std::uint64_t ticket);
     void failAsync(const std::string& message);
@@ -101,6 +109,10 @@ private:
     /// Built and waiting for the end of the frame.
     std::vector<Ref<SceneObject>> staged_;
     std::string stagedName_;
+    /// Built by prepare() and waiting for open().
+    std::vector<Ref<SceneObject>> prepared_;
+    std::string preparedName_;
+    bool preparedFailed_ = false;
     std::uint64_t ticket_ = 0;
 };
 

@@ -61,6 +61,29 @@ constexpr bool kOwnThread = true;
 using Phase = QueueState::Phase;
 using Step = PreferenceStore::Step;
 
+/// Tries at the queue's lock before the main thread sleeps on it: about 50 microseconds of tries, longer than the
+/// store's thread ever holds it while it runs (a few record pointers, or one append of a mark).
+constexpr int kLockTries = 2000;
+
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+/// The main thread takes the queue's lock. The store's thread holds it only for moments, so a lock found taken is
+/// tried again for a moment first: sleeping on it costs a wake-up, which a busy machine can make milliseconds
+/// long. Only a holder that lost its core makes the main thread sleep.
+std::unique_lock<std::mutex> lockSoon(std::mutex& mutex) {
+    for (int i = 0; i < kLockTries; ++i) {
+        if (mutex.try_lock()) return std::unique_lock(mutex, std::adopt_lock);
+        cpuRelax();
+    }
+    return std::unique_lock(mutex);
+}
+
 std::function<void(Step)>& stepHook() {
     static std::function<void(Step)> hook;
     return hook;
@@ -835,7 +858,7 @@ bool PreferenceStore::saveToQueue() {
     // needs no lock to know the write is its own; above all not while the store's thread holds the lock to cut
     // the file, which can wait for the disk.
     if (!queue_->state.queued()) return false;
-    std::unique_lock lock(queue_->mutex);
+    std::unique_lock lock = lockSoon(queue_->mutex);
     const Phase phase = queue_->state.now();
     if (queue_->damaged) {
         lock.unlock();

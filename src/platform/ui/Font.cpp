@@ -4,10 +4,10 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/WorkerPool.h"
 
 // The library's own code is not held to our warning flags.
 #pragma GCC diagnostic push
@@ -279,7 +279,7 @@ int Font::glyphIndex(std::uint32_t cp) const {
     return index < 0 || index >= impl_->info.numGlyphs ? 0 : index;
 }
 
-bool Font::drawable(int index) const {
+bool Font::drawable(int index, bool report) const {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!stbtt_GetGlyphBox(&impl_->info, index, &x0, &y0, &x1, &y1)) return true;  // no outline, nothing drawn
     // The box in pixels as stb will size the field, worked in double so that no box can overflow.
@@ -290,13 +290,15 @@ bool Font::drawable(int index) const {
         return std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1);
     };
     if (x1 < x0 || y1 < y0 || w > kMaxGlyphSide || h > kMaxGlyphSide) {
-        logError("Font " + file_ + ": glyph " + std::to_string(index) + " has a box of " + box() +
-                 " units, not a glyph that fits the atlas; it is left out");
+        if (report)
+            logError("Font " + file_ + ": glyph " + std::to_string(index) + " has a box of " + box() +
+                     " units, not a glyph that fits the atlas; it is left out");
         return false;
     }
     if (const std::string wrong = OutlineCheck(impl_->info)(index); !wrong.empty()) {
-        logError("Font " + file_ + ": glyph " + std::to_string(index) + "'s outline cannot be read (" + wrong +
-                 "); it is left out");
+        if (report)
+            logError("Font " + file_ + ": glyph " + std::to_string(index) + "'s outline cannot be read (" + wrong +
+                     "); it is left out");
         return false;
     }
     // Every pixel of the field measures its distance to every piece of the outline.
@@ -304,29 +306,59 @@ bool Font::drawable(int index) const {
     const int count = stbtt_GetGlyphShape(&impl_->info, index, &points);
     stbtt_FreeShape(&impl_->info, points);
     if (w * h * count > kMaxGlyphWork) {
-        logError("Font " + file_ + ": glyph " + std::to_string(index) + " has " + std::to_string(count) +
-                 " outline points in a box of " + box() + " units, far more than a glyph needs; it is left out");
+        if (report)
+            logError("Font " + file_ + ": glyph " + std::to_string(index) + " has " + std::to_string(count) +
+                     " outline points in a box of " + box() + " units, far more than a glyph needs; it is left out");
         return false;
     }
     return true;
 }
 
-void Font::bake(const ToBake& t) {
-    int w = 0, h = 0, xoff = 0, yoff = 0;
+Font::Field Font::field(int index) const {
+    Field f;
+    int xoff = 0, yoff = 0;
     unsigned char* sdf =
-        stbtt_GetGlyphSDF(&impl_->info, scale_, t.index, kPadding, static_cast<unsigned char>(kEdge * 255),
-                          kPerPixel * 255, &w, &h, &xoff, &yoff);
-    if (!sdf) return;
+        stbtt_GetGlyphSDF(&impl_->info, scale_, index, kPadding, static_cast<unsigned char>(kEdge * 255),
+                          kPerPixel * 255, &f.w, &f.h, &xoff, &yoff);
+    if (!sdf) return {};
+    f.values.assign(sdf, sdf + static_cast<std::size_t>(f.w) * static_cast<std::size_t>(f.h));
+    stbtt_FreeSDF(sdf, nullptr);
+    return f;
+}
+
+void Font::bake(const ToBake& t) {
+    // Only looked up here: glyphs bake side by side, and the fields worked out ahead go once they all landed.
+    const auto ahead = ahead_.find(t.index);
+    const Field made = ahead == ahead_.end() ? field(t.index) : Field{};
+    const Field& f = ahead == ahead_.end() ? made : ahead->second;
+    if (f.values.empty()) return;
     // The field is the size glyph() placed, as both come from the same box; clipped to it all the same.
     auto& px = atlas_.pixels();
-    for (int y = 0; y < std::min(h, t.h); ++y)
-        for (int x = 0; x < std::min(w, t.w); ++x) {
-            const unsigned char v = sdf[y * w + x];
+    for (int y = 0; y < std::min(f.h, t.h); ++y)
+        for (int x = 0; x < std::min(f.w, t.w); ++x) {
+            const unsigned char v = f.values[static_cast<std::size_t>(y * f.w + x)];
             const std::size_t at =
                 (static_cast<std::size_t>(t.y + y) * kAtlasWidth + static_cast<std::size_t>(t.x + x)) * 4;
             px[at] = px[at + 1] = px[at + 2] = px[at + 3] = v;
         }
-    stbtt_FreeSDF(sdf, nullptr);
+}
+
+void Font::bakeAhead(const std::vector<std::uint32_t>& codepoints) {
+    if (!ok_) return;
+    std::vector<int> todo;
+    for (std::uint32_t cp : codepoints) {
+        if (glyphs_.count(cp)) continue;  // placed already: baked, or owed by the next bake
+        int index = glyphIndex(cp);
+        if (index == 0 && cp != 0xFFFD && cp > 32) index = glyphIndex(0xFFFD);
+        if (ahead_.count(index) || std::find(todo.begin(), todo.end(), index) != todo.end()) continue;
+        // A glyph that cannot be drawn is reported when a text first asks for it, not here.
+        if (drawable(index, false)) todo.push_back(index);
+    }
+    std::vector<Field> fields(todo.size());
+    WorkerPool::shared().forEach(todo.size(), std::min(kMaxBakeThreads, todo.size() / kGlyphsPerThread),
+                                 [&](std::size_t i) { fields[i] = field(todo[i]); });
+    for (std::size_t i = 0; i < todo.size(); ++i)
+        if (!fields[i].values.empty()) ahead_.emplace(todo[i], std::move(fields[i]));
 }
 
 void Font::bakeGlyphs() {
@@ -337,18 +369,11 @@ void Font::bakeGlyphs() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     threads = 0;  // a browser page without workers has one thread
 #endif
-    if (threads <= 1) {
+    if (threads <= 1)
         for (const ToBake& t : toBake_) bake(t);
-    } else {
-        std::vector<std::thread> workers;
-        workers.reserve(threads - 1);
-        auto share = [this, threads](std::size_t first) {
-            for (std::size_t i = first; i < toBake_.size(); i += threads) bake(toBake_[i]);
-        };
-        for (std::size_t k = 1; k < threads; ++k) workers.emplace_back(share, k);
-        share(0);
-        for (std::thread& t : workers) t.join();
-    }
+    else
+        WorkerPool::shared().forEach(toBake_.size(), threads, [this](std::size_t i) { bake(toBake_[i]); });
+    for (const ToBake& t : toBake_) ahead_.erase(t.index);
     toBake_.clear();
     atlas_.touch();
 }

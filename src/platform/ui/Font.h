@@ -56,6 +56,13 @@ public:
     std::size_t glyphsToBake() const { return toBake_.size(); }
     /// Bakes what both of the game's fonts still owe, before the interface is drawn.
     static void bakeAllGlyphs();
+    /// Works out, now and on several threads, the distance fields of these characters' glyphs, so that the frame
+    /// that first shows one only copies its field into the atlas. Where glyphs lie in the atlas, and so every
+    /// picture, stays as the frames ask for them. Start-up calls it off the main thread, while nothing else uses
+    /// the font.
+    void bakeAhead(const std::vector<std::uint32_t>& codepoints);
+    /// Glyphs worked out ahead and not yet copied into the atlas.
+    std::size_t glyphsBakedAhead() const { return ahead_.size(); }
 
     /// Width in pixels of one line of text at a size (no line breaks).
     float lineWidth(std::string_view utf8, float sizePx);
@@ -68,11 +75,18 @@ private:
         int w, h;   ///< size in the atlas, pixels
     };
     void bake(const ToBake& g);
+    /// A distance field worked out ahead of the glyph's place in the atlas.
+    struct Field {
+        int w = 0, h = 0;
+        std::vector<unsigned char> values;
+    };
+    /// The distance field of a glyph as stb makes it; empty when it makes none.
+    Field field(int index) const;
     /// The font's glyph for a character, 0 (its missing-glyph glyph) when it has none.
     int glyphIndex(std::uint32_t codepoint) const;
     /// Whether a glyph's box is the right way round and small enough for the atlas, and its outline few enough
     /// points to make its field in good time; logs it when not.
-    bool drawable(int index) const;
+    bool drawable(int index, bool report = true) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -83,6 +97,7 @@ private:
     Bitmap atlas_;
     bool fullReported_ = false;
     std::unordered_map<std::uint32_t, Glyph> glyphs_;
+    std::unordered_map<int, Field> ahead_;              ///< by glyph index, until it lands in the atlas
     std::unordered_map<std::uint64_t, float> kerning_;  ///< looking pairs up in the font's tables is slow
     int penX_ = 1, penY_ = 1, rowH_ = 0;
 };

@@ -360,6 +360,44 @@ TEST_F(SceneTest, ABadSceneKeepsTheCurrentOneAndSaysWhy) {
     EXPECT_EQ(scenes().activeScene(), "Second");
 }
 
+// A scene built ahead (while a window opens) runs no hook and is not found until it is opened; then it is the same
+// scene an open from scratch makes, with each hook run once. One prepared under another name goes when a different
+// scene opens, and one that failed to build fails its open too, with its message logged once.
+TEST_F(SceneTest, APreparedSceneWaitsUnseenUntilItIsOpened) {
+    ASSERT_TRUE(scenes().open("Second"));
+    ASSERT_TRUE(scenes().prepare("Basic"));
+    ASSERT_FALSE(scenes().preparedRoots().empty());
+    EXPECT_EQ(engine().findActiveObject("Canvas"), nullptr);
+    EXPECT_FALSE(scenes().preparedRoots().front()->live());
+    EXPECT_EQ(hooks("Player created"), 0);
+    EXPECT_EQ(scenes().activeScene(), "Second");
+    step(2);
+    EXPECT_NE(engine().findActiveObject("Menu"), nullptr);
+    EXPECT_EQ(hooks("Player created"), 0);
+
+    ASSERT_TRUE(scenes().open("Basic"));
+    EXPECT_EQ(scenes().activeScene(), "Basic");
+    EXPECT_TRUE(scenes().preparedRoots().empty());
+    EXPECT_EQ(engine().findActiveObject("Menu"), nullptr);
+    ASSERT_NE(probe("Player"), nullptr);
+    EXPECT_EQ(hooks("Player created"), 1);
+    EXPECT_EQ(hooks("Player shown"), 1);
+    EXPECT_FALSE(engine().findByPath("Canvas")->survivesSceneLoads());
+
+    // Prepared, then another scene opened instead: the prepared objects go without a hook.
+    ASSERT_TRUE(scenes().prepare("Basic"));
+    ASSERT_TRUE(scenes().open("Second"));
+    EXPECT_TRUE(scenes().preparedRoots().empty());
+    EXPECT_EQ(engine().findByPath("Canvas"), nullptr);
+    EXPECT_EQ(hooks("Player created"), 1);
+
+    EXPECT_FALSE(scenes().prepare("Nope"));
+    EXPECT_FALSE(scenes().open("Nope"));
+    EXPECT_EQ(loggedCount("Scene \"Nope\" could not be loaded: assets/scenes/Nope.json: /: no such file"), 1u);
+    EXPECT_EQ(scenes().activeScene(), "Second");
+    EXPECT_NE(engine().findActiveObject("Menu"), nullptr);
+}
+
 TEST_F(SceneTest, PrefabInstancesTakeOverridesAndKeepTheirOwnReferences) {
     ASSERT_TRUE(scenes().open("Basic"));
     SceneObject* popup = engine().findByPath("Popup");

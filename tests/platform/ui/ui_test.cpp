@@ -631,6 +631,33 @@ TEST(FontAtlasTest, GlyphsAreBakedWhenTheAtlasIsDrawnAndTogetherAsOneByOne) {
     EXPECT_GT(together.atlas().version(), version);
 }
 
+// Fields worked out ahead (a start does it while the window opens) change nothing of the atlas: glyphs land where
+// and as the frames ask for them, in their order, not the order they were worked out in. Each field goes once its
+// glyph landed; one never asked for waits, and a character the font lacks is worked out as the glyph it shows.
+TEST(FontAtlasTest, FieldsBakedAheadLandAsTheFramesAskForThem) {
+    const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string text = "Kites left: 3 $500";
+    Font plain(file), ahead(file);
+    ASSERT_TRUE(plain.ok());
+    std::vector<std::uint32_t> early = decodeUtf8("zyx 0123456789 $:" + text);
+    early.push_back(0x10FFFD);  // no glyph in the font
+    ahead.bakeAhead(early);
+    const std::size_t workedOut = ahead.glyphsBakedAhead();
+    EXPECT_GT(workedOut, 15u);
+    EXPECT_TRUE(ahead.atlasToDraw().empty()) << "working out ahead placed nothing";
+    EXPECT_FLOAT_EQ(ahead.lineWidth(text, 30), plain.lineWidth(text, 30));
+    EXPECT_TRUE(ahead.atlas().pixels() == plain.atlas().pixels());
+    EXPECT_LT(ahead.glyphsBakedAhead(), workedOut);
+    EXPECT_GT(ahead.glyphsBakedAhead(), 0u) << "'z', 'y' and 'x' were never asked for";
+    ahead.lineWidth("xyz", 30);
+    plain.lineWidth("xyz", 30);
+    EXPECT_TRUE(ahead.atlas().pixels() == plain.atlas().pixels());
+    ahead.glyph(0x10FFFD);
+    plain.glyph(0x10FFFD);
+    EXPECT_TRUE(ahead.atlas().pixels() == plain.atlas().pixels());
+    EXPECT_EQ(ahead.glyphsBakedAhead(), 7u) << "left: the digits never shown, 1 2 4 6 7 8 9";
+}
+
 TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {
     const auto dir = std::filesystem::temp_directory_path() / ("skycut_ui_pictures-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

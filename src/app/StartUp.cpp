@@ -1,0 +1,60 @@
+#include "app/StartUp.h"
+
+#include <cstdint>
+
+#include "platform/audio/Audio.h"
+#include "platform/data/SceneManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/engine/WorkerPool.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Ui.h"
+
+namespace sky::app {
+
+namespace {
+
+/// The characters of the scene's texts, by style.
+struct SceneCharacters {
+    std::vector<std::uint32_t> regular, bold;
+};
+
+/// Readies what an object and those under it draw first: the meshes of shown mesh renderers (scenery made in code
+/// builds its mesh on first use), and notes the characters of every text, shown or not, since screens and panels
+/// hidden in the file are often shown as the scene opens, and a font's glyphs are few.
+void prepareDrawing(SceneObject& o, bool shown, SceneCharacters& characters) {
+    shown = shown && o.activeSelf();
+    for (const auto& c : o.components()) {
+        if (auto* mesh = dynamic_cast<MeshRenderer*>(c.get())) {
+            if (shown && c->enabled()) (void)mesh->drawnMesh();
+        } else if (auto* text = dynamic_cast<Text*>(c.get())) {
+            std::vector<std::uint32_t>& to = text->fontStyle == FontStyle::Bold ? characters.bold : characters.regular;
+            for (std::uint32_t cp : decodeUtf8(text->text)) to.push_back(cp);
+        }
+    }
+    for (Transform* child : o.transform().children()) prepareDrawing(child->sceneObject(), shown, characters);
+}
+
+void prepareStart(Engine& engine, const std::string& scene) {
+    engine.service<Ui>();
+    SceneManager& scenes = engine.service<SceneManager>();
+    if (!scenes.prepare(scene)) return;
+    SceneCharacters characters;
+    for (SceneObject* root : scenes.preparedRoots()) prepareDrawing(*root, true, characters);
+    Font::get(FontStyle::Regular).bakeAhead(characters.regular);
+    Font::get(FontStyle::Bold).bakeAhead(characters.bold);
+}
+
+}  // namespace
+
+std::future<void> prepareStartMeanwhile(Engine& engine, const std::string& scene) {
+    WorkerPool::shared();
+    // Opening the sound device takes several milliseconds of its own, and nearly every scene plays a sound.
+    Audio::openDefaultDeviceAhead();
+    return std::async(std::launch::async, [&engine, scene] { prepareStart(engine, scene); });
+}
+
+}  // namespace sky::app

@@ -1,0 +1,48 @@
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sky {
+
+/// A few threads kept for the whole run, for work that splits into pieces that touch nothing of each other
+/// (baking glyphs, building a city's blocks). Starting a thread costs time of its own, and while a library
+/// loads (the GL driver, for a good part of a start) no thread can start at all: threads made once, before
+/// that, take on such work at any moment.
+///
+/// The caller always works on its own job too, so a job finishes even when every kept thread is busy with
+/// another caller's. Jobs must not start jobs of their own.
+class WorkerPool {
+public:
+    /// Kept threads, besides the caller: as many as any of the game's jobs uses.
+    static constexpr std::size_t kThreads = 3;
+
+    /// The pool of the run, started on first use.
+    static WorkerPool& shared();
+
+    WorkerPool();
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    /// Runs job(0) .. job(count - 1), each once, on the calling thread and at most `threads - 1` kept ones;
+    /// returns when every piece is done.
+    void forEach(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& job);
+
+private:
+    struct Job;
+    void serve();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;  ///< a ticket was queued, or the pool stops
+    std::condition_variable done_;  ///< a kept thread finished its share of a job
+    std::deque<Job*> tickets_;      ///< one per kept thread a job may take on
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace sky
