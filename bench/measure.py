@@ -8,6 +8,7 @@ Each figure is taken over several runs and printed as its minimum and median. Py
   measure.py level-fly GAME LEVEL RUNS    the same level without a fight: the kite only flies, for comparison
   measure.py frames GAME SCENE RUNS       frames per second offscreen at 1280x720 of the scene as it opens
   measure.py screen GAME SCENE BUTTON RUNS  the same once the button at that path (e.g. a shop's) was pressed
+  measure.py level-complete GAME RUNS     the same of "GamePlay" level 1's "Level Complete" screen once it is up
   measure.py floor-fps FLOOR [--wait] RUNS  frames per second of bench/gl_floor offscreen at 1280x720
   measure.py first-frame CMD... RUNS      milliseconds from starting CMD to the end of its first frame
   measure.py rss CMD... RUNS              peak resident memory of CMD in MiB
@@ -185,6 +186,28 @@ def plain_fps(game, scene, button=None):
         return FIGHT_FRAMES / seconds
 
 
+def level_complete_fps(game):
+    """One run: level 1 is won at once (as its last rival's cut would) and FIGHT_FRAMES frames of the result screen
+    are timed once it is shown and its opening animation has run."""
+    with tempfile.TemporaryDirectory() as data:
+        p, ask = drive(game, "GamePlay", data)
+        try:
+            ask({"cmd": "frames", "n": 2})
+            for op in ("TutorialOkButton", "objectiveOkButton", "LevelCompleted"):
+                ask({"cmd": "call", "class": "LevelManagerScript", "op": op})
+            dialog = ask({"cmd": "get", "class": "LevelManagerScript", "field": "levelCompleteDialogue"})["value"]
+            ask({"cmd": "until", "path": dialog, "field": "shown", "equals": True, "limit": 600})
+            ask({"cmd": "frames", "n": WARM_FRAMES})
+            start = time.perf_counter()
+            ask({"cmd": "frames", "n": FIGHT_FRAMES})
+            seconds = time.perf_counter() - start
+            ask({"cmd": "quit"})
+        finally:
+            p.stdin.close()
+            p.wait(timeout=60)
+        return FIGHT_FRAMES / seconds
+
+
 def floor_fps(floor, *options):
     """One run: the floor's frames per second over a short and a long run, so that start-up drops out. Frames
     that never wait cost so little that thousands of them are lost in the noise of starting the process: that
@@ -238,6 +261,8 @@ def main(argv):
         values = [plain_fps(args[0], args[1]) for _ in range(runs)]
     elif what == "screen":
         values = [plain_fps(args[0], args[1], args[2]) for _ in range(runs)]
+    elif what == "level-complete":
+        values = [level_complete_fps(args[0]) for _ in range(runs)]
     elif what == "floor-fps":
         values = [floor_fps(*args) for _ in range(runs)]
     elif what == "first-frame":
