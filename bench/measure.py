@@ -10,7 +10,8 @@ Each figure is taken over several runs and printed as its minimum and median. Py
   measure.py screen GAME SCENE BUTTON RUNS  the same once the button at that path (e.g. a shop's) was pressed
   measure.py level-complete GAME RUNS     the same of "GamePlay" level 1's "Level Complete" screen once it is up
   measure.py floor-fps FLOOR [--wait] RUNS  frames per second of bench/gl_floor offscreen at 1280x720
-  measure.py first-frame CMD... RUNS      milliseconds from starting CMD to the end of its first frame
+  measure.py first-frame CMD... RUNS      milliseconds from starting CMD until its first frame is drawn; an
+                                          argument @fresh becomes a new empty folder for each run (see below)
   measure.py rss CMD... RUNS              peak resident memory of CMD in MiB
 """
 import json
@@ -221,18 +222,30 @@ def floor_fps(floor, *options):
     return (long - short) / (seconds(long) - seconds(short))
 
 
+FRESH = "@fresh"  # in a first-frame command: a new empty folder for each run
+
+
 def first_frame_ms(cmd):
-    """Milliseconds from starting cmd until it reports its first frame on standard error (before teardown)."""
-    start = time.perf_counter()
-    p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    seen = None
-    for line in p.stderr:
-        if seen is None and (line.startswith("Ran 1 frames") or line.startswith("first frame")):
-            seen = (time.perf_counter() - start) * 1000
-    p.wait()
-    if seen is None:
-        raise RuntimeError(f"{' '.join(cmd)}: never reported its first frame (exit {p.returncode})")
-    return seen
+    """Milliseconds from starting cmd until it reports its first frame on standard error (the game and the floor
+    report it once the frame is drawn, before teardown). Caches are warm unless the command names @fresh (as its
+    --data-dir): each run then gets a new empty folder there, and the GL driver's own shader cache starts empty
+    too, as on a first start: no program cache (programs.bin) and nothing compiled before."""
+    with tempfile.TemporaryDirectory() as fresh:
+        env = None
+        if FRESH in cmd:
+            env = dict(os.environ, MESA_SHADER_CACHE_DIR=os.path.join(fresh, "driver-shaders"))
+            cmd = [fresh if a == FRESH else a for a in cmd]
+        start = time.perf_counter()
+        p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True, env=env)
+        seen = None
+        for line in p.stderr:
+            if seen is None and (line.startswith("Ran 1 frames") or line.startswith("first frame")):
+                seen = (time.perf_counter() - start) * 1000
+        p.wait()
+        if seen is None:
+            raise RuntimeError(f"{' '.join(cmd)}: never reported its first frame (exit {p.returncode})")
+        return seen
 
 
 def peak_rss_mib(cmd):
@@ -266,7 +279,7 @@ def main(argv):
     elif what == "floor-fps":
         values = [floor_fps(*args) for _ in range(runs)]
     elif what == "first-frame":
-        first_frame_ms(args)  # warm the file cache
+        first_frame_ms(args)  # warms the file cache, and the program caches unless each run starts afresh
         values = [first_frame_ms(args) for _ in range(runs)]
     elif what == "rss":
         values = [peak_rss_mib(args) for _ in range(runs)]
