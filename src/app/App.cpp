@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -71,9 +72,11 @@ bool writeScreenshot(Engine& engine, const std::string& path) {
     return true;
 }
 
-/// Opens the window a GL mode asks for; null with the message printed when there is none.
-std::unique_ptr<DesktopWindow> openGameWindow(const AppOptions& o) {
+/// Opens the window a GL mode asks for; null with the message printed when there is none. `driverStarted` runs
+/// once the video driver is up, before the GL driver loads.
+std::unique_ptr<DesktopWindow> openGameWindow(const AppOptions& o, std::function<void()> driverStarted) {
     WindowOptions w;
+    w.driverStarted = std::move(driverStarted);
     w.width = o.width;
     w.height = o.height;
     w.offscreen = o.mode == AppOptions::Mode::Offscreen;
@@ -109,11 +112,13 @@ int runGame(const AppOptions& o) {
     if (o.hasGlMode()) {
         // Loading the GL driver takes most of a start: the scene is read and built, the sound device opened and
         // the first frame's meshes and glyphs made meanwhile, on a worker that alone uses the engine until it
-        // is waited for.
-        std::future<void> prepared = prepareStartMeanwhile(engine, scene);
-        window = openGameWindow(o);
-        prepared.get();
+        // is waited for. The worker starts once SDL's video driver is up, as the scene's sounds are decoded
+        // through SDL, whose settings are not for reading while its driver starts.
+        std::future<void> prepared;
+        window = openGameWindow(o, [&] { prepared = prepareStartMeanwhile(engine, scene); });
+        if (prepared.valid()) prepared.get();
         if (!window) return 3;
+        if (!prepared.valid()) prepareStartMeanwhile(engine, scene).get();
         // The game will run: the sound device opened meanwhile is taken over (a run that cannot start says nothing
         // of sound).
         engine.service<Audio>();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <glm/glm.hpp>
 #include <string>
 
@@ -14,6 +15,9 @@ struct WindowOptions {
     bool vsync = true;
     int msaaSamples = 4;  ///< 0 for none; falls back to none when the driver refuses
     bool gles = false;    ///< an OpenGL ES 3.0 context instead (what web and phones have; for checks)
+    /// Called once the video driver is up and before the window and its GL context are made (loading the GL
+    /// driver takes most of that): from then on the backend leaves settings that other threads may read alone.
+    std::function<void()> driverStarted;
 };
 
 /// What the platform sees of the backend's window: a surface with a GL context that is current on the

@@ -157,6 +157,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         return nullptr;
     }
 
+    // SDL's hints are set above and read, unlocked, by SDL on any thread (decoding a sound, say).
+    if (options.driverStarted) options.driverStarted();
+
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     // SDL_VIDEODRIVER=offscreen in the environment asks for the same thing as the option.
     w->offscreen_ = options.offscreen || (driver && std::string_view(driver) == "offscreen");
