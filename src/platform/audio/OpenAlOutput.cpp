@@ -1,5 +1,6 @@
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -209,7 +210,16 @@ std::unique_ptr<AudioOutput> openOpenAlOutput(const std::string& deviceName, std
         error = deviceName.empty() ? "no default sound device" : "no sound device named \"" + deviceName + "\"";
         return nullptr;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // The game plays at most kMaxVoices sounds at once, none through effects: a context set up for the
+    // driver's default of hundreds of sources, each with effect sends, holds MiBs of mixing state it never uses.
+    const ALCint attributes[] = {ALC_MONO_SOURCES,
+                                 static_cast<ALCint>(kMaxVoices),
+                                 ALC_STEREO_SOURCES,
+                                 static_cast<ALCint>(kMaxVoices),
+                                 ALC_MAX_AUXILIARY_SENDS,
+                                 0,
+                                 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
         error = "the sound device would not make a context (ALC error " +
                 std::to_string(static_cast<int>(alcGetError(device))) + ")";

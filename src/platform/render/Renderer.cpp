@@ -12,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
 #include "platform/render/Gl.h"
+#include "platform/render/GpuVertex.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
@@ -40,6 +41,9 @@ const Sky& defaultSky() {
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    /// GL_UNSIGNED_SHORT where every vertex has a 16-bit number, else GL_UNSIGNED_INT.
+    GLenum indexType = GL_UNSIGNED_INT;
+    std::uint32_t indexBytes = 4;
     std::vector<Bounds> submeshBounds;  ///< model space, for skipping what is out of view
     std::uint64_t version = 0;
     std::uint64_t lastUsed = 0;
@@ -97,6 +101,12 @@ bool nearerFirst(const DrawItem& a, const DrawItem& b) {
 
 }  // namespace
 
+/// Every row of a kept sky with drifting clouds is drawn again this often, in seconds of game time.
+constexpr double kSkyRefreshSeconds = 0.5;
+/// Rows of the kept sky drawn again at a time: software GL draws in tiles of 64 by 64 pixels, and a band of whole
+/// tiles is cheaper than a thinner one every frame.
+constexpr int kSkyBandRows = 64;
+
 /// Lines that share a material, drawn one after another from the frame's line buffer.
 struct LineRun {
     const Material* material;
@@ -133,7 +143,11 @@ struct Renderer::Impl {
     /// How the kept picture's scenery looked last frame: while it changes from frame to frame (a moving
     /// camera) the frame is drawn directly, and the picture is kept again once it holds still.
     std::uint64_t lastKey = 0;
-    double keptSkyTime = 0;  ///< the clouds' clock in the kept picture
+    double keptSkyTime = 0;  ///< the clouds' clock when the kept sky was last moved on
+    /// The kept sky's clouds move on a band of rows at a time: the next row to draw again, and the rows owed so
+    /// far (the fraction of a row carried over to the next frame).
+    int skyRow = 0;
+    double skyRowsOwed = 0;
     std::vector<DrawItem> still;
     MeshUniforms mu{};
     SkyUniforms su{};
@@ -211,6 +225,56 @@ struct Renderer::Impl {
         g = {};
     }
 
+    /// The layout of a GL mesh copy (GpuVertex).
+    static void meshLayout() {
+        const GLsizei stride = sizeof(GpuVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, color)));
+    }
+
+    /// Fills the bound array and element buffers with m's lists in the GL copy's formats, a slice at a time, so
+    /// that no second full list stands beside the mesh's own while it goes up.
+    static void fillBuffers(const Mesh& m, GpuMesh& g) {
+        constexpr std::size_t kSlice = 4096;
+        const bool shortIndices = m.vertices.size() <= 0x10000;
+        g.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        g.indexBytes = shortIndices ? 2 : 4;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(GpuVertex)), nullptr,
+                     GL_STATIC_DRAW);
+        std::vector<GpuVertex> vertices;
+        for (std::size_t at = 0; at < m.vertices.size(); at += kSlice) {
+            const std::size_t n = std::min(kSlice, m.vertices.size() - at);
+            vertices.clear();
+            for (std::size_t i = 0; i < n; ++i) vertices.push_back(GpuVertex::of(m.vertices[at + i]));
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(GpuVertex)),
+                            static_cast<GLsizeiptr>(n * sizeof(GpuVertex)), vertices.data());
+        }
+        if (!shortIndices) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
+                         m.indices.data(), GL_STATIC_DRAW);
+            return;
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint16_t)),
+                     nullptr, GL_STATIC_DRAW);
+        std::vector<std::uint16_t> indices;
+        for (std::size_t at = 0; at < m.indices.size(); at += kSlice) {
+            const std::size_t n = std::min(kSlice, m.indices.size() - at);
+            indices.assign(m.indices.begin() + static_cast<std::ptrdiff_t>(at),
+                           m.indices.begin() + static_cast<std::ptrdiff_t>(at + n));
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(std::uint16_t)),
+                            static_cast<GLsizeiptr>(n * sizeof(std::uint16_t)), indices.data());
+        }
+    }
+
+    /// The layout of the frame's line ribbons, written as plain Vertex values.
     static void vertexLayout() {
         const GLsizei stride = sizeof(Vertex);
         glEnableVertexAttribArray(0);
@@ -296,12 +360,9 @@ struct Renderer::Impl {
         }
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(Vertex)), m->vertices.data(),
-                     GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(std::uint32_t)),
-                     m->indices.data(), GL_STATIC_DRAW);
-        vertexLayout();
+        fillBuffers(*m, g);
+        meshLayout();
         glBindVertexArray(0);
         g.submeshBounds.clear();
         for (std::size_t s = 0; s < m->submeshCount(); ++s) {
@@ -368,6 +429,7 @@ struct Renderer::Passes {
     Renderer::Impl& r;
     Renderer::Stats& stats;
     FrameView f;
+    bool cloudsDue = false;  ///< the kept sky's clouds move on once this frame's drawing is queued
 
     /// The view, the sun and the sky of this frame.
     static FrameView view(Renderer::Impl& r, Engine& engine, const Display& display, const Sky& sky,
@@ -397,8 +459,7 @@ struct Renderer::Passes {
         f.keptProj = glm::scale(glm::mat4(1), {w / (w + 2.0f * r.keptMargin), h / (h + 2.0f * r.keptMargin), 1}) * proj;
         f.keptViewProj = f.keptProj * f.view;
         f.drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
-        // Clouds drift; a kept sky moves them on twice a second, which the eye does not notice.
-        f.skyTime = f.keep && f.drifting ? std::floor(engine.time().time * 2) / 2 : engine.time().time;
+        f.skyTime = engine.time().time;
         return f;
     }
 
@@ -482,8 +543,8 @@ struct Renderer::Passes {
         setMaterial(*it.material);
         glBindVertexArray(it.gpu->vao);
         glDrawElements(
-            GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), GL_UNSIGNED_INT,
-            reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * sizeof(std::uint32_t)));
+            GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), it.gpu->indexType,
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * it.gpu->indexBytes));
         ++stats.drawCalls;
         stats.triangles += static_cast<int>(it.submesh.indexCount / 3);
     }
@@ -541,24 +602,56 @@ struct Renderer::Passes {
         return k.h;
     }
 
-    /// Redraws the kept picture of the still scenery and the sky, or (skyOnly) moves its clouds on: then only
-    /// the sky is drawn again, where no scenery covers it.
-    void redrawKept(std::uint64_t key, bool skyOnly) {
+    /// Redraws the kept picture of the still scenery and the sky.
+    void redrawKept(std::uint64_t key) {
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
         glViewport(0, 0, r.keptW, r.keptH);
-        if (!skyOnly) {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
-            std::sort(r.still.begin(), r.still.end(), nearerFirst);
-            for (const DrawItem& it : r.still) draw(it);
-        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
+        std::sort(r.still.begin(), r.still.end(), nearerFirst);
+        for (const DrawItem& it : r.still) draw(it);
         sky(f.keptProj);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, f.display->width, f.display->height);
         r.keptKey = key;
         r.keptSkyTime = f.skyTime;
+        r.skyRowsOwed = 0;
         r.keptValid = gl::check("drawing the still scenery");
+    }
+
+    /// Moves the kept sky's clouds on to this frame's clock, a band of rows at a time: every row is drawn again
+    /// once in kSkyRefreshSeconds of game time, and no frame pays for the whole sky at once (that frame took
+    /// several times as long as the others, a hitch twice a second). Where two bands meet, the clouds differ by
+    /// at most that long of drift, which the eye does not notice. Only the sky is drawn, where no scenery
+    /// covers it. This comes after the frame's own 3D drawing: software GL waits for a picture to be drawn
+    /// before anything samples it, and drawn this late the band has the rest of the frame to be done in before
+    /// the next frame's copy samples it.
+    void moveCloudsOn() {
+        if (!cloudsDue) return;
+        const double elapsed = f.skyTime - r.keptSkyTime;
+        r.keptSkyTime = f.skyTime;
+        if (elapsed <= 0) return;  // the game stands still, and so do its clouds
+        const double rows = static_cast<double>(r.keptH);
+        r.skyRowsOwed = std::min(r.skyRowsOwed + elapsed / kSkyRefreshSeconds * rows, rows);
+        if (r.skyRow >= r.keptH) r.skyRow = 0;
+        auto band = [&] { return std::min(kSkyBandRows, r.keptH - r.skyRow); };
+        if (r.skyRowsOwed < band()) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
+        glViewport(0, 0, r.keptW, r.keptH);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_SCISSOR_TEST);
+        for (int n = band(); r.skyRowsOwed >= n; n = band()) {
+            glScissor(0, r.skyRow, r.keptW, n);
+            sky(f.keptProj);
+            r.skyRowsOwed -= n;
+            r.skyRow = (r.skyRow + n) % r.keptH;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, f.display->width, f.display->height);
+        r.keptValid = gl::check("moving the clouds on");
     }
 
     /// Puts the kept picture's colour on the screen through a plain full-screen pass and clears the depth:
@@ -603,7 +696,8 @@ struct Renderer::Passes {
         const bool settled = f.keep && key == r.lastKey;
         r.lastKey = key;
         if (kept || settled) {
-            if (!kept || f.skyTime != r.keptSkyTime) redrawKept(key, kept);
+            if (!kept) redrawKept(key);
+            cloudsDue = kept && f.drifting;
             restoreKept();
             for (const DrawItem& it : r.opaque) draw(it);
         } else {
@@ -716,6 +810,7 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
         p.opaque();
         p.blended();
         p.lines(engine);
+        p.moveCloudsOn();
         glBindVertexArray(0);
         stats_.meshesHeld = static_cast<int>(r.meshes.size());
         gl::check("drawing the 3D scene");

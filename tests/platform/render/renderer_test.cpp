@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -65,6 +66,7 @@ protected:
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<Engine> engine_;
     Camera* camera_ = nullptr;
+    glm::u8vec4 lastLit_{0};
 };
 
 TEST_P(RendererTest, StillSceneryHidesWhatMovesBehindItAndFollowsTheCamera) {
@@ -140,6 +142,36 @@ TEST_P(RendererTest, AMeshThatLetItsListsGoIsDrawnFromTheGlCopy) {
     EXPECT_NE(at(frame(), {0, 0, 9}), green);
 }
 
+// The GL copy numbers vertices in 16 bits where they fit and in 32 where they do not: a city past 65,536
+// vertices draws the triangles of its last vertices where they are, and a lit face keeps its light.
+TEST_P(RendererTest, AMeshPastSixteenBitVertexNumbersDrawsItsLastTriangles) {
+    for (std::size_t padding : {std::size_t{0}, std::size_t{70000}}) {
+        auto m = std::make_shared<Mesh>();
+        m->vertices.resize(padding);  // vertices no triangle uses
+        const Mesh& box = *MeshLibrary::find("Box");
+        const auto first = static_cast<std::uint32_t>(m->vertices.size());
+        m->vertices.insert(m->vertices.end(), box.vertices.begin(), box.vertices.end());
+        for (std::uint32_t i : box.indices) m->indices.push_back(first + i);
+        SceneObject& o = engine_->createObject("Block");
+        o.transform().setPosition({0, 0, 10});
+        o.transform().setLocalScale({2, 2, 2});
+        auto& mr = o.addComponent<MeshRenderer>();
+        mr.mesh = m;
+        Material lit = Material::unlit({1, 1, 1, 1});
+        lit.lit = true;
+        lit.fog = false;
+        mr.materials = {lit};
+        const glm::u8vec4 c = at(frame(), {0, 0, 9});
+        EXPECT_GT(c.r, 20) << padding << " unused vertices first: the face is drawn, and lit";
+        engine_->destroyImmediate(o);
+        if (padding == 0) {
+            lastLit_ = c;
+        } else {
+            EXPECT_EQ(c, lastLit_) << "both index sizes draw the same face alike";
+        }
+    }
+}
+
 TEST_P(RendererTest, SkyGoesFromItsHorizonColourUpAndLinesStayVisibleFarAway) {
     Sky& s = engine_->createObject("Sky").addComponent<Sky>();
     s.topColor = {0, 0, 1, 1};
@@ -204,6 +236,42 @@ TEST_P(RendererTest, CloudsDriftOverKeptSceneryAndAMovingCameraDrawsItDirectly) 
         EXPECT_GE(renderer.stats().triangles, wallTriangles);
         EXPECT_EQ(at(b, {0, 3, 10}), glm::u8vec4(0, 0, 255, 255));
     }
+}
+
+// Drifting clouds move on over the kept sky a band of rows at a time: no frame draws the whole sky again
+// (that frame would take several times as long as the others), and within half a second every row has moved.
+TEST_P(RendererTest, KeptCloudsMoveOnABandOfRowsAtATime) {
+    Sky& s = engine_->createObject("Sky").addComponent<Sky>();
+    s.cloudCover = 1;
+    s.cloudSpeed = 2;
+    s.fogDensity = 0;
+    camera_->transform().setEulerAngles({-40, 0, 0});  // sky nearly all the way down
+    box("Wall", {0, 0, 10}, {20, 1, 0.2f}, {0, 0, 1, 1}, true);
+    frame();
+    const Bitmap first = frame();
+    auto rowsDiffering = [](const Bitmap& a, const Bitmap& b, std::vector<bool>* seen) {
+        int rows = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            bool differs = false;
+            for (int x = 0; x < a.width() && !differs; x += 2) differs = a.at(x, y) != b.at(x, y);
+            rows += differs;
+            if (differs && seen) (*seen)[static_cast<std::size_t>(y)] = true;
+        }
+        return rows;
+    };
+    std::vector<bool> moved(static_cast<std::size_t>(first.height()), false);
+    Bitmap last = first;
+    int mostInOneFrame = 0;
+    for (int i = 0; i < 36; ++i) {  // 0.6 s
+        const Bitmap b = frame();
+        mostInOneFrame = std::max(mostInOneFrame, rowsDiffering(last, b, nullptr));
+        rowsDiffering(first, b, &moved);
+        last = b;
+    }
+    EXPECT_GT(mostInOneFrame, 0) << "the clouds move";
+    EXPECT_LE(mostInOneFrame, first.height() / 2) << "no frame moves the whole sky on";
+    const auto movedRows = std::count(moved.begin(), moved.end(), true);
+    EXPECT_GE(movedRows, first.height() * 9 / 10) << "every row of sky moved within half a second";
 }
 
 // A shaken camera nudges the whole picture by whole pixels: the still scenery is copied over from its kept
