@@ -72,6 +72,8 @@ part fps && [ -f assets/scenes/GamePlay.json ] && for level in 1 30; do
         "$(measure level-fps "$game" "$level" "$runs")"
     row "fps offscreen 1280x720, flying: GamePlay level $level" fps ">= 120 (min)" \
         "$(measure level-fly "$game" "$level" "$runs")"
+    row "longest frame offscreen 1280x720, flying: GamePlay level $level" ms "- (a hitch shows here)" \
+        "$(measure level-worst "$game" "$level" "$runs")"
 done
 # The shipped scenes as they open, and each screen of the menu.
 part fps && for s in "${scenes[@]}"; do
@@ -82,6 +84,8 @@ part fps && [ -f assets/scenes/MainMenu.json ] && for b in KitesButton ReelsButt
     row "fps offscreen 1280x720, MainMenu after $b" fps ">= 120 (min)" \
         "$(measure screen "$game" MainMenu "Canvas/MainMenuPanel/$b" "$runs")"
 done
+part fps && [ -f assets/scenes/GamePlay.json ] && row "fps offscreen 1280x720, GamePlay \"Level Complete\"" fps \
+    ">= 120 (min)" "$(measure level-complete "$game" "$runs")"
 # The floor: a window that only clears, once waiting for each picture to be drawn, once not (software GL then
 # draws nothing at all, so that figure only says what the calls cost).
 part fps && row "fps offscreen 1280x720: floor, each frame drawn" fps "-" \
