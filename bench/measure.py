@@ -6,6 +6,7 @@ Each figure is taken over several runs and printed as its minimum and median. Py
   measure.py fps GAME SCENE RUNS          frames per second offscreen at 1280x720, once a fight is on
   measure.py level-fps GAME LEVEL RUNS    the same in "GamePlay" at that level, the kite steered onto a rival
   measure.py level-fly GAME LEVEL RUNS    the same level without a fight: the kite only flies, for comparison
+  measure.py level-worst GAME LEVEL RUNS  milliseconds of the longest single frame of that level in flight
   measure.py frames GAME SCENE RUNS       frames per second offscreen at 1280x720 of the scene as it opens
   measure.py screen GAME SCENE BUTTON RUNS  the same once the button at that path (e.g. a shop's) was pressed
   measure.py level-complete GAME RUNS     the same of "GamePlay" level 1's "Level Complete" screen once it is up
@@ -25,6 +26,7 @@ import time
 FIGHT_FRAMES = 300  # timed frames while the player's string is tangled with a rival's
 STRETCH_FRAMES = 30  # frames timed at a time
 WARM_FRAMES = 30  # frames drawn before the clock starts, so shaders and meshes are ready
+WORST_FRAMES = 240  # frames timed one at a time for the longest of them
 
 
 def spread(values):
@@ -52,6 +54,20 @@ def drive(game, scene, data):
         return answer
 
     return p, ask
+
+
+def open_level(ask, level, scene="GamePlay"):
+    """Loads the level and confirms its briefing as its OK buttons would; the paths of its rivals' bodies."""
+    ask({"cmd": "prefs-set", "key": "Level", "value": level})
+    ask({"cmd": "scene", "load": scene})
+    ask({"cmd": "frames", "n": 2})
+    if level == 1:
+        ask({"cmd": "call", "class": "LevelManagerScript", "op": "TutorialOkButton"})
+    ask({"cmd": "call", "class": "LevelManagerScript", "op": "objectiveOkButton"})
+    ask({"cmd": "frames", "n": 2})
+    root = "Levels/Level%02d" % level
+    tree = ask({"cmd": "tree", "path": root})["tree"]
+    return [f"{root}/{r['name']}/Body" for r in tree[0]["children"] if "KiteAiScript" in r["components"]]
 
 
 def steer_into_fight(ask, rivals):
@@ -124,19 +140,8 @@ def fight_fps(game, scene, level=None, fight=True):
         rivals = []
 
         def start_level():
-            # The level's briefing is confirmed as its OK buttons would.
             ask({"cmd": "key", "key": "E", "state": "up"})
-            ask({"cmd": "prefs-set", "key": "Level", "value": level})
-            ask({"cmd": "scene", "load": scene})
-            ask({"cmd": "frames", "n": 2})
-            if level == 1:
-                ask({"cmd": "call", "class": "LevelManagerScript", "op": "TutorialOkButton"})
-            ask({"cmd": "call", "class": "LevelManagerScript", "op": "objectiveOkButton"})
-            ask({"cmd": "frames", "n": 2})
-            root = "Levels/Level%02d" % level
-            tree = ask({"cmd": "tree", "path": root})["tree"]
-            rivals[:] = [f"{root}/{r['name']}/Body" for r in tree[0]["children"]
-                         if "KiteAiScript" in r["components"]]
+            rivals[:] = open_level(ask, level, scene)
 
         if level is not None:
             start_level()
@@ -166,6 +171,26 @@ def fight_fps(game, scene, level=None, fight=True):
         if counted < FIGHT_FRAMES:
             raise RuntimeError(f"{scene}: only {counted} frames {'of' if fight else 'without'} fighting")
         return counted / seconds
+
+
+def worst_frame_ms(game, level):
+    """One run: the longest of WORST_FRAMES frames of the level in flight, timed one at a time. A frame that does
+    far more work than the others (a hitch the player sees) shows here and hardly at all in a frame rate."""
+    with tempfile.TemporaryDirectory() as data:
+        p, ask = drive(game, "GamePlay", data)
+        try:
+            open_level(ask, level)
+            ask({"cmd": "frames", "n": WARM_FRAMES})
+            longest = 0.0
+            for _ in range(WORST_FRAMES):
+                start = time.perf_counter()
+                ask({"cmd": "frames", "n": 1})
+                longest = max(longest, time.perf_counter() - start)
+            ask({"cmd": "quit"})
+        finally:
+            p.stdin.close()
+            p.wait(timeout=60)
+        return longest * 1000
 
 
 def plain_fps(game, scene, button=None):
@@ -270,6 +295,8 @@ def main(argv):
         values = [fight_fps(args[0], "GamePlay", int(args[1])) for _ in range(runs)]
     elif what == "level-fly":
         values = [fight_fps(args[0], "GamePlay", int(args[1]), fight=False) for _ in range(runs)]
+    elif what == "level-worst":
+        values = [worst_frame_ms(args[0], int(args[1])) for _ in range(runs)]
     elif what == "frames":
         values = [plain_fps(args[0], args[1]) for _ in range(runs)]
     elif what == "screen":

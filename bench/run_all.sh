@@ -72,6 +72,8 @@ part fps && [ -f assets/scenes/GamePlay.json ] && for level in 1 30; do
         "$(measure level-fps "$game" "$level" "$runs")"
     row "fps offscreen 1280x720, flying: GamePlay level $level" fps ">= 120 (min)" \
         "$(measure level-fly "$game" "$level" "$runs")"
+    row "longest frame offscreen 1280x720, flying: GamePlay level $level" ms "- (a hitch shows here)" \
+        "$(measure level-worst "$game" "$level" "$runs")"
 done
 # The shipped scenes as they open, and each screen of the menu.
 part fps && for s in "${scenes[@]}"; do
