@@ -595,6 +595,12 @@ struct Renderer::Passes {
     /// Redraws the kept picture of the still scenery and the sky, or (skyOnly) moves its clouds on: then only
     /// the sky is drawn again, where no scenery covers it.
     void redrawKept(std::uint64_t key, bool skyOnly) {
+        if (!skyOnly) {
+            // The frames before this one drew the whole city directly (the camera moved). Software GL would hold
+            // their queued copy of it beside the one this redraw queues; letting them finish first costs this
+            // one frame the overlap, once, when the camera comes to rest.
+            glFinish();
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
         glViewport(0, 0, r.keptW, r.keptH);
         if (!skyOnly) {
