@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
         glClearColor(0.4f, 0.6f, 0.9f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SDL_GL_SwapWindow(window);
-        if (wait) glFinish();
+        // The first frame counts once it is drawn, as the game's does.
+        if (wait || f == 0) glFinish();
         if (f == 0) std::fprintf(stderr, "first frame\n");
     }
     SDL_GL_DeleteContext(context);

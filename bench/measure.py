@@ -6,10 +6,13 @@ Each figure is taken over several runs and printed as its minimum and median. Py
   measure.py fps GAME SCENE RUNS          frames per second offscreen at 1280x720, once a fight is on
   measure.py level-fps GAME LEVEL RUNS    the same in "GamePlay" at that level, the kite steered onto a rival
   measure.py level-fly GAME LEVEL RUNS    the same level without a fight: the kite only flies, for comparison
+  measure.py level-worst GAME LEVEL RUNS  milliseconds of the longest single frame of that level in flight
   measure.py frames GAME SCENE RUNS       frames per second offscreen at 1280x720 of the scene as it opens
   measure.py screen GAME SCENE BUTTON RUNS  the same once the button at that path (e.g. a shop's) was pressed
+  measure.py level-complete GAME RUNS     the same of "GamePlay" level 1's "Level Complete" screen once it is up
   measure.py floor-fps FLOOR [--wait] RUNS  frames per second of bench/gl_floor offscreen at 1280x720
-  measure.py first-frame CMD... RUNS      milliseconds from starting CMD to the end of its first frame
+  measure.py first-frame CMD... RUNS      milliseconds from starting CMD until its first frame is drawn; an
+                                          argument @fresh becomes a new empty folder for each run (see below)
   measure.py rss CMD... RUNS              peak resident memory of CMD in MiB
 """
 import json
@@ -23,6 +26,7 @@ import time
 FIGHT_FRAMES = 300  # timed frames while the player's string is tangled with a rival's
 STRETCH_FRAMES = 30  # frames timed at a time
 WARM_FRAMES = 30  # frames drawn before the clock starts, so shaders and meshes are ready
+WORST_FRAMES = 240  # frames timed one at a time for the longest of them
 
 
 def spread(values):
@@ -50,6 +54,20 @@ def drive(game, scene, data):
         return answer
 
     return p, ask
+
+
+def open_level(ask, level, scene="GamePlay"):
+    """Loads the level and confirms its briefing as its OK buttons would; the paths of its rivals' bodies."""
+    ask({"cmd": "prefs-set", "key": "Level", "value": level})
+    ask({"cmd": "scene", "load": scene})
+    ask({"cmd": "frames", "n": 2})
+    if level == 1:
+        ask({"cmd": "call", "class": "LevelManagerScript", "op": "TutorialOkButton"})
+    ask({"cmd": "call", "class": "LevelManagerScript", "op": "objectiveOkButton"})
+    ask({"cmd": "frames", "n": 2})
+    root = "Levels/Level%02d" % level
+    tree = ask({"cmd": "tree", "path": root})["tree"]
+    return [f"{root}/{r['name']}/Body" for r in tree[0]["children"] if "KiteAiScript" in r["components"]]
 
 
 def steer_into_fight(ask, rivals):
@@ -122,19 +140,8 @@ def fight_fps(game, scene, level=None, fight=True):
         rivals = []
 
         def start_level():
-            # The level's briefing is confirmed as its OK buttons would.
             ask({"cmd": "key", "key": "E", "state": "up"})
-            ask({"cmd": "prefs-set", "key": "Level", "value": level})
-            ask({"cmd": "scene", "load": scene})
-            ask({"cmd": "frames", "n": 2})
-            if level == 1:
-                ask({"cmd": "call", "class": "LevelManagerScript", "op": "TutorialOkButton"})
-            ask({"cmd": "call", "class": "LevelManagerScript", "op": "objectiveOkButton"})
-            ask({"cmd": "frames", "n": 2})
-            root = "Levels/Level%02d" % level
-            tree = ask({"cmd": "tree", "path": root})["tree"]
-            rivals[:] = [f"{root}/{r['name']}/Body" for r in tree[0]["children"]
-                         if "KiteAiScript" in r["components"]]
+            rivals[:] = open_level(ask, level, scene)
 
         if level is not None:
             start_level()
@@ -166,6 +173,26 @@ def fight_fps(game, scene, level=None, fight=True):
         return counted / seconds
 
 
+def worst_frame_ms(game, level):
+    """One run: the longest of WORST_FRAMES frames of the level in flight, timed one at a time. A frame that does
+    far more work than the others (a hitch the player sees) shows here and hardly at all in a frame rate."""
+    with tempfile.TemporaryDirectory() as data:
+        p, ask = drive(game, "GamePlay", data)
+        try:
+            open_level(ask, level)
+            ask({"cmd": "frames", "n": WARM_FRAMES})
+            longest = 0.0
+            for _ in range(WORST_FRAMES):
+                start = time.perf_counter()
+                ask({"cmd": "frames", "n": 1})
+                longest = max(longest, time.perf_counter() - start)
+            ask({"cmd": "quit"})
+        finally:
+            p.stdin.close()
+            p.wait(timeout=60)
+        return longest * 1000
+
+
 def plain_fps(game, scene, button=None):
     """One run: FIGHT_FRAMES frames of the scene as it opens, or once the button at that path was pressed."""
     with tempfile.TemporaryDirectory() as data:
@@ -175,6 +202,28 @@ def plain_fps(game, scene, button=None):
             if button:
                 ask({"cmd": "press", "path": button})
                 ask({"cmd": "frames", "n": WARM_FRAMES})  # the screen's opening animation
+            start = time.perf_counter()
+            ask({"cmd": "frames", "n": FIGHT_FRAMES})
+            seconds = time.perf_counter() - start
+            ask({"cmd": "quit"})
+        finally:
+            p.stdin.close()
+            p.wait(timeout=60)
+        return FIGHT_FRAMES / seconds
+
+
+def level_complete_fps(game):
+    """One run: level 1 is won at once (as its last rival's cut would) and FIGHT_FRAMES frames of the result screen
+    are timed once it is shown and its opening animation has run."""
+    with tempfile.TemporaryDirectory() as data:
+        p, ask = drive(game, "GamePlay", data)
+        try:
+            ask({"cmd": "frames", "n": 2})
+            for op in ("TutorialOkButton", "objectiveOkButton", "LevelCompleted"):
+                ask({"cmd": "call", "class": "LevelManagerScript", "op": op})
+            dialog = ask({"cmd": "get", "class": "LevelManagerScript", "field": "levelCompleteDialogue"})["value"]
+            ask({"cmd": "until", "path": dialog, "field": "shown", "equals": True, "limit": 600})
+            ask({"cmd": "frames", "n": WARM_FRAMES})
             start = time.perf_counter()
             ask({"cmd": "frames", "n": FIGHT_FRAMES})
             seconds = time.perf_counter() - start
@@ -198,18 +247,30 @@ def floor_fps(floor, *options):
     return (long - short) / (seconds(long) - seconds(short))
 
 
+FRESH = "@fresh"  # in a first-frame command: a new empty folder for each run
+
+
 def first_frame_ms(cmd):
-    """Milliseconds from starting cmd until it reports its first frame on standard error (before teardown)."""
-    start = time.perf_counter()
-    p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    seen = None
-    for line in p.stderr:
-        if seen is None and (line.startswith("Ran 1 frames") or line.startswith("first frame")):
-            seen = (time.perf_counter() - start) * 1000
-    p.wait()
-    if seen is None:
-        raise RuntimeError(f"{' '.join(cmd)}: never reported its first frame (exit {p.returncode})")
-    return seen
+    """Milliseconds from starting cmd until it reports its first frame on standard error (the game and the floor
+    report it once the frame is drawn, before teardown). Caches are warm unless the command names @fresh (as its
+    --data-dir): each run then gets a new empty folder there, and the GL driver's own shader cache starts empty
+    too, as on a first start: no program cache (programs.bin) and nothing compiled before."""
+    with tempfile.TemporaryDirectory() as fresh:
+        env = None
+        if FRESH in cmd:
+            env = dict(os.environ, MESA_SHADER_CACHE_DIR=os.path.join(fresh, "driver-shaders"))
+            cmd = [fresh if a == FRESH else a for a in cmd]
+        start = time.perf_counter()
+        p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True, env=env)
+        seen = None
+        for line in p.stderr:
+            if seen is None and (line.startswith("Ran 1 frames") or line.startswith("first frame")):
+                seen = (time.perf_counter() - start) * 1000
+        p.wait()
+        if seen is None:
+            raise RuntimeError(f"{' '.join(cmd)}: never reported its first frame (exit {p.returncode})")
+        return seen
 
 
 def peak_rss_mib(cmd):
@@ -234,14 +295,18 @@ def main(argv):
         values = [fight_fps(args[0], "GamePlay", int(args[1])) for _ in range(runs)]
     elif what == "level-fly":
         values = [fight_fps(args[0], "GamePlay", int(args[1]), fight=False) for _ in range(runs)]
+    elif what == "level-worst":
+        values = [worst_frame_ms(args[0], int(args[1])) for _ in range(runs)]
     elif what == "frames":
         values = [plain_fps(args[0], args[1]) for _ in range(runs)]
     elif what == "screen":
         values = [plain_fps(args[0], args[1], args[2]) for _ in range(runs)]
+    elif what == "level-complete":
+        values = [level_complete_fps(args[0]) for _ in range(runs)]
     elif what == "floor-fps":
         values = [floor_fps(*args) for _ in range(runs)]
     elif what == "first-frame":
-        first_frame_ms(args)  # warm the file cache
+        first_frame_ms(args)  # warms the file cache, and the program caches unless each run starts afresh
         values = [first_frame_ms(args) for _ in range(runs)]
     elif what == "rss":
         values = [peak_rss_mib(args) for _ in range(runs)]

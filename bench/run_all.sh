@@ -72,6 +72,8 @@ part fps && [ -f assets/scenes/GamePlay.json ] && for level in 1 30; do
         "$(measure level-fps "$game" "$level" "$runs")"
     row "fps offscreen 1280x720, flying: GamePlay level $level" fps ">= 120 (min)" \
         "$(measure level-fly "$game" "$level" "$runs")"
+    row "longest frame offscreen 1280x720, flying: GamePlay level $level" ms "- (a hitch shows here)" \
+        "$(measure level-worst "$game" "$level" "$runs")"
 done
 # The shipped scenes as they open, and each screen of the menu.
 part fps && for s in "${scenes[@]}"; do
@@ -82,6 +84,8 @@ part fps && [ -f assets/scenes/MainMenu.json ] && for b in KitesButton ReelsButt
     row "fps offscreen 1280x720, MainMenu after $b" fps ">= 120 (min)" \
         "$(measure screen "$game" MainMenu "Canvas/MainMenuPanel/$b" "$runs")"
 done
+part fps && [ -f assets/scenes/GamePlay.json ] && row "fps offscreen 1280x720, GamePlay \"Level Complete\"" fps \
+    ">= 120 (min)" "$(measure level-complete "$game" "$runs")"
 # The floor: a window that only clears, once waiting for each picture to be drawn, once not (software GL then
 # draws nothing at all, so that figure only says what the calls cost).
 part fps && row "fps offscreen 1280x720: floor, each frame drawn" fps "-" \
@@ -102,13 +106,19 @@ part start && if [ -n "$have_x" ]; then
 fi
 part start && row "first frame offscreen: floor" ms "-" \
     "$(SDL_VIDEODRIVER=offscreen measure first-frame "$floor" --offscreen --frames 1 "$runs")"
+# Warm: the program cache (programs.bin in the data folder) and the driver's shader cache hold what an earlier
+# run of the same scene compiled, as on every start but the first. Cold: a first start, both caches empty.
 part start && for s in "${scenes[@]}"; do
-    if [ -n "$have_x" ]; then
-        row "first frame windowed: $s" ms "<= 200" \
-            "$(DISPLAY=:97 measure first-frame env -u SDL_VIDEODRIVER "$game" --scene "$s" --frames 1 --data-dir "$data" "$runs")"
-    fi
-    row "first frame offscreen: $s" ms "<= 200" \
-        "$(measure first-frame "$game" --offscreen --scene "$s" --frames 1 --data-dir "$data" "$runs")"
+    for cache in warm cold; do
+        dir="$data"
+        [ "$cache" = cold ] && dir=@fresh
+        if [ -n "$have_x" ]; then
+            row "first frame windowed, $cache caches: $s" ms "<= 200" \
+                "$(DISPLAY=:97 measure first-frame env -u SDL_VIDEODRIVER "$game" --scene "$s" --frames 1 --data-dir "$dir" "$runs")"
+        fi
+        row "first frame offscreen, $cache caches: $s" ms "<= 200" \
+            "$(measure first-frame "$game" --offscreen --scene "$s" --frames 1 --data-dir "$dir" "$runs")"
+    done
     row "first frame headless: $s" ms "<= 30" \
         "$(measure first-frame "$game" --headless --scene "$s" --frames 1 --data-dir "$data" "$runs")"
 done

@@ -133,10 +133,10 @@ int Transform::siblingIndex() const {
     return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
 }
 
-void Transform::reportMove() {
-    for (PlacementWatch* w = owner_->watches_; w; w = w->next_) w->placementChanged();
+void Transform::reportMove(const Transform& moved) {
+    for (PlacementWatch* w = owner_->watches_; w; w = w->next_) w->placementChanged(moved);
     for (Transform* c : owner_->children_)
-        if (c->watchedBelow_ != 0) c->reportMove();
+        if (c->watchedBelow_ != 0) c->reportMove(moved);
 }
 
 void Transform::countWatches(int n) {

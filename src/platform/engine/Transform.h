@@ -10,6 +10,7 @@
 namespace sky {
 
 class SceneObject;
+class Transform;
 
 enum class Space { Self, World };
 
@@ -18,7 +19,8 @@ enum class Space { Self, World };
 /// bounds) hangs one on the transform and works it out anew when told, while what it reads is still at hand.
 class PlacementWatch {
 public:
-    virtual void placementChanged() = 0;
+    /// `moved` is the transform whose own values or parent changed: this one, or one above it.
+    virtual void placementChanged(const Transform& moved) = 0;
 
 protected:
     ~PlacementWatch() = default;
@@ -176,9 +178,9 @@ private:
     /// Tells the watches at and below this transform. Most transforms have none below them: a turn every
     /// frame then costs one test.
     void moved() {
-        if (watchedBelow_ != 0) reportMove();
+        if (watchedBelow_ != 0) reportMove(*this);
     }
-    void reportMove();
+    void reportMove(const Transform& moved);
     /// Adds n to the count of watches of this transform and every one above it.
     void countWatches(int n);
     // What a turn or a move reads and writes first: a turn of a transform with nothing watching below it

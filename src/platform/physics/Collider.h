@@ -41,10 +41,12 @@ private:
     }
     /// The world ball that holds the shape, from the object's chain of positions, turns and scales.
     void workOutBounds();
+    /// The same when only the root of the chain moved: the part below it is as it was last worked out.
+    void workOutBoundsFromRoot();
 
     struct Watch final : PlacementWatch {
         explicit Watch(Collider& c) : owner(c) {}
-        void placementChanged() override { owner.workOutBounds(); }
+        void placementChanged(const Transform& moved) override;
         Collider& owner;
     };
 
@@ -54,6 +56,11 @@ private:
     float worldRadius_ = 0;      ///< its radius, world units; never smaller than the shape, even under skewing scales
     glm::vec3 boundsCenter_{0};  ///< the `center` and bounding radius the ball was worked out from
     float boundsRadius_ = -1;
+    // A rival turns about a pivot that is the root of its chain: the ball's centre in the root's own space and the
+    // scale of the levels below the root stay as they were, so such a move works out one level, not the chain.
+    const Transform* root_ = nullptr;  ///< the root of the chain when the ball was last worked out in full
+    glm::vec3 centreInRoot_{0};        ///< the ball's centre in the root's own space
+    float scaleBelowRoot_ = 1;         ///< the largest axis scale of each level below the root, multiplied
 };
 
 }  // namespace sky

@@ -101,6 +101,12 @@ bool nearerFirst(const DrawItem& a, const DrawItem& b) {
 
 }  // namespace
 
+/// Every row of a kept sky with drifting clouds is drawn again this often, in seconds of game time.
+constexpr double kSkyRefreshSeconds = 0.5;
+/// Rows of the kept sky drawn again at a time: software GL draws in tiles of 64 by 64 pixels, and a band of whole
+/// tiles is cheaper than a thinner one every frame.
+constexpr int kSkyBandRows = 64;
+
 /// Lines that share a material, drawn one after another from the frame's line buffer.
 struct LineRun {
     const Material* material;
@@ -137,7 +143,11 @@ struct Renderer::Impl {
     /// How the kept picture's scenery looked last frame: while it changes from frame to frame (a moving
     /// camera) the frame is drawn directly, and the picture is kept again once it holds still.
     std::uint64_t lastKey = 0;
-    double keptSkyTime = 0;  ///< the clouds' clock in the kept picture
+    double keptSkyTime = 0;  ///< the clouds' clock when the kept sky was last moved on
+    /// The kept sky's clouds move on a band of rows at a time: the next row to draw again, and the rows owed so
+    /// far (the fraction of a row carried over to the next frame).
+    int skyRow = 0;
+    double skyRowsOwed = 0;
     std::vector<DrawItem> still;
     MeshUniforms mu{};
     SkyUniforms su{};
@@ -419,6 +429,7 @@ struct Renderer::Passes {
     Renderer::Impl& r;
     Renderer::Stats& stats;
     FrameView f;
+    bool cloudsDue = false;  ///< the kept sky's clouds move on once this frame's drawing is queued
 
     /// The view, the sun and the sky of this frame.
     static FrameView view(Renderer::Impl& r, Engine& engine, const Display& display, const Sky& sky,
@@ -448,8 +459,7 @@ struct Renderer::Passes {
         f.keptProj = glm::scale(glm::mat4(1), {w / (w + 2.0f * r.keptMargin), h / (h + 2.0f * r.keptMargin), 1}) * proj;
         f.keptViewProj = f.keptProj * f.view;
         f.drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
-        // Clouds drift; a kept sky moves them on twice a second, which the eye does not notice.
-        f.skyTime = f.keep && f.drifting ? std::floor(engine.time().time * 2) / 2 : engine.time().time;
+        f.skyTime = engine.time().time;
         return f;
     }
 
@@ -592,30 +602,60 @@ struct Renderer::Passes {
         return k.h;
     }
 
-    /// Redraws the kept picture of the still scenery and the sky, or (skyOnly) moves its clouds on: then only
-    /// the sky is drawn again, where no scenery covers it.
-    void redrawKept(std::uint64_t key, bool skyOnly) {
-        if (!skyOnly) {
-            // The frames before this one drew the whole city directly (the camera moved). Software GL would hold
-            // their queued copy of it beside the one this redraw queues; letting them finish first costs this
-            // one frame the overlap, once, when the camera comes to rest.
-            glFinish();
-        }
+    /// Redraws the kept picture of the still scenery and the sky.
+    void redrawKept(std::uint64_t key) {
+        // The frames before this one drew the whole city directly (the camera moved). Software GL would hold
+        // their queued copy of it beside the one this redraw queues; letting them finish first costs this one
+        // frame the overlap, once, when the camera comes to rest.
+        glFinish();
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
         glViewport(0, 0, r.keptW, r.keptH);
-        if (!skyOnly) {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
-            std::sort(r.still.begin(), r.still.end(), nearerFirst);
-            for (const DrawItem& it : r.still) draw(it);
-        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
+        std::sort(r.still.begin(), r.still.end(), nearerFirst);
+        for (const DrawItem& it : r.still) draw(it);
         sky(f.keptProj);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, f.display->width, f.display->height);
         r.keptKey = key;
         r.keptSkyTime = f.skyTime;
+        r.skyRowsOwed = 0;
         r.keptValid = gl::check("drawing the still scenery");
+    }
+
+    /// Moves the kept sky's clouds on to this frame's clock, a band of rows at a time: every row is drawn again
+    /// once in kSkyRefreshSeconds of game time, and no frame pays for the whole sky at once (that frame took
+    /// several times as long as the others, a hitch twice a second). Where two bands meet, the clouds differ by
+    /// at most that long of drift, which the eye does not notice. Only the sky is drawn, where no scenery
+    /// covers it. This comes after the frame's own 3D drawing: software GL waits for a picture to be drawn
+    /// before anything samples it, and drawn this late the band has the rest of the frame to be done in before
+    /// the next frame's copy samples it.
+    void moveCloudsOn() {
+        if (!cloudsDue) return;
+        const double elapsed = f.skyTime - r.keptSkyTime;
+        r.keptSkyTime = f.skyTime;
+        if (elapsed <= 0) return;  // the game stands still, and so do its clouds
+        const double rows = static_cast<double>(r.keptH);
+        r.skyRowsOwed = std::min(r.skyRowsOwed + elapsed / kSkyRefreshSeconds * rows, rows);
+        if (r.skyRow >= r.keptH) r.skyRow = 0;
+        auto band = [&] { return std::min(kSkyBandRows, r.keptH - r.skyRow); };
+        if (r.skyRowsOwed < band()) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
+        glViewport(0, 0, r.keptW, r.keptH);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_SCISSOR_TEST);
+        for (int n = band(); r.skyRowsOwed >= n; n = band()) {
+            glScissor(0, r.skyRow, r.keptW, n);
+            sky(f.keptProj);
+            r.skyRowsOwed -= n;
+            r.skyRow = (r.skyRow + n) % r.keptH;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, f.display->width, f.display->height);
+        r.keptValid = gl::check("moving the clouds on");
     }
 
     /// Puts the kept picture's colour on the screen through a plain full-screen pass and clears the depth:
@@ -660,7 +700,8 @@ struct Renderer::Passes {
         const bool settled = f.keep && key == r.lastKey;
         r.lastKey = key;
         if (kept || settled) {
-            if (!kept || f.skyTime != r.keptSkyTime) redrawKept(key, kept);
+            if (!kept) redrawKept(key);
+            cloudsDue = kept && f.drifting;
             restoreKept();
             for (const DrawItem& it : r.opaque) draw(it);
         } else {
@@ -773,6 +814,7 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
         p.opaque();
         p.blended();
         p.lines(engine);
+        p.moveCloudsOn();
         glBindVertexArray(0);
         stats_.meshesHeld = static_cast<int>(r.meshes.size());
         gl::check("drawing the 3D scene");

@@ -221,14 +221,20 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         glUniform1i(composite_.texture, 0);
         glBindTexture(GL_TEXTURE_2D, layer->texture());
         upload(layer->cover(), layer->coverIndices());
-        // Where the picture is opaque its pixels replace the screen's; elsewhere they carry their coverage.
-        const auto opaque = static_cast<GLsizei>(layer->firstBlended());
+        // Where the picture is opaque its pixels replace the screen's; elsewhere they carry their coverage. Where
+        // only a plain colour lies, that colour is drawn again as it was: it reads no picture.
+        auto drawWay = [&](UiLayer::Way way) {
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(layer->count(way)), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(layer->first(way) * sizeof(std::uint32_t)));
+        };
         glDisable(GL_BLEND);
-        glDrawElements(GL_TRIANGLES, opaque, GL_UNSIGNED_INT, nullptr);
+        drawWay(UiLayer::Way::Opaque);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(layer->coverIndices().size()) - opaque, GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(layer->firstBlended() * sizeof(std::uint32_t)));
+        drawWay(UiLayer::Way::Blended);
+        programs_[static_cast<int>(DrawKind::Fill)].shader.use();
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        drawWay(UiLayer::Way::Fill);
     } else {
         if (layer) layer->idle();
         upload(culler_.vertices(), culler_.indices());

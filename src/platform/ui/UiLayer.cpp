@@ -89,48 +89,74 @@ void UiLayer::idle() {
 
 void UiLayer::findCover() {
     const int cols = (width_ + kTile - 1) / kTile, rows = (height_ + kTile - 1) / kTile;
-    tiles_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), kEmpty);
-    auto at = [&](int x, int y) -> std::uint8_t& { return tiles_[static_cast<std::size_t>(y * cols + x)]; };
-    // Painter::quad and the culler keep four corners a quad, bottom-left and top-right at 0 and 2. A square that
-    // holds any of a quad is laid over the screen; one wholly inside an opaque fill is opaque in the picture too,
-    // whatever was blended over it, and replaces the screen there rather than blending.
-    for (std::size_t i = 0; i + 3 < vertices_.size(); i += 4) {
-        const glm::vec2 a = glm::min(vertices_[i].pos, vertices_[i + 2].pos);
-        const glm::vec2 b = glm::max(vertices_[i].pos, vertices_[i + 2].pos);
-        const auto tile = [](float p, int n) { return std::clamp(static_cast<int>(std::floor(p / kTile)), 0, n - 1); };
-        for (int y = tile(a.y, rows); y <= tile(b.y - 0.001f, rows); ++y)
-            for (int x = tile(a.x, cols); x <= tile(b.x - 0.001f, cols); ++x)
-                if (at(x, y) == kEmpty) at(x, y) = kBlended;
-    }
-    for (const BatchKey& batch : batches_) {
-        if (!batch.opaque) continue;
+    tiles_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), Tile{});
+    auto at = [&](int x, int y) -> Tile& { return tiles_[static_cast<std::size_t>(y * cols + x)]; };
+    auto box = [&](std::uint32_t first, glm::vec2& a, glm::vec2& b) {
+        a = glm::min(vertices_[first].pos, vertices_[first + 2].pos);
+        b = glm::max(vertices_[first].pos, vertices_[first + 2].pos);
+    };
+    // Painter::quad and the culler keep four corners a quad, bottom-left and top-right at 0 and 2, and six indices
+    // in order. A square that holds any of a quad is laid over the screen; one wholly inside an opaque fill is
+    // opaque in the picture too, whatever was blended over it, and replaces the screen there rather than blending.
+    for (const BatchKey& batch : batches_)
         for (std::uint32_t i = batch.firstIndex; i + 6 <= batch.firstIndex + batch.indexCount; i += 6) {
-            const glm::vec2 a = glm::min(vertices_[indices_[i]].pos, vertices_[indices_[i] + 2].pos);
-            const glm::vec2 b = glm::max(vertices_[indices_[i]].pos, vertices_[indices_[i] + 2].pos);
+            glm::vec2 a, b;
+            box(indices_[i], a, b);
+            const auto tile = [](float p, int n) {
+                return std::clamp(static_cast<int>(std::floor(p / kTile)), 0, n - 1);
+            };
+            for (int y = tile(a.y, rows); y <= tile(b.y - 0.001f, rows); ++y)
+                for (int x = tile(a.x, cols); x <= tile(b.x - 0.001f, cols); ++x) {
+                    ++at(x, y).quads;
+                    at(x, y).last = indices_[i];
+                }
+            if (!batch.opaque) continue;
             const int x0 = std::max(0, static_cast<int>(std::ceil(a.x / kTile)));
             const int y0 = std::max(0, static_cast<int>(std::ceil(a.y / kTile)));
             const int x1 = std::min(cols, static_cast<int>(std::floor(b.x / kTile)));
             const int y1 = std::min(rows, static_cast<int>(std::floor(b.y / kTile)));
             for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) at(x, y) = kOpaque;
+                for (int x = x0; x < x1; ++x) at(x, y).opaque = true;
         }
-    }
-    // One rectangle for each run of squares of one kind along a row; a run that repeats the one below grows up into it.
+    // A square that only a dimmed screen's plain colour reaches gets that colour drawn again, exactly as it was.
+    std::vector<std::uint8_t> plain(vertices_.size() / 4, 0);
+    for (const BatchKey& batch : batches_)
+        if (batch.kind == static_cast<std::uint32_t>(DrawKind::Fill) && !batch.opaque)
+            for (std::uint32_t i = batch.firstIndex; i + 6 <= batch.firstIndex + batch.indexCount; i += 6) {
+                // A colour mixed from itself at the corners may come out a rounding away from itself.
+                const Vertex2D* c = &vertices_[indices_[i]];
+                auto near = [&](int k) {
+                    return glm::all(glm::lessThan(glm::abs(c[k].color - c[0].color), glm::vec4(1e-5f)));
+                };
+                plain[indices_[i] / 4] = near(1) && near(2) && near(3);
+            }
+    auto wayOf = [&](const Tile& t, std::uint32_t& fill) {
+        fill = 0;
+        if (t.opaque) return Way::Opaque;
+        if (t.quads != 1 || !plain[t.last / 4]) return Way::Blended;
+        fill = t.last;
+        return Way::Fill;
+    };
+    // One rectangle for each run of squares covered one way along a row; a run that repeats the one below grows up
+    // into it.
     std::vector<Run> open, next, row;
     runs_.clear();
     for (int y = 0; y < rows; ++y) {
         row.clear();
         for (int x = 0; x < cols;) {
-            const std::uint8_t kind = at(x, y);
+            std::uint32_t fill = 0, fillNext = 0;
+            const Way way = wayOf(at(x, y), fill);
             int end = x + 1;
-            while (end < cols && at(end, y) == kind) ++end;
-            if (kind != kEmpty) row.push_back({x, y, end, y + 1, kind == kOpaque});
+            while (end < cols && wayOf(at(end, y), fillNext) == way && fillNext == fill &&
+                   (at(end, y).quads == 0) == (at(x, y).quads == 0))
+                ++end;
+            if (at(x, y).quads) row.push_back({x, y, end, y + 1, way, fill});
             x = end;
         }
         next.clear();
         for (Run r : row) {
             auto same = std::find_if(open.begin(), open.end(), [&](const Run& o) {
-                return o.x0 == r.x0 && o.x1 == r.x1 && o.opaque == r.opaque;
+                return o.x0 == r.x0 && o.x1 == r.x1 && o.way == r.way && o.fill == r.fill;
             });
             if (same != open.end()) {
                 r.y0 = same->y0;
@@ -142,27 +168,35 @@ void UiLayer::findCover() {
         open.swap(next);
     }
     runs_.insert(runs_.end(), open.begin(), open.end());
+    std::stable_sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.way < b.way; });
+    cover_.clear();
+    coverIndices_.clear();
+    const glm::vec2 size{static_cast<float>(width_), static_cast<float>(height_)};
+    for (int w = 0; w < 4; ++w) first_[w] = 0;
     for (Run& r : runs_) {
         r.x0 *= kTile;
         r.y0 *= kTile;
         r.x1 = std::min(r.x1 * kTile, width_);
         r.y1 = std::min(r.y1 * kTile, height_);
-    }
-    std::stable_partition(runs_.begin(), runs_.end(), [](const Run& r) { return r.opaque; });
-    cover_.clear();
-    coverIndices_.clear();
-    firstBlended_ = 0;
-    const glm::vec2 size{static_cast<float>(width_), static_cast<float>(height_)};
-    for (const Run& r : runs_) {
-        if (r.opaque) firstBlended_ = coverIndices_.size() + 6;
-        const glm::vec2 a{static_cast<float>(r.x0), static_cast<float>(r.y0)};
-        const glm::vec2 b{static_cast<float>(r.x1), static_cast<float>(r.y1)};
+        glm::vec2 a{static_cast<float>(r.x0), static_cast<float>(r.y0)};
+        glm::vec2 b{static_cast<float>(r.x1), static_cast<float>(r.y1)};
+        glm::vec4 color{1, 1, 1, 1};
+        if (r.way == Way::Fill) {
+            // Only where the fill itself lies, so that its edges fall on the same pixels as before.
+            glm::vec2 fa, fb;
+            box(r.fill, fa, fb);
+            a = glm::max(a, fa);
+            b = glm::min(b, fb);
+            color = vertices_[r.fill].color;
+        }
         const auto base = static_cast<std::uint32_t>(cover_.size());
-        const glm::vec4 white{1, 1, 1, 1};
         for (const glm::vec2 p : {a, glm::vec2(b.x, a.y), b, glm::vec2(a.x, b.y)})
-            cover_.push_back({p, p / size, white, {}, {}});
+            cover_.push_back({p, p / size, color, {}, {}});
         for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) coverIndices_.push_back(base + k);
+        first_[static_cast<int>(r.way) + 1] = coverIndices_.size();
     }
+    // Ways with no run start where the way before them ends.
+    for (int w = 1; w < 4; ++w) first_[w] = std::max(first_[w], first_[w - 1]);
 }
 
 }  // namespace sky

@@ -37,18 +37,26 @@ public:
 
     /// The picture's texture: its pixels hold the interface's colours already multiplied by their coverage.
     GLuint texture() const { return color_; }
-    /// A rectangle of the screen, pixels from the bottom-left, to lay the picture over at the same pixels.
+    /// How a rectangle of the screen is covered from the picture.
+    enum class Way : std::uint8_t {
+        Opaque,   ///< the picture hides the screen here: its pixels are drawn without blending
+        Blended,  ///< the picture's pixels are blended over the screen's
+        Fill,     ///< one plain colour lies here and nothing else: it is drawn again, which reads no picture
+    };
+    /// A rectangle of the screen, pixels from the bottom-left.
     struct Run {
         int x0, y0, x1, y1;
-        bool opaque;  ///< the picture hides the screen here: it is drawn without blending
+        Way way;
+        std::uint32_t fill;  ///< Fill: the first vertex of the quad, in what sameAsBefore was given
     };
-    /// Rectangles over the squares of the screen that the held drawing touches, opaque ones first.
+    /// Rectangles over the squares of the screen that the held drawing touches, in the order of Way.
     const std::vector<Run>& runs() const { return runs_; }
-    /// The same rectangles as quads whose texture coordinates read the picture at the same pixels, six indices
-    /// each; the blended ones start at index firstBlended().
+    /// The same rectangles as quads, six indices each, from index first(way) on: Opaque and Blended ones read the
+    /// picture at the same pixels, Fill ones carry the fill's colour and lie where it does.
     const std::vector<Vertex2D>& cover() const { return cover_; }
     const std::vector<std::uint32_t>& coverIndices() const { return coverIndices_; }
-    std::size_t firstBlended() const { return firstBlended_; }
+    std::size_t first(Way way) const { return first_[static_cast<int>(way)]; }
+    std::size_t count(Way way) const { return first_[static_cast<int>(way) + 1] - first(way); }
     /// Called every frame the interface is drawn without the picture: lets it go after kIdleFrames.
     void idle();
 
@@ -74,12 +82,16 @@ private:
     GLint restoreFbo_ = 0;
     bool unsupported_ = false;
 
-    enum : std::uint8_t { kEmpty, kBlended, kOpaque };
+    /// How a square of the screen is covered: by how many quads, the last of them, and whether it is opaque.
+    struct Tile {
+        std::uint32_t quads = 0, last = 0;
+        bool opaque = false;
+    };
     std::vector<Run> runs_;
-    std::size_t firstBlended_ = 0;
+    std::size_t first_[4] = {};
     std::vector<Vertex2D> cover_;
     std::vector<std::uint32_t> coverIndices_;
-    std::vector<std::uint8_t> tiles_;
+    std::vector<Tile> tiles_;
 };
 
 }  // namespace sky

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -235,6 +236,42 @@ TEST_P(RendererTest, CloudsDriftOverKeptSceneryAndAMovingCameraDrawsItDirectly) 
         EXPECT_GE(renderer.stats().triangles, wallTriangles);
         EXPECT_EQ(at(b, {0, 3, 10}), glm::u8vec4(0, 0, 255, 255));
     }
+}
+
+// Drifting clouds move on over the kept sky a band of rows at a time: no frame draws the whole sky again
+// (that frame would take several times as long as the others), and within half a second every row has moved.
+TEST_P(RendererTest, KeptCloudsMoveOnABandOfRowsAtATime) {
+    Sky& s = engine_->createObject("Sky").addComponent<Sky>();
+    s.cloudCover = 1;
+    s.cloudSpeed = 2;
+    s.fogDensity = 0;
+    camera_->transform().setEulerAngles({-40, 0, 0});  // sky nearly all the way down
+    box("Wall", {0, 0, 10}, {20, 1, 0.2f}, {0, 0, 1, 1}, true);
+    frame();
+    const Bitmap first = frame();
+    auto rowsDiffering = [](const Bitmap& a, const Bitmap& b, std::vector<bool>* seen) {
+        int rows = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            bool differs = false;
+            for (int x = 0; x < a.width() && !differs; x += 2) differs = a.at(x, y) != b.at(x, y);
+            rows += differs;
+            if (differs && seen) (*seen)[static_cast<std::size_t>(y)] = true;
+        }
+        return rows;
+    };
+    std::vector<bool> moved(static_cast<std::size_t>(first.height()), false);
+    Bitmap last = first;
+    int mostInOneFrame = 0;
+    for (int i = 0; i < 36; ++i) {  // 0.6 s
+        const Bitmap b = frame();
+        mostInOneFrame = std::max(mostInOneFrame, rowsDiffering(last, b, nullptr));
+        rowsDiffering(first, b, &moved);
+        last = b;
+    }
+    EXPECT_GT(mostInOneFrame, 0) << "the clouds move";
+    EXPECT_LE(mostInOneFrame, first.height() / 2) << "no frame moves the whole sky on";
+    const auto movedRows = std::count(moved.begin(), moved.end(), true);
+    EXPECT_GE(movedRows, first.height() * 9 / 10) << "every row of sky moved within half a second";
 }
 
 // A shaken camera nudges the whole picture by whole pixels: the still scenery is copied over from its kept

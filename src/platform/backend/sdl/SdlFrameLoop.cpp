@@ -22,6 +22,9 @@ long long runFrameLoop(Engine& engine, SdlWindow& window, long long frames, doub
         // The last frame of a counted run stays in the back buffer for a screenshot.
         if (frames < 0 || ran < frames) window.present();
     }
+    // A counted run ends once its last picture is drawn, not only asked for: what it then reports (the time a
+    // start takes to its first frame, say) counts the drawing too.
+    if (frames >= 0 && ran > 0) window.finishDrawing();
     return ran;
 }
 

@@ -273,6 +273,10 @@ void SdlWindow::present() {
     lastFrameDrawn_ = drawn;
 }
 
+void SdlWindow::finishDrawing() {
+    glFinish();
+}
+
 void SdlWindow::setFullscreen(bool on) {
     if (offscreen_) return;
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)

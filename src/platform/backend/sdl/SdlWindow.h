@@ -33,6 +33,8 @@ public:
     glm::ivec2 windowSize() const override;
     bool pollEvents() override;
     void present() override;
+    /// Waits until the driver has drawn everything asked of it so far (software GL draws on its own threads).
+    void finishDrawing();
     void setFullscreen(bool on) override;
     bool fullscreen() const override;
     double seconds() const override;
