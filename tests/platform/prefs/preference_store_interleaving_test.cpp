@@ -222,9 +222,11 @@ TEST_F(PreferenceInterleavingTest, AKillAtAnyStepOfTheScriptKeepsEveryAcknowledg
         steps = lockstep.steps();
     }
     ASSERT_GT(steps.size(), 100u);
+    int kills = 0;
     for (std::size_t at = 0; at < steps.size(); ++at) {
         // Of a run of the same step (the direct commits) only its first and last are kills worth making.
         if (at > 0 && at + 1 < steps.size() && steps[at - 1] == steps[at] && steps[at + 1] == steps[at]) continue;
+        ++kills;
         const std::string where = "killed at step " + std::to_string(at) + " (" + Lockstep::name(steps[at]) + ")";
         test::TempDir dir;
         std::string failure;
@@ -244,6 +246,8 @@ TEST_F(PreferenceInterleavingTest, AKillAtAnyStepOfTheScriptKeepsEveryAcknowledg
         test::RawDb raw(dir.path() / PreferenceStore::kFileName);
         ASSERT_EQ(raw.one("PRAGMA integrity_check"), "ok") << where;
     }
+    RecordProperty("kills", kills);
+    RecordProperty("steps", static_cast<int>(steps.size()));
 }
 
 TEST(QueueStateTest, RecordsAfterTheMarkAreLeftBehindOnlyByAMarkAndEveryStateIsLeftSomeWay) {
