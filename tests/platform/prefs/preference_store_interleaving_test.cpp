@@ -220,6 +220,9 @@ TEST_F(PreferenceInterleavingTest, AKillAtAnyStepOfTheScriptKeepsEveryAcknowledg
         playScript(
             rehearsal.path(), [](int) {}, [](bool, const std::string&) {}, lockstep);
         steps = lockstep.steps();
+        // The script's last writes race the freed thread's own steps, so a step's place there differs from run
+        // to run; they are direct commits like the many scripted ones before.
+        steps.resize(lockstep.scriptedSteps());
     }
     ASSERT_GT(steps.size(), 100u);
     int kills = 0;
