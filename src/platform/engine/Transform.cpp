@@ -133,10 +133,10 @@ int Transform::siblingIndex() const {
     return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
 }
 
-void Transform::reportMove(const Transform& moved) {
-    for (PlacementWatch* w = owner_->watches_; w; w = w->next_) w->placementChanged(moved);
+void Transform::reportMove() {
+    for (PlacementWatch* w = owner_->watches_; w; w = w->next_) w->placementChanged();
     for (Transform* c : owner_->children_)
-        if (c->watchedBelow_ != 0) c->reportMove(moved);
+        if (c->watchedBelow_ != 0) c->reportMove();
 }
 
 void Transform::countWatches(int n) {

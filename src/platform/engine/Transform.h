@@ -10,17 +10,15 @@
 namespace sky {
 
 class SceneObject;
-class Transform;
 
 enum class Space { Self, World };
 
 /// Told whenever the world placement of the transform it hangs on changes (its own values, or those of an
 /// object above it, or a new parent). Whoever keeps something worked out from the placement (a collider's
-/// bounds) hangs one on the transform and works it out anew when told, while what it reads is still at hand.
+/// bounds) hangs one on the transform and, when told, marks it out of date (or works it out anew).
 class PlacementWatch {
 public:
-    /// `moved` is the transform whose own values or parent changed: this one, or one above it.
-    virtual void placementChanged(const Transform& moved) = 0;
+    virtual void placementChanged() = 0;
 
 protected:
     ~PlacementWatch() = default;
@@ -178,9 +176,9 @@ private:
     /// Tells the watches at and below this transform. Most transforms have none below them: a turn every
     /// frame then costs one test.
     void moved() {
-        if (watchedBelow_ != 0) reportMove(*this);
+        if (watchedBelow_ != 0) reportMove();
     }
-    void reportMove(const Transform& moved);
+    void reportMove();
     /// Adds n to the count of watches of this transform and every one above it.
     void countWatches(int n);
     // What a turn or a move reads and writes first: a turn of a transform with nothing watching below it

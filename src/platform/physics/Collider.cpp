@@ -24,44 +24,20 @@ void Collider::hidden() {
     if (Physics* p = engine().findService<Physics>()) Physics::remove(p->colliders_, physicsIndex_);
 }
 
-namespace {
-float largestAxis(const glm::vec3& s) {
-    return std::max(std::abs(s.x), std::max(std::abs(s.y), std::abs(s.z)));
-}
-}  // namespace
-
 void Collider::workOutBounds() {
-    // The chain of positions, turns and scales, without building matrices; what lies below the root is kept for
-    // moves of the root alone.
+    // The chain of positions, turns and scales, without building matrices.
     glm::vec3 c = center;
     float scale = 1;
-    const Transform* t = &transform();
-    for (; t->parent(); t = t->parent()) {
+    for (const Transform* t = &transform(); t; t = t->parent()) {
         const glm::vec3 ls = t->localScale();
         c = t->localPosition() + t->localRotation() * (ls * c);
-        scale *= largestAxis(ls);
+        scale *= std::max(std::abs(ls.x), std::max(std::abs(ls.y), std::abs(ls.z)));
     }
-    root_ = t;
-    centreInRoot_ = c;
-    scaleBelowRoot_ = scale;
     boundsCenter_ = center;
     boundsRadius_ = boundingRadius();
-    workOutBoundsFromRoot();
-}
-
-void Collider::workOutBoundsFromRoot() {
-    const glm::vec3 ls = root_->localScale();
-    worldCentre_ = root_->localPosition() + root_->localRotation() * (ls * centreInRoot_);
-    worldRadius_ = boundsRadius_ * (scaleBelowRoot_ * largestAxis(ls));
-}
-
-void Collider::Watch::placementChanged(const Transform& moved) {
-    // Only the root that the kept part was worked out under, still a root: anything else (a move below it, a new
-    // parent anywhere in the chain) works the whole chain out again.
-    if (&moved == owner.root_ && !moved.parent())
-        owner.workOutBoundsFromRoot();
-    else
-        owner.workOutBounds();
+    worldCentre_ = c;
+    worldRadius_ = boundsRadius_ * scale;
+    moved_ = false;
 }
 
 void Collider::describe(Describe<Collider>& d) {

@@ -34,19 +34,18 @@ protected:
 
 private:
     friend class Physics;
-    /// Brings the world ball up to date when the shape's own values changed since it was worked out (a move
-    /// of the object is told at once).
+    /// Brings the world ball up to date when the object moved, or the shape's own values changed, since it was
+    /// last worked out. A move only marks the ball: an object that moves several times in a frame, or in frames
+    /// in which no ray is cast, pays one flag each time, and the ray that reads the ball works it out once.
     void refreshBounds() {
-        if (center != boundsCenter_ || boundingRadius() != boundsRadius_) workOutBounds();
+        if (moved_ || center != boundsCenter_ || boundingRadius() != boundsRadius_) workOutBounds();
     }
     /// The world ball that holds the shape, from the object's chain of positions, turns and scales.
     void workOutBounds();
-    /// The same when only the root of the chain moved: the part below it is as it was last worked out.
-    void workOutBoundsFromRoot();
 
     struct Watch final : PlacementWatch {
         explicit Watch(Collider& c) : owner(c) {}
-        void placementChanged(const Transform& moved) override;
+        void placementChanged() override { owner.moved_ = true; }
         Collider& owner;
     };
 
@@ -56,11 +55,7 @@ private:
     float worldRadius_ = 0;      ///< its radius, world units; never smaller than the shape, even under skewing scales
     glm::vec3 boundsCenter_{0};  ///< the `center` and bounding radius the ball was worked out from
     float boundsRadius_ = -1;
-    // A rival turns about a pivot that is the root of its chain: the ball's centre in the root's own space and the
-    // scale of the levels below the root stay as they were, so such a move works out one level, not the chain.
-    const Transform* root_ = nullptr;  ///< the root of the chain when the ball was last worked out in full
-    glm::vec3 centreInRoot_{0};        ///< the ball's centre in the root's own space
-    float scaleBelowRoot_ = 1;         ///< the largest axis scale of each level below the root, multiplied
+    bool moved_ = true;  ///< the object moved since the ball was worked out
 };
 
 }  // namespace sky

@@ -32,18 +32,31 @@ Bitmap::Bitmap(int width, int height, glm::u8vec4 fill)
     }
 }
 
+Bitmap Bitmap::grey(int width, int height, std::uint8_t fill) {
+    Bitmap b;
+    b.width_ = width > 0 ? width : 0;
+    b.height_ = height > 0 ? height : 0;
+    b.channels_ = 1;
+    b.pixels_.assign(static_cast<std::size_t>(b.width_) * static_cast<std::size_t>(b.height_), fill);
+    return b;
+}
+
 glm::u8vec4 Bitmap::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
     const std::size_t i =
-        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) *
+        static_cast<std::size_t>(channels_);
+    if (channels_ == 1) return glm::u8vec4(pixels_[i]);
     return {pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]};
 }
 
 void Bitmap::set(int x, int y, glm::u8vec4 c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     const std::size_t i =
-        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) *
+        static_cast<std::size_t>(channels_);
     pixels_[i] = c.r;
+    if (channels_ == 1) return;
     pixels_[i + 1] = c.g;
     pixels_[i + 2] = c.b;
     pixels_[i + 3] = c.a;
@@ -61,7 +74,7 @@ bool Bitmap::writePng(const std::string& path) const {
             return false;
         }
     }
-    if (!stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4)) {
+    if (!stbi_write_png(path.c_str(), width_, height_, channels_, pixels_.data(), width_ * channels_)) {
         logError(path + ": the PNG could not be written (is the folder there and writable?)");
         return false;
     }

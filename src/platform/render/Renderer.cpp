@@ -604,6 +604,10 @@ struct Renderer::Passes {
 
     /// Redraws the kept picture of the still scenery and the sky.
     void redrawKept(std::uint64_t key) {
+        // The frames before this one drew the whole city directly (the camera moved). Software GL would hold
+        // their queued copy of it beside the one this redraw queues; letting them finish first costs this one
+        // frame the overlap, once, when the camera comes to rest.
+        glFinish();
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
         glViewport(0, 0, r.keptW, r.keptH);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

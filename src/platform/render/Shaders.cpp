@@ -74,9 +74,11 @@ uniform int uUseKeptDepth;
 uniform ivec2 uKeptOffset;  // where the screen's corner lies in the kept picture
 out vec4 fragColor;
 void main() {
-    // Hidden behind the kept still scenery.
+    // Hidden behind the kept still scenery. A nearest sample at the pixel's centre, not a texelFetch: software
+    // GL fetches texels through a far slower general path.
     if (uUseKeptDepth != 0 &&
-        gl_FragCoord.z > texelFetch(uKeptDepth, ivec2(gl_FragCoord.xy) + uKeptOffset, 0).r) discard;
+        gl_FragCoord.z > texture(uKeptDepth, (gl_FragCoord.xy + vec2(uKeptOffset)) / vec2(textureSize(uKeptDepth, 0))).r)
+        discard;
     vec4 base = uColor * vColor;
     if (uUseTexture != 0) base *= texture(uTexture, vUv);
     vec3 c = base.rgb;

@@ -12,6 +12,8 @@ TextureCache::~TextureCache() {
 
 GLuint TextureCache::texture(const Bitmap& bitmap, TextureOptions options) {
     if (bitmap.empty()) return 0;
+    // A grey bitmap goes up as it is held, red only; an RGBA one asked for red only gives its red bytes.
+    if (bitmap.channels() == 1) options.redOnly = true;
     Entry& e = entries_[bitmap.id()];
     e.lastUsed = frame_;
     const bool optionsChanged = e.options.smooth != options.smooth || e.options.repeat != options.repeat ||
@@ -23,7 +25,7 @@ GLuint TextureCache::texture(const Bitmap& bitmap, TextureOptions options) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const void* pixels = bitmap.pixels().data();
     std::vector<std::uint8_t> red;
-    if (options.redOnly) {
+    if (options.redOnly && bitmap.channels() == 4) {
         red.resize(bitmap.pixels().size() / 4);
         for (std::size_t i = 0; i < red.size(); ++i) red[i] = bitmap.pixels()[i * 4];
         pixels = red.data();

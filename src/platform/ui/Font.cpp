@@ -337,9 +337,7 @@ void Font::bake(const ToBake& t) {
     for (int y = 0; y < std::min(f.h, t.h); ++y)
         for (int x = 0; x < std::min(f.w, t.w); ++x) {
             const unsigned char v = f.values[static_cast<std::size_t>(y * f.w + x)];
-            const std::size_t at =
-                (static_cast<std::size_t>(t.y + y) * kAtlasWidth + static_cast<std::size_t>(t.x + x)) * 4;
-            px[at] = px[at + 1] = px[at + 2] = px[at + 3] = v;
+            px[static_cast<std::size_t>(t.y + y) * kAtlasWidth + static_cast<std::size_t>(t.x + x)] = v;
         }
 }
 
@@ -363,7 +361,8 @@ void Font::bakeAhead(const std::vector<std::uint32_t>& codepoints) {
 
 void Font::bakeGlyphs() {
     if (toBake_.empty()) return;
-    if (atlas_.empty()) atlas_ = Bitmap(kAtlasWidth, kAtlasHeight, {0, 0, 0, 0});
+    // One byte a pixel: GL draws the atlas from its red channel alone, so RGBA would hold three copies for nothing.
+    if (atlas_.empty()) atlas_ = Bitmap::grey(kAtlasWidth, kAtlasHeight);
     // Each glyph writes its own rectangle of the atlas and stb only reads the font, so glyphs bake side by side.
     std::size_t threads = std::min(kMaxBakeThreads, toBake_.size() / kGlyphsPerThread);
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)

@@ -107,6 +107,13 @@ void Painter::roundedRect(const Rect& r, float radius, glm::vec4 top, glm::vec4 
         quad(white(), a, b, {0, 0}, {1, 1}, colourAt(b.y), colourAt(a.y), {a.x - c.x, a.y - c.y, half.x, half.y},
              {b.x - c.x, b.y - c.y, half.x, half.y}, inside ? glm::vec4(0) : glm::vec4(2, radius, softness, 0));
     };
+    // Square corners on whole pixels with an edge no softer than a pixel: every pixel centre lies half a pixel or
+    // more inside or outside, where the edge is fully in or out, so a plain fill draws the very same pixels.
+    const auto whole = [](float v) { return v == std::round(v); };
+    if (radius <= 0 && softness <= 1 && whole(r.x) && whole(r.y) && whole(r.x + r.width) && whole(r.y + r.height)) {
+        piece(r.min(), r.max(), true);
+        return;
+    }
     // A rectangle set in from every edge by where a corner's arc crosses its diagonal, and half the softness
     // more, is fully covered (for a circle, the square inside it): that middle is drawn as a plain fill, and only
     // the rim around it works out the rounded shape per pixel.

@@ -61,8 +61,15 @@ public:
     /// Lets the store's thread run freely from now on (before the store closes, or to end the script).
     void freeRun() {
         std::lock_guard lock(mutex_);
+        if (!free_) freedAt_ = steps_.size();
         free_ = true;
         changed_.notify_all();
+    }
+    /// How many steps were taken before the thread was let run freely: only those come in the same order every
+    /// run (after it, the thread's own steps race the game's writes).
+    std::size_t scriptedSteps() const {
+        std::lock_guard lock(mutex_);
+        return free_ ? freedAt_ : steps_.size();
     }
     /// Every step so far.
     std::vector<Step> steps() const {
@@ -106,6 +113,7 @@ private:
     bool held_ = false;
     int permits_ = 0;
     bool free_ = false;
+    std::size_t freedAt_ = 0;
 };
 
 }  // namespace sky::test

@@ -220,11 +220,16 @@ TEST_F(PreferenceInterleavingTest, AKillAtAnyStepOfTheScriptKeepsEveryAcknowledg
         playScript(
             rehearsal.path(), [](int) {}, [](bool, const std::string&) {}, lockstep);
         steps = lockstep.steps();
+        // The script's last writes race the freed thread's own steps, so a step's place there differs from run
+        // to run; they are direct commits like the many scripted ones before.
+        steps.resize(lockstep.scriptedSteps());
     }
     ASSERT_GT(steps.size(), 100u);
+    int kills = 0;
     for (std::size_t at = 0; at < steps.size(); ++at) {
         // Of a run of the same step (the direct commits) only its first and last are kills worth making.
         if (at > 0 && at + 1 < steps.size() && steps[at - 1] == steps[at] && steps[at + 1] == steps[at]) continue;
+        ++kills;
         const std::string where = "killed at step " + std::to_string(at) + " (" + Lockstep::name(steps[at]) + ")";
         test::TempDir dir;
         std::string failure;
@@ -244,6 +249,8 @@ TEST_F(PreferenceInterleavingTest, AKillAtAnyStepOfTheScriptKeepsEveryAcknowledg
         test::RawDb raw(dir.path() / PreferenceStore::kFileName);
         ASSERT_EQ(raw.one("PRAGMA integrity_check"), "ok") << where;
     }
+    RecordProperty("kills", kills);
+    RecordProperty("steps", static_cast<int>(steps.size()));
 }
 
 TEST(QueueStateTest, RecordsAfterTheMarkAreLeftBehindOnlyByAMarkAndEveryStateIsLeftSomeWay) {

@@ -90,6 +90,35 @@ TEST(TextureCache, RedOnlyCopiesKeepTheRedChannelAndFollowEdits) {
     EXPECT_EQ(texel(cache.texture(b), 2, 1, 3, 2), glm::u8vec4(200, 7, 8, 9));
 }
 
+// A grey bitmap (a glyph atlas) holds one byte a pixel and goes up red only whatever it is asked with, so one
+// copy serves every caller and no edit uploads it twice.
+TEST(TextureCache, AGreyBitmapGoesUpRedOnlyAndFollowsEdits) {
+    std::string error;
+    auto window = test::openOffscreenWindow(error, 64, 64);
+    if (!window) GTEST_SKIP() << "no GL context offscreen: " << error;
+    Engine engine(1);
+    installGraphics(engine, *window);
+    TextureCache& cache = engine.service<TextureCache>();
+    Bitmap b = Bitmap::grey(3, 2, 90);
+    EXPECT_EQ(b.pixels().size(), 6u);
+    b.set(2, 1, {200, 7, 8, 9});
+    EXPECT_EQ(b.at(2, 1), glm::u8vec4(200));
+    EXPECT_EQ(b.at(5, 5), glm::u8vec4(0)) << "outside";
+    EXPECT_EQ(Bitmap(b).channels(), 1) << "a copy stays grey";
+    b.touch();
+    TextureOptions red;
+    red.redOnly = true;
+    const GLuint name = cache.texture(b);
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(cache.texture(b, red), name);
+    EXPECT_EQ(texel(name, 2, 1, 3, 2), glm::u8vec4(200, 0, 0, 255));
+    EXPECT_EQ(texel(name, 0, 0, 3, 2), glm::u8vec4(90, 0, 0, 255));
+    b.set(0, 0, {17, 1, 1, 1});
+    b.touch();
+    EXPECT_EQ(cache.texture(b), name);
+    EXPECT_EQ(texel(name, 0, 0, 3, 2), glm::u8vec4(17, 0, 0, 255));
+}
+
 }  // namespace
 
 }  // namespace sky

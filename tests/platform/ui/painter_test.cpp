@@ -78,5 +78,41 @@ TEST(PainterTest, RoundedShapesAreCutIntoAPlainMiddleAndARimThatTileTheirQuad) {
     }
 }
 
+// A square-cornered rectangle on whole pixels (a dimmed screen) is one plain fill of its own size, with the colours
+// of its gradient; off whole pixels, or with a soft edge, it keeps its rim.
+TEST(PainterTest, SquareCornersOnWholePixelsAreAPlainFill) {
+    struct Case {
+        Rect rect;
+        float softness;
+        bool plain;
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 720}, 1, true},
+        {{10.5f, 20, 200, 100}, 1, false},
+        {{10, 20, 200, 100}, 4, false},
+    };
+    const glm::vec4 top{1, 0, 0, 1}, bottom{0, 0, 1, 0.5f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.rect.x << " softness " << c.softness);
+        Painter p;
+        p.roundedRect(c.rect, 0, top, bottom, c.softness);
+        const std::vector<Piece> all = pieces(p);
+        if (!c.plain) {
+            EXPECT_GT(all.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].kind, DrawKind::Fill);
+        EXPECT_EQ(all[0].min, c.rect.min());
+        EXPECT_EQ(all[0].max, c.rect.max());
+        // The gradient runs over the rim's quad, a pixel wider: each pixel keeps the colour it had with a rim.
+        const Rect q = c.rect.inflated(c.softness);
+        for (const Vertex2D& v : p.vertices()) {
+            const glm::vec4 want = glm::mix(bottom, top, (v.pos.y - q.y) / q.height);
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(v.color[k], want[k], 1e-5f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sky
