@@ -116,9 +116,10 @@ int runGame(const AppOptions& o) {
         // through SDL, whose settings are not for reading while its driver starts.
         std::future<void> prepared;
         window = openGameWindow(o, [&] { prepared = prepareStartMeanwhile(engine, scene); });
+        // A backend that never says its driver is up has the preparing done now.
+        if (!prepared.valid() && window) prepared = prepareStartMeanwhile(engine, scene);
         if (prepared.valid()) prepared.get();
         if (!window) return 3;
-        if (!prepared.valid()) prepareStartMeanwhile(engine, scene).get();
         // The game will run: the sound device opened meanwhile is taken over (a run that cannot start says nothing
         // of sound).
         engine.service<Audio>();
