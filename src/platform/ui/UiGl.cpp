@@ -206,10 +206,11 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     // A drawing the same as the frame before's is drawn once more, into the kept picture, and from then on only
-    // the picture is laid over the screen; one that changes is drawn straight onto the screen.
-    const bool same = layer && layer->sameAsBefore(culler_, width, height);
-    bool fromPicture = same && layer->holdsDrawing();
-    if (same && !fromPicture && layer->beginDrawing(width, height)) {
+    // the picture is laid over the screen. One where only a few quads changed (a health bar draining) is
+    // repainted in the picture where they lie; one that changes much is drawn straight onto the screen.
+    const UiLayer::Change change = layer ? layer->compare(culler_, width, height) : UiLayer::Change::Many;
+    bool fromPicture = change == UiLayer::Change::None && layer->holdsDrawing();
+    if (change != UiLayer::Change::Many && !fromPicture && layer->beginDrawing(width, height)) {
         upload(culler_.vertices(), culler_.indices());
         drawBatches(textures);
         layer->endDrawing();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/engine/Log.h"
 
@@ -17,10 +18,10 @@ void UiLayer::free() {
     if (color_) glDeleteTextures(1, &color_);
     fbo_ = color_ = 0;
     fboWidth_ = fboHeight_ = 0;
-    holds_ = false;
+    holds_ = heldBefore_ = false;
 }
 
-bool UiLayer::sameAsBefore(const QuadCuller& drawing, int width, int height) {
+UiLayer::Change UiLayer::compare(const QuadCuller& drawing, int width, int height) {
     scratch_.clear();
     for (const DrawBatch& b : drawing.batches())
         scratch_.push_back({b.texture->id(), b.texture->version(), b.firstIndex, b.indexCount,
@@ -28,16 +29,45 @@ bool UiLayer::sameAsBefore(const QuadCuller& drawing, int width, int height) {
     const std::vector<Vertex2D>& v = drawing.vertices();
     const std::vector<std::uint32_t>& idx = drawing.indices();
     // Every attribute is a float and the shaders read nothing else, so equal bits draw equal pixels.
-    const bool same = width == width_ && height == height_ && scratch_ == batches_ && v.size() == vertices_.size() &&
-                      idx == indices_ && std::memcmp(v.data(), vertices_.data(), v.size() * sizeof(Vertex2D)) == 0;
-    if (same) return true;
+    const bool sameQuads =
+        width == width_ && height == height_ && scratch_ == batches_ && v.size() == vertices_.size() && idx == indices_;
+    if (sameQuads && std::memcmp(v.data(), vertices_.data(), v.size() * sizeof(Vertex2D)) == 0) {
+        change_ = Change::None;
+        return change_;
+    }
+    change_ = Change::Many;
+    // The same quads in the same batches, some of them recoloured, resized or moved (a draining bar, a badge
+    // sliding in): only the pixels they covered before and cover now can differ, so only those need drawing again.
+    // Painter::quad and the culler keep four corners a quad.
+    if (sameQuads && v.size() % 4 == 0) {
+        glm::vec2 lo{std::numeric_limits<float>::max()}, hi{std::numeric_limits<float>::lowest()};
+        for (std::size_t q = 0; q < v.size(); q += 4) {
+            if (std::memcmp(&v[q], &vertices_[q], 4 * sizeof(Vertex2D)) == 0) continue;
+            for (std::size_t k = q; k < q + 4; ++k) {
+                lo = glm::min(lo, glm::min(v[k].pos, vertices_[k].pos));
+                hi = glm::max(hi, glm::max(v[k].pos, vertices_[k].pos));
+            }
+        }
+        // A pixel is drawn when its centre lies inside a quad: whole pixels around the box, and a margin.
+        const auto clampX = [&](float x) { return static_cast<int>(std::clamp(x, 0.0f, static_cast<float>(width))); };
+        const auto clampY = [&](float y) { return static_cast<int>(std::clamp(y, 0.0f, static_cast<float>(height))); };
+        const float m = kRepaintMargin;
+        const Box box{clampX(std::floor(lo.x) - m), clampY(std::floor(lo.y) - m), clampX(std::ceil(hi.x) + m),
+                      clampY(std::ceil(hi.y) + m)};
+        const double area = static_cast<double>(std::max(0, box.x1 - box.x0)) * std::max(0, box.y1 - box.y0);
+        if (area <= kMostRepainted * static_cast<double>(width) * height) {
+            change_ = Change::Few;
+            changed_ = box;
+        }
+    }
+    heldBefore_ = holds_;
     width_ = width;
     height_ = height;
     batches_.swap(scratch_);
     vertices_.assign(v.begin(), v.end());
     indices_.assign(idx.begin(), idx.end());
     holds_ = false;
-    return false;
+    return change_;
 }
 
 bool UiLayer::beginDrawing(int width, int height) {
@@ -69,6 +99,12 @@ bool UiLayer::beginDrawing(int width, int height) {
         fboHeight_ = height;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    // The picture still holds the frame before's drawing unless it was let go or made anew above.
+    repaintsPart_ = change_ == Change::Few && heldBefore_;
+    if (repaintsPart_) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(changed_.x0, changed_.y0, changed_.x1 - changed_.x0, changed_.y1 - changed_.y0);
+    }
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     glClearColor(0, 0, 0, 0);
@@ -78,8 +114,10 @@ bool UiLayer::beginDrawing(int width, int height) {
 }
 
 void UiLayer::endDrawing() {
+    if (repaintsPart_) glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(restoreFbo_));
     holds_ = true;
+    heldBefore_ = false;
     findCover();
 }
 

@@ -24,14 +24,35 @@ public:
     UiLayer(const UiLayer&) = delete;
     UiLayer& operator=(const UiLayer&) = delete;
 
-    /// Compares what is to be drawn now (the culled quads, the bitmaps they read at their versions, the screen
-    /// size in pixels) with what was drawn the frame before, and remembers it. True when the two are the same.
-    bool sameAsBefore(const QuadCuller& drawing, int width, int height);
-    /// True when the picture already holds what sameAsBefore was last given.
-    bool holdsDrawing() const { return holds_; }
+    /// A change of the screen larger than this share of it is drawn straight onto the screen: repainting that
+    /// much of the picture and laying it over costs more than drawing it once.
+    static constexpr float kMostRepainted = 0.25f;
+    /// Pixels a changed quad's box grows by on each side, for the edge pixels its soft rim blends into.
+    static constexpr int kRepaintMargin = 2;
 
-    /// Binds the picture's framebuffer, cleared to transparent, so that the interface can be drawn into it;
-    /// false (nothing bound) when the driver cannot keep one. `restoreFbo` is bound again by endDrawing.
+    /// How what is to be drawn now differs from what was drawn the frame before.
+    enum class Change : std::uint8_t {
+        None,  ///< the same quads, bitmaps and screen size, bit for bit
+        Few,   ///< the same batches and quads, only some quads' corners differ, all inside changedBox()
+        Many,  ///< anything else
+    };
+    /// A rectangle of pixels from the bottom-left, x1 and y1 past its last column and row.
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool operator==(const Box&) const = default;
+    };
+    /// Compares what is to be drawn now (the culled quads, the bitmaps they read at their versions, the screen
+    /// size in pixels) with what was drawn the frame before, and remembers it.
+    Change compare(const QuadCuller& drawing, int width, int height);
+    /// True when the picture already holds what compare was last given.
+    bool holdsDrawing() const { return holds_; }
+    /// After a Few change: the pixels, old and new places, of the quads that changed, clamped to the screen.
+    const Box& changedBox() const { return changed_; }
+
+    /// Binds the picture's framebuffer so that the interface can be drawn into it; false (nothing bound) when the
+    /// driver cannot keep one. When the picture held the drawing of the frame before and only a few quads changed,
+    /// only their box is cleared and the scissor test keeps the drawing inside it; otherwise the whole picture is
+    /// cleared to transparent. `restoreFbo` and the scissor test's state come back with endDrawing.
     bool beginDrawing(int width, int height);
     void endDrawing();
 
@@ -47,7 +68,7 @@ public:
     struct Run {
         int x0, y0, x1, y1;
         Way way;
-        std::uint32_t fill;  ///< Fill: the first vertex of the quad, in what sameAsBefore was given
+        std::uint32_t fill;  ///< Fill: the first vertex of the quad, in what compare was given
     };
     /// Rectangles over the squares of the screen that the held drawing touches, in the order of Way.
     const std::vector<Run>& runs() const { return runs_; }
@@ -75,6 +96,10 @@ private:
     std::vector<BatchKey> batches_, scratch_;
     int width_ = 0, height_ = 0;
     bool holds_ = false;
+    bool heldBefore_ = false;  ///< the picture held the frame before's drawing when it was compared
+    bool repaintsPart_ = false;
+    Change change_ = Change::Many;
+    Box changed_;
     int idleFrames_ = 0;
 
     GLuint fbo_ = 0, color_ = 0;

@@ -47,6 +47,30 @@ Painter card(const Bitmap& picture, glm::vec4 body = {0.9f, 0.9f, 0.8f, 1}) {
     return p;
 }
 
+/// What changes from frame to frame in a fight: a bar's fill and colour, a badge that moves, a mark under a
+/// translucent glass, over a still card and a text.
+struct Hud {
+    float bar = 120;
+    glm::vec4 barColor{0.2f, 0.9f, 0.2f, 1};
+    glm::vec2 badge{20, 20};
+    glm::vec4 mark{0.9f, 0.2f, 0.6f, 1};
+};
+
+Painter hud(const Hud& h) {
+    Painter p;
+    p.roundedRect({60, 40, 200, 120}, 18, {0.9f, 0.9f, 0.8f, 0.8f});
+    TextLook look;
+    look.size = 24;
+    look.effect = TextEffect::Outline;
+    p.text("Fight", {60, 90, 200, 60}, look);
+    p.roundedRect({10, 170, 130, 20}, 8, {0.1f, 0.1f, 0.1f, 0.7f});
+    p.roundedRect({15, 173, h.bar, 14}, 6, h.barColor, h.barColor * 0.7f);
+    p.roundedRect(Rect{h.badge.x, h.badge.y, 30, 30}, 15, {1, 0.6f, 0.1f, 1});
+    p.fillRect({200, 60, 30, 30}, h.mark);
+    p.roundedRect({190, 50, 60, 60}, 10, {1, 1, 1, 0.4f});
+    return p;
+}
+
 struct Frame {
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kW * kH * 4);
     bool fromPicture = false;
@@ -143,6 +167,53 @@ TEST_F(UiLayerTest, AnyChangeIsDrawnInTheSameFrame) {
         UiGl fresh;
         EXPECT_EQ(largestDifference(changed, frame(fresh, ui)), 0);
     }
+}
+
+// A few quads that change are repainted in the picture where they lay and lie now, and the frame looks as the
+// whole drawing drawn straight does: the old place of what moved or shrank shows what is under it again.
+TEST_F(UiLayerTest, AFewChangedQuadsAreRepaintedInThePicture) {
+    struct Case {
+        const char* what;
+        std::function<void(Hud&)> change;
+    };
+    const Case cases[] = {
+        {"a quad's colour", [](Hud& h) { h.barColor.r += 0.35f; }},
+        {"a draining bar", [](Hud& h) { h.bar -= 37.5f; }},
+        {"a moved quad", [](Hud& h) { h.badge += glm::vec2(40.5f, -8); }},
+        {"under a translucent quad", [](Hud& h) { h.mark.b += 0.35f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hud h;
+        UiGl gl;
+        for (int i = 0; i < 2; ++i) frame(gl, hud(h));
+        ASSERT_TRUE(frame(gl, hud(h)).fromPicture);
+        // Twice, so that a repaint also starts from a picture that was itself repainted.
+        for (int i = 0; i < 2; ++i) {
+            c.change(h);
+            const Frame changed = frame(gl, hud(h));
+            EXPECT_TRUE(changed.fromPicture) << i;
+            UiGl fresh;
+            EXPECT_LE(largestDifference(changed, frame(fresh, hud(h))), 2);
+        }
+    }
+}
+
+// A change over much of the screen, or one that adds a quad, is drawn straight, and the picture drawn anew after.
+TEST_F(UiLayerTest, ALargeChangeIsDrawnStraight) {
+    Hud h;
+    UiGl gl;
+    for (int i = 0; i < 3; ++i) frame(gl, hud(h));
+    h.badge = {280, 100};
+    Painter big = hud(h);
+    big.fillRect({0, 0, kW, kH / 2}, {0, 0, 0, 0.3f});
+    EXPECT_FALSE(frame(gl, big).fromPicture);
+    Painter moved = big;
+    moved.fillRect({0, 0, 10, 10}, {1, 1, 1, 1});
+    EXPECT_FALSE(frame(gl, moved).fromPicture);
+    EXPECT_TRUE(frame(gl, moved).fromPicture);
+    UiGl fresh;
+    EXPECT_LE(largestDifference(frame(gl, moved), frame(fresh, moved)), 2);
 }
 
 }  // namespace
