@@ -1,6 +1,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <AL/efx.h>
+#if __has_include(<AL/efx.h>)
+#include <AL/efx.h>  // the browser's OpenAL has no effects, and no header for them
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -216,8 +218,10 @@ std::unique_ptr<AudioOutput> openOpenAlOutput(const std::string& deviceName, std
                                  static_cast<ALCint>(kMaxVoices),
                                  ALC_STEREO_SOURCES,
                                  static_cast<ALCint>(kMaxVoices),
+#ifdef ALC_MAX_AUXILIARY_SENDS
                                  ALC_MAX_AUXILIARY_SENDS,
                                  0,
+#endif
                                  0};
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
