@@ -15,6 +15,7 @@ Each figure is taken over several runs and printed as its minimum and median. Py
                                           argument @fresh becomes a new empty folder for each run (see below)
   measure.py rss CMD... RUNS              peak resident memory of CMD in MiB
 """
+import contextlib
 import json
 import os
 import statistics
@@ -38,6 +39,27 @@ FULL_STICK_METRES = 0.6  # metres off the aim at which the stick is pushed all t
 DEPTH_SLACK_METRES = 1.5  # no let-out or pull-in this near the aim's depth
 STEER_FRAMES = 3  # frames between two looks at where the rivals are
 STEER_LIMIT = 2000  # frames of steering before a run gives up
+
+
+@contextlib.contextmanager
+def driven(game, scene):
+    """The game playing the scene offscreen at 1280x720 on a data folder of its own, told its commands through
+    the `ask` this yields. It is told to quit when the block ends, and waited for however the block ends."""
+    with tempfile.TemporaryDirectory() as data:
+        p, ask = drive(game, scene, data)
+        try:
+            yield ask
+            ask({"cmd": "quit"})
+        finally:
+            p.stdin.close()
+            p.wait(timeout=60)
+
+
+def timed_fps(ask):
+    """Frames per second over FIGHT_FRAMES frames from now."""
+    start = time.perf_counter()
+    ask({"cmd": "frames", "n": FIGHT_FRAMES})
+    return FIGHT_FRAMES / (time.perf_counter() - start)
 
 
 def drive(game, scene, data):
@@ -118,8 +140,7 @@ def fight_fps(game, scene, level=None, fight=True):
     """One run: the driver holds the loosen key until the fight starts (or, in a level, steers the kite onto a
     rival first), then times FIGHT_FRAMES frames. Without a fight, only stretches of a level with no fight on
     count, the kite left where it starts."""
-    with tempfile.TemporaryDirectory() as data:
-        p, ask = drive(game, scene, data)
+    with driven(game, scene) as ask:
 
         def fighting():
             return ask({"cmd": "get", "class": "KiteController", "field": "isInPeecha"})["value"]
@@ -148,90 +169,63 @@ def fight_fps(game, scene, level=None, fight=True):
         # Only stretches of frames that begin and end inside a fight (or, without one, outside any) count;
         # when a rival is cut the kite goes on to the next one.
         seconds, counted = 0.0, 0
-        try:
-            if fight:
+        if fight:
+            into_fight()
+        ask({"cmd": "frames", "n": WARM_FRAMES})
+        for _ in range(100):
+            if counted >= FIGHT_FRAMES:
+                break
+            if fight and not fighting():
                 into_fight()
-            ask({"cmd": "frames", "n": WARM_FRAMES})
-            for _ in range(100):
-                if counted >= FIGHT_FRAMES:
-                    break
-                if fight and not fighting():
-                    into_fight()
-                began = fight or not fighting()
-                start = time.perf_counter()
-                ask({"cmd": "frames", "n": STRETCH_FRAMES})
-                took = time.perf_counter() - start
-                if began and fighting() == fight:
-                    seconds += took
-                    counted += STRETCH_FRAMES
-            ask({"cmd": "quit"})
-        finally:
-            p.stdin.close()
-            p.wait(timeout=60)
-        if counted < FIGHT_FRAMES:
-            raise RuntimeError(f"{scene}: only {counted} frames {'of' if fight else 'without'} fighting")
-        return counted / seconds
+            began = fight or not fighting()
+            start = time.perf_counter()
+            ask({"cmd": "frames", "n": STRETCH_FRAMES})
+            took = time.perf_counter() - start
+            if began and fighting() == fight:
+                seconds += took
+                counted += STRETCH_FRAMES
+    if counted < FIGHT_FRAMES:
+        raise RuntimeError(f"{scene}: only {counted} frames {'of' if fight else 'without'} fighting")
+    return counted / seconds
 
 
 def worst_frame_ms(game, level):
     """One run: the longest of WORST_FRAMES frames of the level in flight, timed one at a time. A frame that does
     far more work than the others (a hitch the player sees) shows here and hardly at all in a frame rate."""
-    with tempfile.TemporaryDirectory() as data:
-        p, ask = drive(game, "GamePlay", data)
-        try:
-            open_level(ask, level)
-            ask({"cmd": "frames", "n": WARM_FRAMES})
-            longest = 0.0
-            for _ in range(WORST_FRAMES):
-                start = time.perf_counter()
-                ask({"cmd": "frames", "n": 1})
-                longest = max(longest, time.perf_counter() - start)
-            ask({"cmd": "quit"})
-        finally:
-            p.stdin.close()
-            p.wait(timeout=60)
-        return longest * 1000
+    with driven(game, "GamePlay") as ask:
+        open_level(ask, level)
+        ask({"cmd": "frames", "n": WARM_FRAMES})
+        longest = 0.0
+        for _ in range(WORST_FRAMES):
+            start = time.perf_counter()
+            ask({"cmd": "frames", "n": 1})
+            longest = max(longest, time.perf_counter() - start)
+    return longest * 1000
 
 
 def plain_fps(game, scene, button=None):
     """One run: FIGHT_FRAMES frames of the scene as it opens, or once the button at that path was pressed."""
-    with tempfile.TemporaryDirectory() as data:
-        p, ask = drive(game, scene, data)
-        try:
-            ask({"cmd": "frames", "n": WARM_FRAMES})
-            if button:
-                ask({"cmd": "press", "path": button})
-                ask({"cmd": "frames", "n": WARM_FRAMES})  # the screen's opening animation
-            start = time.perf_counter()
-            ask({"cmd": "frames", "n": FIGHT_FRAMES})
-            seconds = time.perf_counter() - start
-            ask({"cmd": "quit"})
-        finally:
-            p.stdin.close()
-            p.wait(timeout=60)
-        return FIGHT_FRAMES / seconds
+    with driven(game, scene) as ask:
+        ask({"cmd": "frames", "n": WARM_FRAMES})
+        if button:
+            ask({"cmd": "press", "path": button})
+            ask({"cmd": "frames", "n": WARM_FRAMES})  # the screen's opening animation
+        fps = timed_fps(ask)
+    return fps
 
 
 def level_complete_fps(game):
     """One run: level 1 is won at once (as its last rival's cut would) and FIGHT_FRAMES frames of the result screen
     are timed once it is shown and its opening animation has run."""
-    with tempfile.TemporaryDirectory() as data:
-        p, ask = drive(game, "GamePlay", data)
-        try:
-            ask({"cmd": "frames", "n": 2})
-            for op in ("TutorialOkButton", "objectiveOkButton", "LevelCompleted"):
-                ask({"cmd": "call", "class": "LevelManagerScript", "op": op})
-            dialog = ask({"cmd": "get", "class": "LevelManagerScript", "field": "levelCompleteDialogue"})["value"]
-            ask({"cmd": "until", "path": dialog, "field": "shown", "equals": True, "limit": 600})
-            ask({"cmd": "frames", "n": WARM_FRAMES})
-            start = time.perf_counter()
-            ask({"cmd": "frames", "n": FIGHT_FRAMES})
-            seconds = time.perf_counter() - start
-            ask({"cmd": "quit"})
-        finally:
-            p.stdin.close()
-            p.wait(timeout=60)
-        return FIGHT_FRAMES / seconds
+    with driven(game, "GamePlay") as ask:
+        ask({"cmd": "frames", "n": 2})
+        for op in ("TutorialOkButton", "objectiveOkButton", "LevelCompleted"):
+            ask({"cmd": "call", "class": "LevelManagerScript", "op": op})
+        dialog = ask({"cmd": "get", "class": "LevelManagerScript", "field": "levelCompleteDialogue"})["value"]
+        ask({"cmd": "until", "path": dialog, "field": "shown", "equals": True, "limit": 600})
+        ask({"cmd": "frames", "n": WARM_FRAMES})
+        fps = timed_fps(ask)
+    return fps
 
 
 def floor_fps(floor, *options):
