@@ -195,12 +195,17 @@ bool UiLayer::beginDrawing(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     // The picture still holds the frame before's drawing unless it was let go or made anew above.
     repaintsPart_ = change_ == Change::Few && heldBefore_;
+    // A scissor the caller left on would cut the picture short; it comes back with endDrawing.
+    restoreScissorOn_ = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, restoreScissorBox_);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor_);
     glClearColor(0, 0, 0, 0);
-    if (repaintsPart_)
+    if (repaintsPart_) {
         glEnable(GL_SCISSOR_TEST);
-    else
+    } else {
+        glDisable(GL_SCISSOR_TEST);
         glClear(GL_COLOR_BUFFER_BIT);
+    }
     return true;
 }
 
@@ -210,7 +215,11 @@ void UiLayer::repaint(const Box& box) {
 }
 
 void UiLayer::endDrawing() {
-    if (repaintsPart_) glDisable(GL_SCISSOR_TEST);
+    glScissor(restoreScissorBox_[0], restoreScissorBox_[1], restoreScissorBox_[2], restoreScissorBox_[3]);
+    if (restoreScissorOn_)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
     repaintsPart_ = false;
     glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(restoreFbo_));

@@ -137,6 +137,9 @@ private:
     int fboWidth_ = 0, fboHeight_ = 0;
     GLint restoreFbo_ = 0;
     GLfloat clearColor_[4] = {};
+    /// The caller's scissor test, on or off, and its box: the picture's drawing sets its own and gives these back.
+    GLboolean restoreScissorOn_ = GL_FALSE;
+    GLint restoreScissorBox_[4] = {0, 0, 0, 0};
     bool unsupported_ = false;
 
     /// How a square of the screen is covered: by how many quads, the last of them, and whether it is opaque.
