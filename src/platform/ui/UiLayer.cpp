@@ -101,9 +101,14 @@ bool UiLayer::beginDrawing(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     // The picture still holds the frame before's drawing unless it was let go or made anew above.
     repaintsPart_ = change_ == Change::Few && heldBefore_;
+    // A scissor the caller left on would cut the picture short; it comes back with endDrawing.
+    restoreScissorOn_ = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, restoreScissorBox_);
     if (repaintsPart_) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(changed_.x0, changed_.y0, changed_.x1 - changed_.x0, changed_.y1 - changed_.y0);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
     }
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -114,7 +119,11 @@ bool UiLayer::beginDrawing(int width, int height) {
 }
 
 void UiLayer::endDrawing() {
-    if (repaintsPart_) glDisable(GL_SCISSOR_TEST);
+    glScissor(restoreScissorBox_[0], restoreScissorBox_[1], restoreScissorBox_[2], restoreScissorBox_[3]);
+    if (restoreScissorOn_)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(restoreFbo_));
     holds_ = true;
     heldBefore_ = false;

@@ -105,6 +105,9 @@ private:
     GLuint fbo_ = 0, color_ = 0;
     int fboWidth_ = 0, fboHeight_ = 0;
     GLint restoreFbo_ = 0;
+    /// The caller's scissor test, on or off, and its box: the picture's drawing sets its own and gives these back.
+    GLboolean restoreScissorOn_ = GL_FALSE;
+    GLint restoreScissorBox_[4] = {0, 0, 0, 0};
     bool unsupported_ = false;
 
     /// How a square of the screen is covered: by how many quads, the last of them, and whether it is opaque.

@@ -216,5 +216,33 @@ TEST_F(UiLayerTest, ALargeChangeIsDrawnStraight) {
     EXPECT_LE(largestDifference(frame(gl, moved), frame(fresh, moved)), 2);
 }
 
+// Drawing into the picture, whole or in part, gives the caller back its scissor test as it had it, on or off and
+// with its box, and a scissor left on does not cut the picture short.
+TEST_F(UiLayerTest, TheCallersScissorComesBackAsItWas) {
+    const GLint box[4] = {0, 0, kW, kH / 2};
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "scissor on" : "scissor off");
+        Hud h;
+        UiGl gl;
+        TextureCache& textures = engine_.service<TextureCache>();
+        // Straight, whole into the picture, from the picture, then a few quads repainted in it.
+        for (int i = 0; i < 4; ++i) {
+            if (i == 3) h.bar -= 30;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glScissor(box[0], box[1], box[2], box[3]);
+            on ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+            gl.draw(hud(h), kW, kH, textures, 0);
+            EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), on ? GL_TRUE : GL_FALSE) << "frame " << i;
+            GLint now[4];
+            glGetIntegerv(GL_SCISSOR_BOX, now);
+            EXPECT_TRUE(std::equal(now, now + 4, box)) << "frame " << i;
+        }
+        EXPECT_TRUE(gl.drewFromPicture());
+        glDisable(GL_SCISSOR_TEST);
+        UiGl fresh;
+        EXPECT_LE(largestDifference(frame(gl, hud(h)), frame(fresh, hud(h))), 2);
+    }
+}
+
 }  // namespace
 }  // namespace sky
