@@ -16,6 +16,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/HeapTuning.h"
 #include "platform/engine/Log.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Desktop.h"
@@ -205,6 +206,7 @@ int runGame(const AppOptions& o) {
 }  // namespace
 
 int run(int argc, char** argv) {
+    tuneHeapForGame();
     AppOptions o;
     std::string error;
     if (!parseCommandLine(argc, argv, o, error)) {
