@@ -39,7 +39,7 @@ def rectangle_buttons():
     return [rectangle_button("RectangleButton", "Request\nRectangle", RIGHT_COLUMN[0], middle - gap / 2,
                              "AdTestScreen", "DemoScene", "ShowRectangleAd"),
             rectangle_button("HideRectangleButton", "Hide\nRectangle", middle + gap / 2, RIGHT_COLUMN[1],
-                             "AdsService", "AdsPluginScript", "HideRectangleAd")]
+                             "AdTestScreen", "DemoScene", "HideRectangleAd")]
 
 
 def scene():
