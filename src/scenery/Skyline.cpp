@@ -107,7 +107,8 @@ void Skyline::describe(Describe<Skyline>& d) {
         .field("minaretChance", &Skyline::minaretChance, 0, 1)
         .field("groundColor", &Skyline::groundColor)
         .field("wallTint", &Skyline::wallTint)
-        .field("standingRoofs", &Skyline::standingRoofs);
+        .field("standingRoofs", &Skyline::standingRoofs)
+        .field("openSky", &Skyline::openSky, -kMaxExtent, kMaxExtent);
 }
 SKY_COMPONENT(Skyline);
 
@@ -181,6 +182,13 @@ void Skyline::plan() {
     };
     const float lowest = std::min(height(minHeight), height(maxHeight));
     const float highest = std::max(height(minHeight), height(maxHeight));
+    // A lot touching the open sky's rectangle (two corners in any order; none while it has no area).
+    const glm::vec2 openMin = glm::min(glm::vec2(openSky.x, openSky.y), glm::vec2(openSky.z, openSky.w));
+    const glm::vec2 openMax = glm::max(glm::vec2(openSky.x, openSky.y), glm::vec2(openSky.z, openSky.w));
+    const auto touchesOpenSky = [&](glm::vec2 min, glm::vec2 max) {
+        return openMax.x > openMin.x && openMax.y > openMin.y && max.x > openMin.x && min.x < openMax.x &&
+               max.y > openMin.y && min.y < openMax.y;
+    };
     const int cols = std::max(1, static_cast<int>((hi.x - lo.x) / lot));
     const int rows = std::max(1, static_cast<int>((hi.y - lo.y) / lot));
     // Blocks of lots go into submeshes of their own, so that the renderer can skip those out of view.
@@ -255,8 +263,12 @@ void Skyline::plan() {
                     block.push_back({Piece::Kind::Tank, p, {}, tank, 0, 0, far > 0.12f});
                 }
             }
-            if (rnd.chance(minaretChance) && !overlaid) {
-                const float h = s.height + rnd.range(14, 24);
+            // A mosque's minarets are drawn for every lot that has them, so that leaving some out changes nothing
+            // else of the city; they stay out from under the scene's own roofs and out of the open sky.
+            const bool minarets = rnd.chance(minaretChance);
+            const float h = minarets ? s.height + rnd.range(14, 24) : 0;
+            if (minarets && !overlaid &&
+                !touchesOpenSky(glm::vec2(at.x, at.z) - footprint, glm::vec2(at.x, at.z) + footprint)) {
                 for (float side : {-1.0f, 1.0f})
                     block.push_back({Piece::Kind::Minaret,
                                      at + glm::vec3(side * (s.width * 0.5f - 1.2f), 0, -s.depth * 0.5f + 1.2f),

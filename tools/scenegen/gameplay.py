@@ -47,6 +47,9 @@ RIVAL_CATCH_RADIUS = 0.8  # of the body's collider, in the body's own units (sca
 # Each flyer's roof: a "Rooftop" building (8 x 8 x 10 m as made) stretched up so that its roof lies FLYER_HAND
 # below the flyer's hand, where the rival's string ends; from the street the parapet hides the hand.
 FLYER_HAND = 1.0
+# The city puts no minaret in this stretch of it (x, z of one corner, then of the other): the towers would rise into
+# the middle of the view, in front of the rivals and their flyers.
+OPEN_SKY = [-45, 0, 45, 140]
 FLYER_ROOF_WIDTH = 1.15  # times the building's own 8 m
 ROOFTOP_SIZE = [8, 10]  # width and height of a "Rooftop" building as made
 
@@ -219,7 +222,8 @@ def rival_prefab_doc():
 def look_prefab_doc(name, look):
     sky = dict({"class": "Sky"}, **look["sky"])
     sun = look["sun"]
-    city = dict({"class": "Skyline", "seed": 7, "areaMin": [-240, 18], "areaMax": [240, 420]}, **look["city"])
+    city = dict({"class": "Skyline", "seed": 7, "areaMin": [-240, 18], "areaMax": [240, 420], "openSky": OPEN_SKY},
+                **look["city"])
     return {
         "_": "The %s look over the city, written by tools/scenegen/gameplay.py; levels pick a city seed." % name.lower(),
         "name": name,
