@@ -59,7 +59,7 @@ static void BM_CombatFrame(benchmark::State& state) {
         pivot.transform().setPosition({i == 0 ? 0.0f : 30.0f + float(i % 50), 0, i == 0 ? 0.0f : float(i % 40)});
         SceneObject& body = engine.createStagedObject("RivalBody", &pivot);
         body.setTag("Enemy_Kite");
-        body.addComponent<SphereCollider>().radius = 1;
+        body.addComponent<SphereCollider>().setRadius(1);
         body.transform().setLocalPosition({0, 0, i == 0 ? -10.0f : 12.0f});
         pivot.addComponent<Enemy>();
         auto& ai = pivot.addComponent<KiteAiScript>();

@@ -1,9 +1,6 @@
 #include "app/App.h"
 
 #include <dlfcn.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +16,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/HeapTuning.h"
 #include "platform/engine/Log.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Desktop.h"
@@ -31,19 +29,6 @@
 namespace sky::app {
 
 namespace {
-
-/// glibc raises the size from which a block gets pages of its own to that of each such block freed. Once a scene
-/// lets its city's lists and the driver's copies of them go, the next scene's large lists are then cut from the
-/// shared heap, and the holes they leave there once freed stay resident: the splash handing over to the main menu
-/// held about 20 MiB more than the main menu alone, none of it in use. A fixed size keeps large blocks out of the
-/// shared heap for the whole run.
-void keepLargeBlocksApart() {
-#if defined(__GLIBC__)
-    // Blocks of at least this many bytes get pages of their own, which go back to the system once freed.
-    constexpr int kOwnPagesBytes = 128 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kOwnPagesBytes);
-#endif
-}
 
 /// The desktop backend: linked in (the tests and tools), or loaded once from its module beside the executable,
 /// the first time a run needs a window or the player's data folder. Null with `error` filled when it cannot be.
@@ -199,7 +184,7 @@ int runGame(const AppOptions& o) {
 }  // namespace
 
 int run(int argc, char** argv) {
-    keepLargeBlocksApart();
+    tuneHeapForGame();
     AppOptions o;
     std::string error;
     if (!parseCommandLine(argc, argv, o, error)) {

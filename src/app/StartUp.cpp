@@ -17,21 +17,24 @@ namespace sky::app {
 
 namespace {
 
-/// The characters of the scene's texts, by style.
+/// The characters of the scene's texts, by style: those shown as the file has them, and the others.
 struct SceneCharacters {
-    std::vector<std::uint32_t> regular, bold;
+    std::vector<std::uint32_t> regular, bold, laterRegular, laterBold;
 };
 
 /// Readies what an object and those under it draw first: the meshes of shown mesh renderers (scenery made in code
 /// builds its mesh on first use), and notes the characters of every text, shown or not, since screens and panels
-/// hidden in the file are often shown as the scene opens, and a font's glyphs are few.
+/// hidden in the file are often shown soon after the scene opens, and a font's glyphs are few.
 void prepareDrawing(SceneObject& o, bool shown, SceneCharacters& characters) {
     shown = shown && o.activeSelf();
     for (const auto& c : o.components()) {
         if (auto* mesh = dynamic_cast<MeshRenderer*>(c.get())) {
             if (shown && c->enabled()) (void)mesh->drawnMesh();
         } else if (auto* text = dynamic_cast<Text*>(c.get())) {
-            std::vector<std::uint32_t>& to = text->fontStyle == FontStyle::Bold ? characters.bold : characters.regular;
+            const bool bold = text->fontStyle == FontStyle::Bold;
+            const bool now = shown && c->enabled();
+            std::vector<std::uint32_t>& to = now ? (bold ? characters.bold : characters.regular)
+                                                 : (bold ? characters.laterBold : characters.laterRegular);
             for (std::uint32_t cp : decodeUtf8(text->text)) to.push_back(cp);
         }
     }
@@ -44,8 +47,15 @@ void prepareStart(Engine& engine, const std::string& scene) {
     if (!scenes.prepare(scene)) return;
     SceneCharacters characters;
     for (SceneObject* root : scenes.preparedRoots()) prepareDrawing(*root, true, characters);
-    Font::get(FontStyle::Regular).bakeAhead(characters.regular);
-    Font::get(FontStyle::Bold).bakeAhead(characters.bold);
+    // The glyphs of texts shown from the start are ready before the first frame; those of hidden screens (the
+    // shops, the level list, a level's result) are worked out meanwhile on a kept thread, while the window opens
+    // and the first frame is drawn.
+    Font& regular = Font::get(FontStyle::Regular);
+    Font& bold = Font::get(FontStyle::Bold);
+    regular.bakeAhead(characters.regular);
+    bold.bakeAhead(characters.bold);
+    regular.bakeAheadInBackground(characters.laterRegular);
+    bold.bakeAheadInBackground(characters.laterBold);
 }
 
 }  // namespace

@@ -191,7 +191,10 @@ void KiteAiScript::update() {
 void KiteAiScript::TakeDamage(float damage) {
     if (isDead) return;
     life = life - time().delta * damage;
-    if (life <= 0) {
+    // The fight goes on through the cut rival's last second, but it is cut only once: one cut sound, one
+    // vibration, one destruction.
+    if (life <= 0 && !isCut_) {
+        isCut_ = true;
         if (AudioScript* audio = AudioScript::instance.get()) audio->PlayKiteCutSound();
         engine().service<Device>().vibrate();
         engine().destroy(sceneObject(), kCutRivalSeconds);

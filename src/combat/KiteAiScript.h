@@ -28,8 +28,9 @@ public:
 
     /// The player's kite loses damageToPlayer (through its own damage rule).
     void DeductLife();
-    /// The player's let-out fight: life goes down by damage per second; at 0 or below the rival is cut,
-    /// and every later call until it is gone cuts again (sound, vibration, destruction asked for).
+    /// The player's let-out fight: life goes down by damage per second; the first time it is at 0 or below
+    /// the rival is cut (sound, vibration, destruction one second later). Until it is gone it stays
+    /// entangled and later calls only lower its life.
     void TakeDamage(float damage);
 
     /// Keeps an angle (degrees) in a window: below 0 it is taken +360 first; above 180 the result is the
@@ -53,6 +54,7 @@ private:
     Routine KiteFlyCoroutine();
 
     bool isDead = false;
+    bool isCut_ = false;  ///< the cut's sound, vibration and destruction have been started
     float h = 0;
     float v = 0;
     float wait = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <future>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 #include <string>
 
 #include "platform/data/Describe.h"
@@ -66,6 +67,26 @@ constexpr std::launch kBuildPolicy = std::launch::deferred;  // built in the fra
 constexpr std::launch kBuildPolicy = std::launch::async;
 #endif
 
+/// What a city building may carry above its roof (its parapet, a stair hut, a water tank), metres, and a little
+/// more: a building under a scene's own roof keeps its roof at least this far below it.
+constexpr float kRoofTopClearance = 2.8f;
+/// City roofs stand on whole storeys of this height, metres, above a plinth.
+constexpr float kStorey = 3.0f;
+constexpr float kPlinth = 0.6f;
+
+/// The lowest roof of the scene's own buildings that a city building with this footprint would touch, or
+/// infinity when it touches none.
+float lowestStandingRoofOver(const std::vector<glm::vec4>& standing, glm::vec2 min, glm::vec2 max) {
+    float lowest = std::numeric_limits<float>::infinity();
+    for (const glm::vec4& r : standing) {
+        if (!(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::isfinite(r.w))) continue;
+        const float half = std::abs(r.z);
+        if (max.x > r.x - half && min.x < r.x + half && max.y > r.y - half && min.y < r.y + half)
+            lowest = std::min(lowest, r.w);
+    }
+    return lowest;
+}
+
 }  // namespace
 
 // Sizes a scene file may give a city: beyond them a city is no longer a backdrop but a way to exhaust the game.
@@ -85,7 +106,9 @@ void Skyline::describe(Describe<Skyline>& d) {
         .field("tankChance", &Skyline::tankChance, 0, 1)
         .field("minaretChance", &Skyline::minaretChance, 0, 1)
         .field("groundColor", &Skyline::groundColor)
-        .field("wallTint", &Skyline::wallTint);
+        .field("wallTint", &Skyline::wallTint)
+        .field("standingRoofs", &Skyline::standingRoofs)
+        .field("openSky", &Skyline::openSky, -kMaxExtent, kMaxExtent);
 }
 SKY_COMPONENT(Skyline);
 
@@ -159,6 +182,13 @@ void Skyline::plan() {
     };
     const float lowest = std::min(height(minHeight), height(maxHeight));
     const float highest = std::max(height(minHeight), height(maxHeight));
+    // A lot touching the open sky's rectangle (two corners in any order; none while it has no area).
+    const glm::vec2 openMin = glm::min(glm::vec2(openSky.x, openSky.y), glm::vec2(openSky.z, openSky.w));
+    const glm::vec2 openMax = glm::max(glm::vec2(openSky.x, openSky.y), glm::vec2(openSky.z, openSky.w));
+    const auto touchesOpenSky = [&](glm::vec2 min, glm::vec2 max) {
+        return openMax.x > openMin.x && openMax.y > openMin.y && max.x > openMin.x && min.x < openMax.x &&
+               max.y > openMin.y && min.y < openMax.y;
+    };
     const int cols = std::max(1, static_cast<int>((hi.x - lo.x) / lot));
     const int rows = std::max(1, static_cast<int>((hi.y - lo.y) / lot));
     // Blocks of lots go into submeshes of their own, so that the renderer can skip those out of view.
@@ -198,7 +228,17 @@ void Skyline::plan() {
             if (rnd.chance(0.08f)) s.height = std::min(s.height * 1.5f, highest * 1.4f);
             // The first rows stay low, so that the flyer's roof looks out over the city.
             if (far < 0.08f) s.height = std::min(s.height, lowest + 4);
-            s.height = std::round(s.height / 3.0f) * 3.0f + 0.6f;
+            s.height = std::round(s.height / kStorey) * kStorey + kPlinth;
+            // Under one of the scene's own buildings the city building stays below its roof, a whole storey
+            // lower at a time, and leaves the skyline there to it.
+            const glm::vec2 footprint = glm::vec2(s.width, s.depth) * 0.5f;
+            const float under = lowestStandingRoofOver(standingRoofs, glm::vec2(at.x, at.z) - footprint,
+                                                       glm::vec2(at.x, at.z) + footprint);
+            const bool overlaid = std::isfinite(under);
+            if (overlaid)
+                s.height = std::min(
+                    s.height,
+                    std::max(kPlinth, std::floor((under - kRoofTopClearance - kPlinth) / kStorey) * kStorey + kPlinth));
             s.wall = tinted(walls[static_cast<int>(rnd.next() * 12) % 12], wallTint);
             s.roof = tinted(roofs[static_cast<int>(rnd.next() * 4) % 4], wallTint);
             s.parapet = rnd.range(0.6f, 1.1f);
@@ -223,8 +263,12 @@ void Skyline::plan() {
                     block.push_back({Piece::Kind::Tank, p, {}, tank, 0, 0, far > 0.12f});
                 }
             }
-            if (rnd.chance(minaretChance)) {
-                const float h = s.height + rnd.range(14, 24);
+            // A mosque's minarets are drawn for every lot that has them, so that leaving some out changes nothing
+            // else of the city; they stay out from under the scene's own roofs and out of the open sky.
+            const bool minarets = rnd.chance(minaretChance);
+            const float h = minarets ? s.height + rnd.range(14, 24) : 0;
+            if (minarets && !overlaid &&
+                !touchesOpenSky(glm::vec2(at.x, at.z) - footprint, glm::vec2(at.x, at.z) + footprint)) {
                 for (float side : {-1.0f, 1.0f})
                     block.push_back({Piece::Kind::Minaret,
                                      at + glm::vec3(side * (s.width * 0.5f - 1.2f), 0, -s.depth * 0.5f + 1.2f),

@@ -34,6 +34,14 @@ public:
     /// Multiplies the plaster of walls and roofs: the city's colour under its time of day (white keeps the
     /// warm plaster as it is).
     glm::vec4 wallTint{1, 1, 1, 1};
+    /// Square buildings the scene stands in the city itself (the rival flyers' roofs), each as x and z of its
+    /// middle, half its width and its roof's height, metres, local space. City buildings on the lots they touch
+    /// stay low enough that nothing of theirs rises into that roof, so the scene's own building is the tallest
+    /// where it stands.
+    std::vector<glm::vec4> standingRoofs;
+    /// A stretch of the city where no minaret stands, so that no tower rises into the sky the kites fight in:
+    /// x and z of one corner, then x and z of the opposite one, metres, local space. No area: minarets anywhere.
+    glm::vec4 openSky{0, 0, 0, 0};
 
     /// The height of the roof at (x, z) in the city's local space, 0 in a street or garden.
     float roofHeightAt(glm::vec2 xz) const;

@@ -33,8 +33,8 @@ GameRun runGame(std::vector<std::string> args, std::vector<std::string> env) {
     env.push_back("ALSOFT_DRIVERS=null");
     env.push_back("HOME=" + dir.string());
     env.push_back("PATH=/usr/bin:/bin");
-    // A sanitizer build's settings (the leak suppressions) reach the game too.
-    for (const char* keep : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    // A sanitizer build's settings (the leak and driver suppressions) reach the game too.
+    for (const char* keep : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
         if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);

@@ -77,7 +77,7 @@ protected:
         SceneObject& pivot = engine().createStagedObject(name, parent);
         SceneObject& rivalBody = engine().createStagedObject(name + "Body", &pivot);
         rivalBody.setTag("Enemy_Kite");
-        rivalBody.addComponent<SphereCollider>().radius = 1;
+        rivalBody.addComponent<SphereCollider>().setRadius(1);
         rivalBody.transform().setLocalPosition(at);
         pivot.addComponent<Enemy>();
         auto& ai = pivot.addComponent<KiteAiScript>();

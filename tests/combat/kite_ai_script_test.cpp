@@ -253,9 +253,9 @@ TEST_F(KiteAiScriptTest, OnLevelOneTheHintFollowsTheEntanglement) {
     EXPECT_FALSE(hint.activeSelf());
 }
 
-// The cut rival keeps draining and keeps being cut for one second after its first cut (sound and
-// vibration each frame of the fight), stays in the count until it is destroyed, and leaves the count
-// in the first frame after.
+// The cut rival keeps draining for one second after its cut while the fight goes on, but its cut sound
+// and vibration start once; it stays in the count until it is destroyed, and leaves the count in the
+// first frame after.
 TEST_F(KiteAiScriptTest, ACutRivalGoesOneSecondAfterItsFirstCut) {
     engine().installService<Audio>(std::make_unique<Audio>(AudioOptions{false, ""}));
     SceneObject& sounds = engine().createObject("Audio");
@@ -288,8 +288,9 @@ TEST_F(KiteAiScriptTest, ACutRivalGoesOneSecondAfterItsFirstCut) {
     EXPECT_EQ(spawn->enemyCount, 1);
     EXPECT_EQ(countText->text, "1");
     EXPECT_LT(kite->life, lifeAtCut);  // still draining: 45 lost, 20 regained a second
-    EXPECT_EQ(engine().service<Audio>().played().size(), playedAtCut + 63);
-    EXPECT_EQ(engine().service<Device>().vibrationCount(), vibratedAtCut + 63);
+    EXPECT_EQ(engine().service<Audio>().played().size(), playedAtCut);
+    EXPECT_EQ(engine().service<Device>().vibrationCount(), vibratedAtCut);
+    EXPECT_EQ(vibratedAtCut, 1);
     frames();  // one second after the first cut: destroyed at the end of this frame
     EXPECT_FALSE(rivalObject);
     EXPECT_FALSE(kite->isInPeecha);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
+#include "scenery/CityMeshes.h"
+#include "scenery/Skyline.h"
 #include "support/EngineFixture.h"
 
 namespace sky {
@@ -57,6 +60,46 @@ TEST_F(RivalStringTest, EveryRivalsStringEndsAtAFlyerOnARoof) {
             EXPECT_TRUE(onRoof) << "the string ends at " << hand.x << ", " << hand.y << ", " << hand.z;
         }
     }
+}
+
+/// What a city building may carry above its roof (a stair hut), metres: it must stay under a flyer's roof too.
+constexpr float kStairHut = 2.5f;
+
+// A flyer's roof is the tallest building where it stands: no city building around it rises into it, so the
+// flyer stands in the open and not inside a taller house.
+TEST_F(RivalStringTest, NoCityBuildingRisesIntoAFlyersRoof) {
+    engine().service<PreferenceStore>().setInt("Level", 1);
+    ASSERT_TRUE(engine().service<SceneManager>().open("GamePlay"));
+    step();
+    int roofs = 0;
+    for (int n = 1; n <= 30; ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        char name[32];
+        std::snprintf(name, sizeof name, "Levels/Level%02d", n);
+        SceneObject* level = engine().findByPath(name);
+        ASSERT_NE(level, nullptr);
+        level->setActive(true);  // a shown city has planned its roofs
+        const std::vector<Skyline*> cities = level->getComponentsInChildren<Skyline>();
+        ASSERT_EQ(cities.size(), 1u);
+        const Skyline& city = *cities[0];
+        const glm::mat4 toCity = city.transform().worldToLocal();
+        for (MeshRenderer* m : level->getComponentsInChildren<MeshRenderer>()) {
+            if (!m->mesh || m->mesh->name != "Rooftop" || m->sceneObject().name().rfind("Roof", 0) != 0) continue;
+            SCOPED_TRACE(m->sceneObject().name());
+            ++roofs;
+            const Transform& t = m->transform();
+            const float roof = t.position().y + RooftopStyle{}.height * t.lossyScale().y;
+            const Bounds box = m->worldBounds();
+            const glm::vec3 lo = toCity * glm::vec4(box.min, 1), hi = toCity * glm::vec4(box.max, 1);
+            float tallest = 0;
+            for (float x = lo.x; x <= hi.x; x += 0.25f)
+                for (float z = lo.z; z <= hi.z; z += 0.25f) tallest = std::max(tallest, city.roofHeightAt({x, z}));
+            EXPECT_LE(tallest + kStairHut, roof)
+                << "a city roof at " << tallest << " m rises into the flyer's roof at " << roof << " m";
+        }
+        level->setActive(false);
+    }
+    EXPECT_GT(roofs, 30);
 }
 
 }  // namespace

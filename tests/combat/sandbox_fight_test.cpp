@@ -94,7 +94,7 @@ TEST_F(SandboxFightTest, APlayerWhoLetsOutInTimeCutsAllThreeRivals) {
     EXPECT_EQ(engine().findAllActive<KiteAiScript>().size(), 0u);
     std::size_t cuts = 0;
     for (const PlayedSound& s : engine().service<Audio>().played()) cuts += s.clip == "kite_cut";
-    EXPECT_GE(cuts, 3u);
+    EXPECT_EQ(cuts, 3u);  // one cut sound a rival
     EXPECT_EQ(engine().service<PreferenceStore>().getString("GameOver"), "");
 }
 

@@ -165,6 +165,41 @@ TEST_F(SkylineTest, ABigCityIsTheSameEveryTimeWithEachBlockInItsOwnSubmesh) {
     EXPECT_EQ(next, m.indices.size());
 }
 
+// Where the kites fight the sky stays open, and under a building the scene stands in the city itself nothing of the
+// city rises into its roof: no minaret stands on a lot touching either, though every other lot has its pair.
+TEST_F(SkylineTest, MinaretsKeepOutOfTheOpenSkyAndFromUnderTheScenesOwnRoofs) {
+    SceneObject& o = engine().createStagedObject("City");
+    Skyline& city = o.addComponent<Skyline>();
+    city.areaMin = {-60, 10};
+    city.areaMax = {60, 110};
+    city.minHeight = 6;
+    city.maxHeight = 9;
+    city.treeChance = 0;
+    city.tankChance = 0;
+    city.minaretChance = 1;
+    city.openSky = {20, 30, -20, 70};            // corners in any order
+    city.standingRoofs = {{-40, 90, 4.6f, 12}};  // x, z, half width, roof height
+    engine().goLive(o);
+    ASSERT_TRUE(city.drawnMesh());
+    // Roofs here stand at most 9 * 1.4 m, rounded up to a storey, with a 2.5 m stair hut on top; a minaret rises
+    // 14 m or more above its roof.
+    constexpr float kAboveAnyRoof = 18;
+    const auto inside = [](const Vertex& v, glm::vec2 min, glm::vec2 max) {
+        return v.position.x > min.x && v.position.x < max.x && v.position.z > min.y && v.position.z < max.y;
+    };
+    int towersElsewhere = 0;
+    for (const Vertex& v : city.mesh->vertices) {
+        if (inside(v, {-20, 30}, {20, 70})) {
+            ASSERT_LT(v.position.y, kAboveAnyRoof) << "a tower at " << v.position.x << ", " << v.position.z;
+        } else if (inside(v, {-44.6f, 85.4f}, {-35.4f, 94.6f})) {
+            ASSERT_LT(v.position.y, 12) << "rising into the scene's roof at " << v.position.x << ", " << v.position.z;
+        } else if (v.position.y > kAboveAnyRoof) {
+            ++towersElsewhere;
+        }
+    }
+    EXPECT_GT(towersElsewhere, 0);
+}
+
 TEST_F(SkylineTest, AnAbsurdAreaIsCutDownWithALogLineInsteadOfExhaustingTheGame) {
     for (glm::vec2 far : {glm::vec2(1e9f, 1e9f), glm::vec2(std::nanf(""), 10)}) {
         SceneObject& o = engine().createStagedObject("Huge");

@@ -5,6 +5,10 @@
 
 #include "platform/data/SceneManager.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Ui.h"
 #include "shop/ShopFixture.h"
 
@@ -105,6 +109,35 @@ TEST_F(ShopSceneTest, TheNotEnoughCashDialogOffersAVideo) {
     ASSERT_TRUE(net.closeFullScreenAd(&why)) << why;
     step(2);
     EXPECT_EQ(prefs().getInt("TotalEarning"), 100);
+}
+
+// Each kite's name sits on a plate drawn over the showroom, so that a long tail hanging behind it never makes the
+// words hard to read: the plate is nearly opaque, holds the whole name, and keeps clear of the price and of the
+// Buy button beside it.
+TEST_F(ShopSceneTest, EveryKiteNameSitsWhollyOnItsOwnPlateClearOfThePriceAndBuy) {
+    const auto rectOf = [this](const std::string& path) {
+        return engine().findByPath(path)->getComponent<RectTransform>()->screenRect();
+    };
+    const auto overlap = [](const Rect& a, const Rect& b) { return !a.intersect(b).empty(); };
+    KiteSelection& shop = *engine().findFirstActive<KiteSelection>();
+    const Canvas& canvas = *engine().findByPath("Canvas")->getComponent<Canvas>();
+    ASSERT_EQ(shop.Kites.size(), 25u);
+    for (const Ref<SceneObject>& label : shop.Kites) {
+        ASSERT_TRUE(label);
+        SCOPED_TRACE(label->name());
+        for (const Ref<SceneObject>& other : shop.Kites) other->setActive(other == label);
+        engine().findByPath("Canvas/KiteShopPanel/BuyButton")->setActive(true);
+        engine().service<Ui>().refresh();
+        const Image* plate = label->getComponent<Image>();
+        ASSERT_NE(plate, nullptr);
+        EXPECT_GE(plate->color.a, 0.75f);
+        const Rect plateRect = label->getComponent<RectTransform>()->screenRect();
+        const Text& name = *engine().findByPath(label->path() + "/Name")->getComponent<Text>();
+        const glm::vec2 words = Painter::measure(name.text, name.look(canvas.scaleFactor()));
+        EXPECT_LE(words.x, plateRect.width) << name.text;
+        EXPECT_FALSE(overlap(plateRect, rectOf("Canvas/KiteShopPanel/PriceTag")));
+        EXPECT_FALSE(overlap(plateRect, rectOf("Canvas/KiteShopPanel/BuyButton")));
+    }
 }
 
 }  // namespace

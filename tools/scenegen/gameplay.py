@@ -47,7 +47,11 @@ RIVAL_CATCH_RADIUS = 0.8  # of the body's collider, in the body's own units (sca
 # Each flyer's roof: a "Rooftop" building (8 x 8 x 10 m as made) stretched up so that its roof lies FLYER_HAND
 # below the flyer's hand, where the rival's string ends; from the street the parapet hides the hand.
 FLYER_HAND = 1.0
+# The city puts no minaret in this stretch of it (x, z of one corner, then of the other): the towers would rise into
+# the middle of the view, in front of the rivals and their flyers.
+OPEN_SKY = [-45, 0, 45, 140]
 FLYER_ROOF_WIDTH = 1.15  # times the building's own 8 m
+ROOFTOP_SIZE = [8, 10]  # width and height of a "Rooftop" building as made
 
 # ---- the player's kite (designer values of KiteController) ----
 PLAYER = {
@@ -218,7 +222,8 @@ def rival_prefab_doc():
 def look_prefab_doc(name, look):
     sky = dict({"class": "Sky"}, **look["sky"])
     sun = look["sun"]
-    city = dict({"class": "Skyline", "seed": 7, "areaMin": [-240, 18], "areaMax": [240, 420]}, **look["city"])
+    city = dict({"class": "Skyline", "seed": 7, "areaMin": [-240, 18], "areaMax": [240, 420], "openSky": OPEN_SKY},
+                **look["city"])
     return {
         "_": "The %s look over the city, written by tools/scenegen/gameplay.py; levels pick a city seed." % name.lower(),
         "name": name,
@@ -278,18 +283,37 @@ def rival_instance(level, index, spot):
     }
 
 
+def flyer_roof_scale(spot):
+    """How a "Rooftop" building is stretched to carry a flyer's hand FLYER_HAND above its roof."""
+    y = spot["position"][1]
+    return [FLYER_ROOF_WIDTH, round((y - FLYER_HAND) / ROOFTOP_SIZE[1], 3), FLYER_ROOF_WIDTH]
+
+
 def flyer_roof(index, spot):
     """The roof a rival's flyer stands on, so that the rival's string runs down to someone."""
-    x, y, z = spot["position"]
+    x, _, z = spot["position"]
     return obj("Roof%d" % index, [{"class": "MeshRenderer", "mesh": "Rooftop", "staticScenery": True}],
-               position=[x, 0, z], scale=[FLYER_ROOF_WIDTH, round((y - FLYER_HAND) / 10.0, 3), FLYER_ROOF_WIDTH])
+               position=[x, 0, z], scale=flyer_roof_scale(spot))
+
+
+def standing_roofs(spots):
+    """The flyers' roofs as the city keeps room for them: middle x and z, half the width, the roof's height.
+    The city keeps its buildings there below each roof, so that no flyer stands inside a taller house."""
+    out = []
+    for spot in spots:
+        x, _, z = spot["position"]
+        scale = flyer_roof_scale(spot)
+        out.append([round(x, 3), round(z, 3), round(ROOFTOP_SIZE[0] * scale[0] / 2, 3),
+                    round(ROOFTOP_SIZE[1] * scale[1], 3)])
+    return out
 
 
 def level_root(level):
     n = level["number"]
-    look = {"prefab": "Prefab/Scenery/" + level["look"], "name": "Scenery",
-            "overrides": [{"path": "City", "components": [{"class": "Skyline", "seed": 100 + n * 13}]}]}
     spots = rival_layout(level)
+    look = {"prefab": "Prefab/Scenery/" + level["look"], "name": "Scenery",
+            "overrides": [{"path": "City", "components": [{"class": "Skyline", "seed": 100 + n * 13,
+                                                           "standingRoofs": standing_roofs(spots)}]}]}
     rivals = [rival_instance(level, i + 1, spot) for i, spot in enumerate(spots)]
     roofs = obj("FlyerRoofs", [], [flyer_roof(i + 1, spot) for i, spot in enumerate(spots)])
     root = obj("Level%02d" % n, [], [look] + rivals + [roofs], active=False)

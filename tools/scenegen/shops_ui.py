@@ -45,6 +45,7 @@ PREVIEW_DEPTH = 1  # above the menu camera's 0
 KITE_TURN = 45     # degrees per second
 REEL_TURN = 35
 
+NAME_PLATE = (580, 130)  # reference pixels: the longest name at 70 fits, and the Buy button stays clear
 LOCK_GREY = [0.42, 0.45, 0.52, 1]
 VIDEO = [0.58, 0.34, 0.90, 1]
 
@@ -84,11 +85,15 @@ def arrow(name, glyph, anchor, x, script, cls, op):
 
 
 def name_label(name, words, number, count, active):
-    """The item's name under its stand, with its place in the shop: one per item, shown with its preview."""
-    title = ui.title_text("Name", words, ui.rect(ui.CENTER, (0, 18), (900, 96)), 70)
-    place = ui.text("Place", "%d / %d" % (number, count), ui.rect(ui.CENTER, (0, -44), (300, 50)), ui.SMALL,
+    """The item's name under its stand, with its place in the shop: one per item, shown with its preview. The
+    words sit on a plate like the price's, so that a long kite tail hanging behind them never makes them hard to
+    read; the plate stops short of the Buy button beside the price."""
+    title = ui.title_text("Name", words, ui.rect(ui.CENTER, (0, 16), (560, 96)), 70)
+    place = ui.text("Place", "%d / %d" % (number, count), ui.rect(ui.CENTER, (0, -38), (300, 50)), ui.SMALL,
                     ui.SKY_TEXT, True)
-    return ui.obj(name, [ui.rect(ui.CENTER, (0, -160), (900, 150))], [title, place], active=active)
+    plate = ui.image(name, ui.rect(ui.CENTER, (0, -150), NAME_PLATE), ui.BAR, "Flat", 36, raycast=False,
+                     children=[title, place], active=active)
+    return plate
 
 
 def buy_dialog(script, cls, what):

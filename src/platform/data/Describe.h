@@ -89,6 +89,27 @@ public:
         return *this;
     }
 
+    /// A value kept behind a getter and a setter, for a class that must hear of every change (a collider's
+    /// size moves its bounds): files, copies and the automation driver write it through the setter.
+    template <class V, class B, class S>
+    Describe& property(std::string name, V (B::*get)() const, void (B::*set)(S)) {
+        static_assert(std::is_base_of_v<B, T>, "the property belongs to another class");
+        using Value = std::decay_t<V>;
+        FieldInfo f;
+        f.name = std::move(name);
+        f.kind = FieldCodec<Value>::kind();
+        f.toJson = [get](const Component& c) { return FieldCodec<Value>::toJson((static_cast<const B&>(c).*get)()); };
+        f.fromJson = [get, set](Component& c, const nlohmann::json& j, ReadContext& ctx) {
+            Value v = (static_cast<const B&>(c).*get)();
+            FieldCodec<Value>::fromJson(j, v, ctx);
+            (static_cast<B&>(c).*set)(std::move(v));
+        };
+        f.copy = [get, set](const Component& from, Component& to, const RefRemap&) {
+            (static_cast<B&>(to).*set)((static_cast<const B&>(from).*get)());
+        };
+        return add(std::move(f));
+    }
+
     /// An enum member, written in files by the names given here.
     template <class E, class B>
     Describe& enumField(std::string name, E B::*member, std::initializer_list<std::pair<const char*, E>> names) {

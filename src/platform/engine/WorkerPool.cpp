@@ -39,8 +39,16 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !tickets_.empty(); });
-        if (tickets_.empty()) return;  // stopping, nothing left
+        wake_.wait(lock, [this] { return stopping_ || !tickets_.empty() || !posted_.empty(); });
+        if (tickets_.empty()) {
+            if (stopping_) return;  // nothing a caller waits for is left; posted jobs are dropped
+            std::function<void()> posted = std::move(posted_.front());
+            posted_.pop_front();
+            lock.unlock();
+            posted();
+            lock.lock();
+            continue;
+        }
         Job* job = tickets_.front();
         tickets_.pop_front();
         ++job->helping;
@@ -50,6 +58,18 @@ void WorkerPool::serve() {
         --job->helping;
         done_.notify_all();
     }
+}
+
+void WorkerPool::post(std::function<void()> job) {
+    if (threads_.empty()) {
+        job();
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(std::move(job));
+    }
+    wake_.notify_one();
 }
 
 void WorkerPool::forEach(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& run) {

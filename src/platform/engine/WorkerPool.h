@@ -32,15 +32,20 @@ public:
     /// Runs job(0) .. job(count - 1), each once, on the calling thread and at most `threads - 1` kept ones;
     /// returns when every piece is done.
     void forEach(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& job);
+    /// Runs job on a kept thread, without waiting for it, once no piece of a forEach is waiting: work that is
+    /// welcome soon but that nothing waits for yet (glyphs of screens not shown). Without kept threads it runs
+    /// now. A job not started when the pool stops is dropped.
+    void post(std::function<void()> job);
 
 private:
     struct Job;
     void serve();
 
     std::mutex mutex_;
-    std::condition_variable wake_;  ///< a ticket was queued, or the pool stops
-    std::condition_variable done_;  ///< a kept thread finished its share of a job
-    std::deque<Job*> tickets_;      ///< one per kept thread a job may take on
+    std::condition_variable wake_;              ///< a ticket was queued, or the pool stops
+    std::condition_variable done_;              ///< a kept thread finished its share of a job
+    std::deque<Job*> tickets_;                  ///< one per kept thread a job may take on
+    std::deque<std::function<void()>> posted_;  ///< taken once no ticket waits
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

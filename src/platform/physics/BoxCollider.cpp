@@ -8,16 +8,16 @@
 namespace sky {
 
 float BoxCollider::boundingRadius() const {
-    return glm::length(size) * 0.5f;
+    return glm::length(size_) * 0.5f;
 }
 
 bool BoxCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, const glm::vec3& d, float& distance,
                                glm::vec3& normal) const {
     // Slabs in the box's own space; the ray parameter is the same there because the map is affine.
     const glm::mat4 toLocal = glm::inverse(toWorld);
-    const glm::vec3 lo = glm::vec3(toLocal * glm::vec4(o, 1)) - center;
+    const glm::vec3 lo = glm::vec3(toLocal * glm::vec4(o, 1)) - center();
     const glm::vec3 ld = glm::vec3(toLocal * glm::vec4(d, 0));
-    const glm::vec3 half = glm::abs(size) * 0.5f;
+    const glm::vec3 half = glm::abs(size_) * 0.5f;
     if (glm::all(glm::lessThan(glm::abs(lo), half))) return false;  // starts inside
     float tNear = -std::numeric_limits<float>::infinity();
     float tFar = std::numeric_limits<float>::infinity();
@@ -53,7 +53,7 @@ bool BoxCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, con
 }
 
 void BoxCollider::describe(Describe<BoxCollider>& d) {
-    d.inherit<Collider>().field("size", &BoxCollider::size);
+    d.inherit<Collider>().property("size", &BoxCollider::size, &BoxCollider::setSize);
 }
 SKY_COMPONENT(BoxCollider);
 

@@ -8,20 +8,20 @@
 namespace sky {
 
 float CapsuleCollider::boundingRadius() const {
-    return std::max(std::abs(radius), std::abs(height) * 0.5f);
+    return std::max(std::abs(radius_), std::abs(height_) * 0.5f);
 }
 
 bool CapsuleCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, const glm::vec3& d, float& distance,
                                    glm::vec3& normal) const {
-    const int ax = direction < 0 || direction > 2 ? 1 : direction;
+    const int ax = direction_ < 0 || direction_ > 2 ? 1 : direction_;
     const glm::vec3 s = axisScale(toWorld);
-    const float r = radius * std::max(s[(ax + 1) % 3], s[(ax + 2) % 3]);
+    const float r = radius_ * std::max(s[(ax + 1) % 3], s[(ax + 2) % 3]);
     if (!(r > 0)) return false;
     glm::vec3 axisLocal(0);
     axisLocal[ax] = 1;
     const glm::vec3 axisWorld = glm::normalize(glm::vec3(toWorld * glm::vec4(axisLocal, 0)));
-    const float segHalf = std::max(0.0f, height * 0.5f * s[ax] - r);
-    const glm::vec3 c = glm::vec3(toWorld * glm::vec4(center, 1));
+    const float segHalf = std::max(0.0f, height_ * 0.5f * s[ax] - r);
+    const glm::vec3 c = glm::vec3(toWorld * glm::vec4(center(), 1));
     const glm::vec3 a = c - axisWorld * segHalf;
     const glm::vec3 b = c + axisWorld * segHalf;
 
@@ -73,9 +73,9 @@ bool CapsuleCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o,
 
 void CapsuleCollider::describe(Describe<CapsuleCollider>& d) {
     d.inherit<Collider>()
-        .field("radius", &CapsuleCollider::radius)
-        .field("height", &CapsuleCollider::height)
-        .field("direction", &CapsuleCollider::direction);
+        .property("radius", &CapsuleCollider::radius, &CapsuleCollider::setRadius)
+        .property("height", &CapsuleCollider::height, &CapsuleCollider::setHeight)
+        .property("direction", &CapsuleCollider::direction, &CapsuleCollider::setDirection);
 }
 SKY_COMPONENT(CapsuleCollider);
 

@@ -14,34 +14,39 @@ glm::vec3 Collider::axisScale(const glm::mat4& m) {
 }
 
 void Collider::shown() {
-    Physics::add(engine().service<Physics>().colliders_, this, physicsIndex_);
+    physics_ = &engine().service<Physics>();
+    physics_->addCollider(*this);
     transform().watch(placement_);
-    workOutBounds();
 }
 
 void Collider::hidden() {
     transform().unwatch(placement_);
-    if (Physics* p = engine().findService<Physics>()) Physics::remove(p->colliders_, physicsIndex_);
+    if (physics_ && physics_ == engine().findService<Physics>()) physics_->removeCollider(*this);
+    physics_ = nullptr;
+    // Nobody keeps the ball of a hidden collider; it is worked out afresh when the collider is shown again.
+    stale_ = true;
 }
 
-void Collider::workOutBounds() {
+void Collider::markStale() {
+    if (stale_) return;
+    stale_ = true;
+    if (physics_) physics_->markStale(*this);
+}
+
+glm::vec4 Collider::worldBall() const {
     // The chain of positions, turns and scales, without building matrices.
-    glm::vec3 c = center;
+    glm::vec3 c = center_;
     float scale = 1;
     for (const Transform* t = &transform(); t; t = t->parent()) {
         const glm::vec3 ls = t->localScale();
         c = t->localPosition() + t->localRotation() * (ls * c);
         scale *= std::max(std::abs(ls.x), std::max(std::abs(ls.y), std::abs(ls.z)));
     }
-    boundsCenter_ = center;
-    boundsRadius_ = boundingRadius();
-    worldCentre_ = c;
-    worldRadius_ = boundsRadius_ * scale;
-    moved_ = false;
+    return {c, boundingRadius() * scale};
 }
 
 void Collider::describe(Describe<Collider>& d) {
-    d.field("center", &Collider::center);
+    d.property("center", &Collider::center, &Collider::setCenter);
 }
 
 }  // namespace sky

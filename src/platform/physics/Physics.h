@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <limits>
 #include <vector>
@@ -58,8 +59,31 @@ private:
         list.pop_back();
         index = static_cast<std::size_t>(-1);
     }
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    /// Puts a collider that moved or changed shape on the list whose balls the next cast works out.
+    void markStale(Collider& c);
+    /// Works out the ball of every collider on the stale list, and empties it.
+    void refreshStale() const;
+    /// Works out one collider's ball into the arrays, at its place.
+    void writeBall(const Collider& c) const;
+
+    /// A collider whose ball the ray passes through: `entry` is a distance along the ray that its shape
+    /// cannot be nearer than, so the exact tests can go nearest first and stop once they pass the best hit.
+    struct Candidate {
+        float entry;
+        std::uint32_t index;
+    };
+
     std::vector<Collider*> colliders_;  ///< shown colliders, in no particular order
-    std::vector<Rigidbody*> bodies_;    ///< shown rigid bodies, in no particular order
+    // The broad phase: each shown collider's world ball (centre x, y, z and radius), at the collider's
+    // place in colliders_. A cast sweeps these four arrays in one pass, straight through memory, and
+    // reads a collider itself only when the ray passes through its ball. A cast brings the stale balls up
+    // to date first, which is why these are mutable. They run to a whole number of blocks past the colliders.
+    mutable std::vector<float> ballX_, ballY_, ballZ_, ballR_;
+    mutable std::vector<Collider*> stale_;  ///< colliders whose ball is out of date, each once
+    mutable std::vector<Candidate> candidates_;
+    std::vector<Rigidbody*> bodies_;  ///< shown rigid bodies, in no particular order
 };
 
 }  // namespace sky

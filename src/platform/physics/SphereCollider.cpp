@@ -9,14 +9,14 @@
 namespace sky {
 
 float SphereCollider::boundingRadius() const {
-    return std::abs(radius);
+    return std::abs(radius_);
 }
 
 bool SphereCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, const glm::vec3& d, float& distance,
                                   glm::vec3& normal) const {
-    const glm::vec3 c = glm::vec3(toWorld * glm::vec4(center, 1));
+    const glm::vec3 c = glm::vec3(toWorld * glm::vec4(center(), 1));
     const glm::vec3 s = axisScale(toWorld);
-    const float r = radius * std::max(s.x, std::max(s.y, s.z));
+    const float r = radius_ * std::max(s.x, std::max(s.y, s.z));
     if (!(r > 0)) return false;
     const glm::vec3 oc = o - c;
     if (glm::dot(oc, oc) < r * r) return false;
@@ -27,7 +27,7 @@ bool SphereCollider::intersectRay(const glm::mat4& toWorld, const glm::vec3& o, 
 }
 
 void SphereCollider::describe(Describe<SphereCollider>& d) {
-    d.inherit<Collider>().field("radius", &SphereCollider::radius);
+    d.inherit<Collider>().property("radius", &SphereCollider::radius, &SphereCollider::setRadius);
 }
 SKY_COMPONENT(SphereCollider);
 

@@ -499,6 +499,7 @@ private:
         std::vector<const WriteQueue::Writes*> batch;
         for (int commits = 0;; ++commits) {
             bool marking = false;
+            std::uint64_t markAt = 0;
             {
                 std::unique_lock lock(queue_->mutex);
                 queue_->committed = taken;
@@ -514,11 +515,24 @@ private:
                 batch.clear();
                 for (; taken < queue_->end(); ++taken) batch.push_back(&queue_->at(taken));
                 if (batch.empty() && !restart && phase == Phase::ServingQueued) {
-                    // The queue stays in charge when the mark cannot be appended, and is tried again.
-                    if (!queue_->file.appendMark(error)) return;
+                    // Only room for the mark is taken here; it is written below, outside the lock, so that a write
+                    // on the main thread never waits for this one (a write that comes first writes the mark too).
+                    markAt = queue_->file.reserveMark();
                     queue_->state.move(Phase::Serving, lock);
                     marking = true;
                 }
+            }
+            if (marking) {
+                reach(Step::MarkReserved);
+                const bool wrote = queue_->file.writeMark(markAt, error);
+                std::unique_lock lock(queue_->mutex);
+                if (!queue_->file.markWritten(wrote, error)) {
+                    // The room is given back and nothing was appended after it: the queue stays in charge, and the
+                    // mark is tried again.
+                    if (queue_->state.now() == Phase::Serving) queue_->state.move(Phase::ServingQueued, lock);
+                    return;
+                }
+                if (!wrote) error.clear();  // the main thread's next record wrote it
             }
             if (batch.empty() && !restart) {
                 if (marking) reach(Step::MarkAppended);

@@ -116,6 +116,7 @@ public:
         TookBatch,        ///< took what was queued, to commit it
         CommittedQueued,  ///< committed it (the first commit after a copy-back starts the log over)
         HandedBack,       ///< handed committing back to the main thread
+        MarkReserved,     ///< kept room at the end of the queue file for a mark after its commits (not written yet)
         MarkAppended,     ///< marked the queue file after its commits
         MarkSynced,       ///< that mark is on disk
         Emptying,         ///< about to empty the queue file (it holds nothing after its mark)

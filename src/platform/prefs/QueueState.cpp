@@ -19,7 +19,8 @@ struct Move {
 constexpr Move kMoves[] = {
     {Phase::Direct, Phase::Serving},            // main: the log wants copying back
     {Phase::QueueFirst, Phase::ServingQueued},  // main: the same, while the file holds records after its mark
-    {Phase::Serving, Phase::ServingQueued},     // main: a write was appended
+    // main: a write was appended; or the store's thread: the mark it kept room for could not be written
+    {Phase::Serving, Phase::ServingQueued},
     {Phase::ServingQueued, Phase::Serving},     // store's thread: it committed what was queued and marked the file
     {Phase::ServingQueued, Phase::HandedBack},  // store's thread: the game kept writing through its commits
     {Phase::Serving, Phase::Emptying},          // store's thread: nothing queued, and the mark is on disk

@@ -11,8 +11,8 @@ namespace sky {
 ///
 /// The main thread may read it without the lock: the only moves the store's thread makes on its own are between
 /// states in which the main thread commits (Direct and Emptying) or away from a state in which the main thread
-/// appends (Serving, ServingQueued), so a state read without the lock tells the main thread whether it must take
-/// the lock at all.
+/// appends (Serving, ServingQueued, the one to the other when its mark could not be written), so a state read
+/// without the lock tells the main thread whether it must take the lock at all.
 class QueueState {
 public:
     enum class Phase : std::uint8_t {
@@ -22,7 +22,8 @@ public:
         /// first, so that its last records are always the newest values and replaying it never undoes a commit.
         QueueFirst,
         /// The store's thread copies the log back and commits; the main thread appends every write to the file.
-        /// Nothing has been appended after the last mark yet.
+        /// Nothing has been appended after the last mark yet (which the store's thread may still be writing, outside
+        /// the lock: an append writes it again in front of its record).
         Serving,
         /// As Serving, with records after the last mark.
         ServingQueued,

@@ -49,13 +49,49 @@ std::uint32_t getU32(std::string_view bytes, std::size_t at) {
     return v;
 }
 
-std::string frame(const std::string& payload) {
-    std::string out;
-    out.reserve(WriteQueue::kHeaderBytes + payload.size());
-    putU32(out, kRecordMarker);
-    putU32(out, static_cast<std::uint32_t>(payload.size()));
-    putU32(out, crc32(payload));
-    return out + payload;
+void putU32At(std::string& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+/// Fills in the header of the record whose header starts at `start` and whose payload runs to the end of `out`.
+void finishFrame(std::string& out, std::size_t start) {
+    const std::string_view payload = std::string_view(out).substr(start + WriteQueue::kHeaderBytes);
+    putU32At(out, start, kRecordMarker);
+    putU32At(out, start + 4, static_cast<std::uint32_t>(payload.size()));
+    putU32At(out, start + 8, crc32(payload));
+}
+
+/// Adds the record of `writes` to the end of `out`, with no string made on the way.
+void encodeInto(std::string& out, const WriteQueue::Writes& writes) {
+    const std::size_t start = out.size();
+    out.append(WriteQueue::kHeaderBytes, '\0');
+    out.push_back(static_cast<char>(Kind::Writes));
+    putU32(out, static_cast<std::uint32_t>(writes.size()));
+    for (const auto& [key, value] : writes) {
+        const int* i = std::get_if<int>(&value);
+        out.push_back(static_cast<char>(i ? Type::Int : Type::Text));
+        putU32(out, static_cast<std::uint32_t>(key.size()));
+        out += key;
+        if (i) {
+            putU32(out, static_cast<std::uint32_t>(*i));
+        } else {
+            const std::string& text = std::get<std::string>(value);
+            putU32(out, static_cast<std::uint32_t>(text.size()));
+            out += text;
+        }
+    }
+    finishFrame(out, start);
+}
+
+/// The bytes of a mark, which are the same every time.
+const std::string& markRecord() {
+    static const std::string mark = [] {
+        std::string out(WriteQueue::kHeaderBytes, '\0');
+        out.push_back(static_cast<char>(Kind::Mark));
+        finishFrame(out, 0);
+        return out;
+    }();
+    return mark;
 }
 
 /// Reads a payload's writes; false with `why` when it is not what encode() makes.
@@ -122,27 +158,17 @@ WriteQueue::~WriteQueue() {
 }
 
 std::string WriteQueue::encode(const Writes& writes) {
-    std::string p;
-    p.push_back(static_cast<char>(Kind::Writes));
-    putU32(p, static_cast<std::uint32_t>(writes.size()));
-    for (const auto& [key, value] : writes) {
-        const int* i = std::get_if<int>(&value);
-        p.push_back(static_cast<char>(i ? Type::Int : Type::Text));
-        putU32(p, static_cast<std::uint32_t>(key.size()));
-        p += key;
-        if (i) {
-            putU32(p, static_cast<std::uint32_t>(*i));
-        } else {
-            const std::string& text = std::get<std::string>(value);
-            putU32(p, static_cast<std::uint32_t>(text.size()));
-            p += text;
-        }
-    }
-    return frame(p);
+    std::string out;
+    encodeInto(out, writes);
+    return out;
 }
 
 std::string WriteQueue::encodeMark() {
-    return frame(std::string(1, static_cast<char>(Kind::Mark)));
+    return markRecord();
+}
+
+std::size_t WriteQueue::markBytes() {
+    return markRecord().size();
 }
 
 WriteQueue::Contents WriteQueue::parse(std::string_view bytes) {
@@ -246,34 +272,72 @@ WriteQueue::Contents WriteQueue::read(std::string& why) const {
     return parse(bytes);
 }
 
-bool WriteQueue::appendBytes(const std::string& bytes, std::string& why) {
+bool WriteQueue::writeAt(std::string_view bytes, std::uint64_t at, std::size_t& done, std::string& why) const {
+    done = 0;
     if (fd_ < 0) {
         why = "it is not open";
         return false;
     }
-    std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(size_ + done));
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             why = n < 0 ? systemError("appending to it") : "appending to it: nothing was written";
-            // A part of a record would hide every later one: the file is cut back to its last whole record.
-            if (done > 0 && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
-                why += "; " + systemError("cutting off the part written");
             return false;
         }
         done += static_cast<std::size_t>(n);
     }
-    size_ += done;
+    return true;
+}
+
+bool WriteQueue::appendEncoded(std::string& why) {
+    // A reserved mark that may not be in the file yet is written again in front of the record, at its own place.
+    const std::uint64_t at = markPending_ ? markAt_ : size_;
+    std::size_t done = 0;
+    if (!writeAt(encoded_, at, done, why)) {
+        // A part of a record would hide every later one: the file is cut back to its last whole record. The room
+        // of a reserved mark stays; the mark's own write fills it, or gives it back if it fails.
+        if (at + done > size_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
+            why += "; " + systemError("cutting off the part written");
+        return false;
+    }
+    size_ = at + encoded_.size();
+    markPending_ = false;
     return true;
 }
 
 bool WriteQueue::append(const Writes& writes, std::string& why) {
-    return appendBytes(encode(writes), why);
+    encoded_.clear();
+    if (markPending_) encoded_ = markRecord();
+    encodeInto(encoded_, writes);
+    return appendEncoded(why);
 }
 
 bool WriteQueue::appendMark(std::string& why) {
-    return appendBytes(encodeMark(), why);
+    encoded_ = markRecord();
+    return appendEncoded(why);
+}
+
+std::uint64_t WriteQueue::reserveMark() {
+    markAt_ = size_;
+    size_ += markBytes();
+    markPending_ = true;
+    return markAt_;
+}
+
+bool WriteQueue::writeMark(std::uint64_t at, std::string& why) const {
+    std::size_t done = 0;
+    return writeAt(markRecord(), at, done, why);
+}
+
+bool WriteQueue::markWritten(bool wrote, std::string& why) {
+    if (!markPending_) return true;  // an append wrote it in front of its record
+    markPending_ = false;
+    if (wrote) return true;
+    // Nothing follows it: the file ends where it did before, without whatever part of the mark went in.
+    size_ = markAt_;
+    if (::ftruncate(fd_, static_cast<off_t>(markAt_)) != 0) why += "; " + systemError("cutting off the part written");
+    return false;
 }
 
 bool WriteQueue::sync(std::string& why) {
@@ -301,6 +365,7 @@ void WriteQueue::close(bool remove) {
     ::close(fd_);
     fd_ = -1;
     size_ = 0;
+    markPending_ = false;
 }
 
 }  // namespace sky

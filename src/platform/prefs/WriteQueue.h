@@ -19,7 +19,8 @@ namespace sky {
 /// replayed at the next start.
 ///
 /// The file is locked while open, so two stores never append to the same queue. Not thread-safe: the store guards
-/// it with its own mutex.
+/// it with its own mutex, except for writeMark(), which its own thread calls without the mutex so that an append on
+/// the main thread never waits for that thread's write to the disk.
 class WriteQueue {
 public:
     using Value = std::variant<int, std::string>;
@@ -67,6 +68,20 @@ public:
     /// the file; what did is cut off again, so the file still ends on a whole record.
     bool append(const Writes& writes, std::string& why);
     bool appendMark(std::string& why);
+
+    /// Keeps room for a mark at the end of the file and returns where it starts. The caller writes it there with
+    /// writeMark() outside the store's mutex, then says how that went with markWritten(). Until then the next
+    /// append writes the same mark in front of its own record in one write(), so a record never follows a hole
+    /// however the two writes land (a kill between them keeps a file of whole records).
+    std::uint64_t reserveMark();
+    /// Writes the mark reserveMark() kept room for at `at`. Safe beside append() on another thread: an append that
+    /// overlaps it writes the very same bytes there.
+    bool writeMark(std::uint64_t at, std::string& why) const;
+    /// After writeMark(): true when the file holds the mark (`wrote`, or an append wrote it in front of its
+    /// record); false when it does not, and the room kept for it is given back (the file ends where it did).
+    bool markWritten(bool wrote, std::string& why);
+    /// A mark is reserved and markWritten() has not been called yet.
+    bool markPending() const { return markPending_; }
     /// Waits until the disk has what the file holds (for power cuts; a kill needs no sync).
     bool sync(std::string& why);
     /// Cuts the file to `bytes` and syncs it.
@@ -78,12 +93,23 @@ public:
     /// Lets go of the file; `remove` deletes it first (only when it holds nothing the database lacks).
     void close(bool remove);
 
+    /// Bytes of a mark record.
+    static std::size_t markBytes();
+
 private:
-    bool appendBytes(const std::string& bytes, std::string& why);
+    /// Writes `bytes` at `at`, all of them or (false, with `why`) as many as went in before the failure, in `done`.
+    bool writeAt(std::string_view bytes, std::uint64_t at, std::size_t& done, std::string& why) const;
+    /// Appends what `encoded_` holds: at the end, or at a reserved mark's place when it starts with that mark.
+    bool appendEncoded(std::string& why);
 
     std::filesystem::path path_;
     int fd_ = -1;
-    std::uint64_t size_ = 0;
+    std::uint64_t size_ = 0;  ///< where the next record goes (a reserved mark counts as written)
+    std::uint64_t markAt_ = 0;
+    bool markPending_ = false;  ///< a reserved mark that no append has written in front of its record yet
+    /// The bytes of the record being appended, kept between appends so that a write allocates nothing once the
+    /// longest record has been seen.
+    std::string encoded_;
 };
 
 }  // namespace sky

@@ -833,6 +833,10 @@ void Renderer::render(Engine& engine, RenderPhase phase) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(0);
+    // The 3D picture goes to the driver now: software GL starts drawing it on its own threads while the interface
+    // is recorded, instead of drawing both once the frame is presented. A start's first frame, whose interface
+    // takes the driver a while to prepare, is done about a city's drawing sooner.
+    glFlush();
 }
 
 Bitmap Renderer::captureFrame(const Display& display) const {

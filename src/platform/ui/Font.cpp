@@ -1,8 +1,11 @@
 #include "platform/ui/Font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/data/AssetPath.h"
@@ -195,13 +198,44 @@ struct Font::Impl {
     stbtt_fontinfo info{};
 };
 
+struct Font::Later {
+    enum State : int { Waiting, Working, Ready, Landed };
+    std::vector<int> indices;
+    std::unordered_map<int, std::size_t> slotOf;  ///< by glyph index; not changed once the batch is posted
+    std::vector<Field> fields;
+    std::unique_ptr<std::atomic<int>[]> states;  ///< State of each slot; Waiting ones may be claimed by anyone
+    mutable std::mutex mutex;
+    mutable std::condition_variable ready;
+
+    explicit Later(std::vector<int> glyphs) : indices(std::move(glyphs)), fields(indices.size()) {
+        states = std::make_unique<std::atomic<int>[]>(indices.size());
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            states[i] = Waiting;
+            slotOf.emplace(indices[i], i);
+        }
+    }
+
+    /// Works the slot's field out when no one has begun it; true when this thread did.
+    bool claim(std::size_t slot, const Impl& font, float scale) {
+        int expected = Waiting;
+        if (!states[slot].compare_exchange_strong(expected, Working)) return false;
+        fields[slot] = Font::field(font, scale, indices[slot]);
+        {
+            std::lock_guard lock(mutex);
+            states[slot] = Ready;
+        }
+        ready.notify_all();
+        return true;
+    }
+};
+
 Font& Font::get(FontStyle style) {
     static Font regular(std::string(kFontDir) + "DejaVuSans.ttf");
     static Font bold(std::string(kFontDir) + "DejaVuSans-Bold.ttf");
     return style == FontStyle::Bold ? bold : regular;
 }
 
-Font::Font(const std::string& file) : impl_(std::make_unique<Impl>()) {
+Font::Font(const std::string& file) : impl_(std::make_shared<Impl>()) {
     if (!readFileBytes(file, impl_->data) || impl_->data.empty()) {
         logError("Font not loaded: " + file + ": missing or not a TrueType font (install fonts-dejavu-core)");
         return;
@@ -314,12 +348,11 @@ bool Font::drawable(int index, bool report) const {
     return true;
 }
 
-Font::Field Font::field(int index) const {
+Font::Field Font::field(const Impl& font, float scale, int index) {
     Field f;
     int xoff = 0, yoff = 0;
-    unsigned char* sdf =
-        stbtt_GetGlyphSDF(&impl_->info, scale_, index, kPadding, static_cast<unsigned char>(kEdge * 255),
-                          kPerPixel * 255, &f.w, &f.h, &xoff, &yoff);
+    unsigned char* sdf = stbtt_GetGlyphSDF(&font.info, scale, index, kPadding, static_cast<unsigned char>(kEdge * 255),
+                                           kPerPixel * 255, &f.w, &f.h, &xoff, &yoff);
     if (!sdf) return {};
     f.values.assign(sdf, sdf + static_cast<std::size_t>(f.w) * static_cast<std::size_t>(f.h));
     stbtt_FreeSDF(sdf, nullptr);
@@ -329,8 +362,9 @@ Font::Field Font::field(int index) const {
 void Font::bake(const ToBake& t) {
     // Only looked up here: glyphs bake side by side, and the fields worked out ahead go once they all landed.
     const auto ahead = ahead_.find(t.index);
-    const Field made = ahead == ahead_.end() ? field(t.index) : Field{};
-    const Field& f = ahead == ahead_.end() ? made : ahead->second;
+    const Field* later = ahead == ahead_.end() ? fromLater(t.index) : nullptr;
+    const Field made = ahead == ahead_.end() && !later ? field(*impl_, scale_, t.index) : Field{};
+    const Field& f = ahead != ahead_.end() ? ahead->second : later ? *later : made;
     if (f.values.empty()) return;
     // The field is the size glyph() placed, as both come from the same box; clipped to it all the same.
     auto& px = atlas_.pixels();
@@ -341,22 +375,68 @@ void Font::bake(const ToBake& t) {
         }
 }
 
-void Font::bakeAhead(const std::vector<std::uint32_t>& codepoints) {
-    if (!ok_) return;
+std::vector<int> Font::glyphsToWorkOut(const std::vector<std::uint32_t>& codepoints) const {
     std::vector<int> todo;
     for (std::uint32_t cp : codepoints) {
         if (glyphs_.count(cp)) continue;  // placed already: baked, or owed by the next bake
         int index = glyphIndex(cp);
         if (index == 0 && cp != 0xFFFD && cp > 32) index = glyphIndex(0xFFFD);
         if (ahead_.count(index) || std::find(todo.begin(), todo.end(), index) != todo.end()) continue;
+        if (std::any_of(later_.begin(), later_.end(), [index](const auto& l) { return l->slotOf.count(index); }))
+            continue;
         // A glyph that cannot be drawn is reported when a text first asks for it, not here.
         if (drawable(index, false)) todo.push_back(index);
     }
+    return todo;
+}
+
+void Font::bakeAhead(const std::vector<std::uint32_t>& codepoints) {
+    if (!ok_) return;
+    const std::vector<int> todo = glyphsToWorkOut(codepoints);
     std::vector<Field> fields(todo.size());
     WorkerPool::shared().forEach(todo.size(), std::min(kMaxBakeThreads, todo.size() / kGlyphsPerThread),
-                                 [&](std::size_t i) { fields[i] = field(todo[i]); });
+                                 [&](std::size_t i) { fields[i] = field(*impl_, scale_, todo[i]); });
     for (std::size_t i = 0; i < todo.size(); ++i)
         if (!fields[i].values.empty()) ahead_.emplace(todo[i], std::move(fields[i]));
+}
+
+void Font::bakeAheadInBackground(const std::vector<std::uint32_t>& codepoints) {
+    if (!ok_) return;
+    std::vector<int> todo = glyphsToWorkOut(codepoints);
+    if (todo.empty()) return;
+    auto batch = std::make_shared<Later>(std::move(todo));
+    later_.push_back(batch);
+    // The worker holds the font's data and the batch, so that neither goes while it works.
+    WorkerPool::shared().post([batch, font = impl_, scale = scale_] {
+        for (std::size_t i = 0; i < batch->indices.size(); ++i) batch->claim(i, *font, scale);
+    });
+}
+
+const Font::Field* Font::fromLater(int index) const {
+    for (const auto& batch : later_) {
+        const auto it = batch->slotOf.find(index);
+        if (it == batch->slotOf.end()) continue;
+        const std::size_t slot = it->second;
+        if (batch->states[slot] == Later::Landed) return nullptr;
+        if (!batch->claim(slot, *impl_, scale_)) {
+            std::unique_lock lock(batch->mutex);
+            batch->ready.wait(lock, [&] { return batch->states[slot] != Later::Working; });
+        }
+        return &batch->fields[slot];
+    }
+    return nullptr;
+}
+
+void Font::dropLanded() {
+    for (const ToBake& t : toBake_)
+        for (const auto& batch : later_)
+            if (const auto it = batch->slotOf.find(t.index); it != batch->slotOf.end()) {
+                std::lock_guard lock(batch->mutex);
+                if (batch->states[it->second] == Later::Ready) {
+                    batch->fields[it->second] = {};
+                    batch->states[it->second] = Later::Landed;
+                }
+            }
 }
 
 void Font::bakeGlyphs() {
@@ -373,6 +453,7 @@ void Font::bakeGlyphs() {
     else
         WorkerPool::shared().forEach(toBake_.size(), threads, [this](std::size_t i) { bake(toBake_[i]); });
     for (const ToBake& t : toBake_) ahead_.erase(t.index);
+    dropLanded();
     toBake_.clear();
     atlas_.touch();
 }

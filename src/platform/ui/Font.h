@@ -63,6 +63,11 @@ public:
     void bakeAhead(const std::vector<std::uint32_t>& codepoints);
     /// Glyphs worked out ahead and not yet copied into the atlas.
     std::size_t glyphsBakedAhead() const { return ahead_.size(); }
+    /// Like bakeAhead, without waiting: the fields are worked out one by one on a kept worker thread while the
+    /// game goes on (a start's first frame, say, which does not show these characters). A frame that shows one
+    /// before it is ready works it out itself, or waits for the one glyph the worker is on. Pictures come out
+    /// the same as without it. Call it while nothing else uses the font; afterwards it may be used at once.
+    void bakeAheadInBackground(const std::vector<std::uint32_t>& codepoints);
 
     /// Width in pixels of one line of text at a size (no line breaks).
     float lineWidth(std::string_view utf8, float sizePx);
@@ -80,16 +85,26 @@ private:
         int w = 0, h = 0;
         std::vector<unsigned char> values;
     };
-    /// The distance field of a glyph as stb makes it; empty when it makes none.
-    Field field(int index) const;
+    struct Impl;
+    /// The distance field of a glyph as stb makes it; empty when it makes none. Reads the font only, so it may
+    /// run on any thread.
+    static Field field(const Impl& font, float scale, int index);
+    /// Glyphs whose fields are worked out in the background, shared with the worker that works them out.
+    struct Later;
+    /// The field of a glyph of a background batch, claimed from the worker and worked out now if it has not
+    /// begun it, else waited for; null when no batch holds the glyph. Any baking thread may ask.
+    const Field* fromLater(int index) const;
+    /// Lets go of the background fields of glyphs that landed in the atlas.
+    void dropLanded();
+    /// The glyph indices of characters not placed or worked out yet, each once, that can be drawn.
+    std::vector<int> glyphsToWorkOut(const std::vector<std::uint32_t>& codepoints) const;
     /// The font's glyph for a character, 0 (its missing-glyph glyph) when it has none.
     int glyphIndex(std::uint32_t codepoint) const;
     /// Whether a glyph's box is the right way round and small enough for the atlas, and its outline few enough
     /// points to make its field in good time; logs it when not.
     bool drawable(int index, bool report = true) const;
 
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;  ///< shared with background work
     std::vector<ToBake> toBake_;
     bool ok_ = false;
     std::string file_;  ///< for messages
@@ -98,6 +113,7 @@ private:
     bool fullReported_ = false;
     std::unordered_map<std::uint32_t, Glyph> glyphs_;
     std::unordered_map<int, Field> ahead_;              ///< by glyph index, until it lands in the atlas
+    std::vector<std::shared_ptr<Later>> later_;         ///< background batches, oldest first
     std::unordered_map<std::uint64_t, float> kerning_;  ///< looking pairs up in the font's tables is slow
     int penX_ = 1, penY_ = 1, rowH_ = 0;
 };

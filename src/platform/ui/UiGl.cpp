@@ -153,10 +153,10 @@ void UiGl::upload(const std::vector<Vertex2D>& vertices, const std::vector<std::
                  indices.data(), GL_STREAM_DRAW);
 }
 
-void UiGl::drawBatches(TextureCache& textures) {
+void UiGl::drawBatches(TextureCache& textures, std::span<const DrawBatch> batches) {
     int inUse = -1;
     int blending = -1;
-    for (const DrawBatch& b : culler_.batches()) {
+    for (const DrawBatch& b : batches) {
         const int k = static_cast<int>(b.kind);
         if (k != inUse) programs_[k].shader.use();
         inUse = k;
@@ -211,8 +211,27 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
     const UiLayer::Change change = layer ? layer->compare(culler_, width, height) : UiLayer::Change::Many;
     bool fromPicture = change == UiLayer::Change::None && layer->holdsDrawing();
     if (change != UiLayer::Change::Many && !fromPicture && layer->beginDrawing(width, height)) {
-        upload(culler_.vertices(), culler_.indices());
-        drawBatches(textures);
+        if (layer->repaintsPart()) {
+            // Only the quads that reach into a changed box are sent, box by box: software GL sets up every
+            // triangle it is given, inside the scissor or not.
+            partIndices_.clear();
+            partBatches_.clear();
+            partEnds_.clear();
+            for (const UiLayer::Box& box : layer->changedBoxes()) {
+                UiLayer::gather(culler_, box, partIndices_, partBatches_);
+                partEnds_.push_back(partBatches_.size());
+            }
+            upload(culler_.vertices(), partIndices_);
+            std::size_t from = 0;
+            for (std::size_t k = 0; k < partEnds_.size(); ++k) {
+                layer->repaint(layer->changedBoxes()[k]);
+                drawBatches(textures, std::span(partBatches_).subspan(from, partEnds_[k] - from));
+                from = partEnds_[k];
+            }
+        } else {
+            upload(culler_.vertices(), culler_.indices());
+            drawBatches(textures, culler_.batches());
+        }
         layer->endDrawing();
         fromPicture = true;
     }
@@ -239,7 +258,7 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
     } else {
         if (layer) layer->idle();
         upload(culler_.vertices(), culler_.indices());
-        drawBatches(textures);
+        drawBatches(textures, culler_.batches());
     }
     fromPicture_ = fromPicture;
     glBindVertexArray(0);

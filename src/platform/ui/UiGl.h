@@ -1,4 +1,9 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "platform/render/Gl.h"
 #include "platform/render/Shader.h"
 #include "platform/ui/QuadCuller.h"
@@ -28,7 +33,7 @@ public:
     bool drewFromPicture() const { return fromPicture_; }
 
 private:
-    void drawBatches(TextureCache& textures);
+    void drawBatches(TextureCache& textures, std::span<const DrawBatch> batches);
     void upload(const std::vector<Vertex2D>& vertices, const std::vector<std::uint32_t>& indices);
 
     static constexpr int kKinds = 4;  ///< one program for each DrawKind, in its order
@@ -40,6 +45,10 @@ private:
     Program composite_;  ///< lays the kept picture over the screen
     QuadCuller culler_;
     UiLayer layers_[kPictures];
+    /// A repaint's quads, box after box: their indices, batches, and where each box's batches end.
+    std::vector<std::uint32_t> partIndices_;
+    std::vector<DrawBatch> partBatches_;
+    std::vector<std::size_t> partEnds_;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     bool broken_ = false;
     bool fromPicture_ = false;

@@ -21,6 +21,61 @@ void UiLayer::free() {
     holds_ = heldBefore_ = false;
 }
 
+void UiLayer::listQuads(const std::vector<BatchKey>& batches, const std::vector<std::uint32_t>& indices,
+                        std::vector<QuadRef>& out) {
+    out.clear();
+    // Painter::quad and the culler keep four corners and six indices a quad, the first index its first corner.
+    for (std::uint32_t b = 0; b < batches.size(); ++b)
+        for (std::uint32_t i = batches[b].firstIndex; i + 6 <= batches[b].firstIndex + batches[b].indexCount; i += 6)
+            out.push_back({indices[i], b});
+}
+
+void UiLayer::addChanged(const std::vector<Vertex2D>& v, std::uint32_t first) {
+    const glm::vec2 lo = glm::min(v[first].pos, v[first + 2].pos), hi = glm::max(v[first].pos, v[first + 2].pos);
+    // A pixel is drawn when its centre lies inside a quad: whole pixels around the box, and a margin.
+    const auto clampX = [&](float x) { return static_cast<int>(std::clamp(x, 0.0f, static_cast<float>(width_))); };
+    const auto clampY = [&](float y) { return static_cast<int>(std::clamp(y, 0.0f, static_cast<float>(height_))); };
+    const float m = kRepaintMargin;
+    const Box box{clampX(std::floor(lo.x) - m), clampY(std::floor(lo.y) - m), clampX(std::ceil(hi.x) + m),
+                  clampY(std::ceil(hi.y) + m)};
+    if (box.x0 < box.x1 && box.y0 < box.y1) addBox(box);  // else off the screen
+}
+
+void UiLayer::addBox(Box box) {
+    const auto join = [](const Box& a, const Box& b) {
+        return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+    };
+    // Boxes that overlap become one, so that no pixel is repainted twice; a grown box may reach others.
+    for (std::size_t i = 0; i < changed_.size();) {
+        const Box& c = changed_[i];
+        if (c.x0 < box.x1 && box.x0 < c.x1 && c.y0 < box.y1 && box.y0 < c.y1) {
+            box = join(box, c);
+            changed_.erase(changed_.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    changed_.push_back(box);
+    if (changed_.size() <= kMaxBoxes) return;
+    // Too many: the two whose joined box adds the fewest pixels become one.
+    std::size_t bestA = 0, bestB = 1;
+    long long bestGrowth = std::numeric_limits<long long>::max();
+    for (std::size_t i = 0; i < changed_.size(); ++i)
+        for (std::size_t j = i + 1; j < changed_.size(); ++j) {
+            const long long growth = join(changed_[i], changed_[j]).area() - changed_[i].area() - changed_[j].area();
+            if (growth < bestGrowth) {
+                bestGrowth = growth;
+                bestA = i;
+                bestB = j;
+            }
+        }
+    const Box joined = join(changed_[bestA], changed_[bestB]);
+    changed_.erase(changed_.begin() + static_cast<std::ptrdiff_t>(bestB));
+    changed_.erase(changed_.begin() + static_cast<std::ptrdiff_t>(bestA));
+    addBox(joined);
+}
+
 UiLayer::Change UiLayer::compare(const QuadCuller& drawing, int width, int height) {
     scratch_.clear();
     for (const DrawBatch& b : drawing.batches())
@@ -29,45 +84,84 @@ UiLayer::Change UiLayer::compare(const QuadCuller& drawing, int width, int heigh
     const std::vector<Vertex2D>& v = drawing.vertices();
     const std::vector<std::uint32_t>& idx = drawing.indices();
     // Every attribute is a float and the shaders read nothing else, so equal bits draw equal pixels.
-    const bool sameQuads =
-        width == width_ && height == height_ && scratch_ == batches_ && v.size() == vertices_.size() && idx == indices_;
-    if (sameQuads && std::memcmp(v.data(), vertices_.data(), v.size() * sizeof(Vertex2D)) == 0) {
+    const bool sameSize = width == width_ && height == height_;
+    if (sameSize && scratch_ == batches_ && v.size() == vertices_.size() && idx == indices_ &&
+        std::memcmp(v.data(), vertices_.data(), v.size() * sizeof(Vertex2D)) == 0) {
         change_ = Change::None;
         return change_;
     }
     change_ = Change::Many;
-    // The same quads in the same batches, some of them recoloured, resized or moved (a draining bar, a badge
-    // sliding in): only the pixels they covered before and cover now can differ, so only those need drawing again.
-    // Painter::quad and the culler keep four corners a quad.
-    if (sameQuads && v.size() % 4 == 0) {
-        glm::vec2 lo{std::numeric_limits<float>::max()}, hi{std::numeric_limits<float>::lowest()};
-        for (std::size_t q = 0; q < v.size(); q += 4) {
-            if (std::memcmp(&v[q], &vertices_[q], 4 * sizeof(Vertex2D)) == 0) continue;
-            for (std::size_t k = q; k < q + 4; ++k) {
-                lo = glm::min(lo, glm::min(v[k].pos, vertices_[k].pos));
-                hi = glm::max(hi, glm::max(v[k].pos, vertices_[k].pos));
+    listQuads(scratch_, idx, newQuads_);
+    // Some quads recoloured, resized or moved (a draining bar, a badge sliding in), added or taken away (a
+    // counter gaining a digit): only the pixels they covered before and cover now can differ, so only those
+    // need drawing again. The two drawings are walked side by side; where they part, a quad found a little
+    // further on in the other one means the ones before it came or went.
+    if (sameSize && v.size() % 4 == 0) {
+        changed_.clear();
+        const auto same = [&](std::size_t i, std::size_t j) {
+            const QuadRef& o = quads_[i];
+            const QuadRef& n = newQuads_[j];
+            const BatchKey &ob = batches_[o.batch], &nb = scratch_[n.batch];
+            return ob.bitmap == nb.bitmap && ob.version == nb.version && ob.kind == nb.kind && ob.opaque == nb.opaque &&
+                   std::memcmp(&vertices_[o.first], &v[n.first], 4 * sizeof(Vertex2D)) == 0;
+        };
+        std::size_t i = 0, j = 0;
+        const std::size_t oldCount = quads_.size(), newCount = newQuads_.size();
+        while (i < oldCount || j < newCount) {
+            if (i < oldCount && j < newCount && same(i, j)) {
+                ++i;
+                ++j;
+                continue;
             }
+            std::size_t added = 0, removed = 0;
+            if (i < oldCount && j < newCount && !(i + 1 < oldCount && j + 1 < newCount && same(i + 1, j + 1))) {
+                for (std::size_t d = 1; d <= kLookAhead && !added && !removed; ++d) {
+                    if (j + d < newCount && same(i, j + d))
+                        added = d;
+                    else if (i + d < oldCount && same(i + d, j))
+                        removed = d;
+                }
+            }
+            if (i >= oldCount) added = newCount - j;
+            if (j >= newCount) removed = oldCount - i;
+            if (!added && !removed) added = removed = 1;  // this quad changed in place
+            for (; added; --added, ++j) addChanged(v, newQuads_[j].first);
+            for (; removed; --removed, ++i) addChanged(vertices_, quads_[i].first);
         }
-        // A pixel is drawn when its centre lies inside a quad: whole pixels around the box, and a margin.
-        const auto clampX = [&](float x) { return static_cast<int>(std::clamp(x, 0.0f, static_cast<float>(width))); };
-        const auto clampY = [&](float y) { return static_cast<int>(std::clamp(y, 0.0f, static_cast<float>(height))); };
-        const float m = kRepaintMargin;
-        const Box box{clampX(std::floor(lo.x) - m), clampY(std::floor(lo.y) - m), clampX(std::ceil(hi.x) + m),
-                      clampY(std::ceil(hi.y) + m)};
-        const double area = static_cast<double>(std::max(0, box.x1 - box.x0)) * std::max(0, box.y1 - box.y0);
-        if (area <= kMostRepainted * static_cast<double>(width) * height) {
-            change_ = Change::Few;
-            changed_ = box;
-        }
+        long long area = 0;
+        for (const Box& box : changed_) area += box.area();
+        if (area <= static_cast<long long>(kMostRepainted * static_cast<double>(width) * height)) change_ = Change::Few;
     }
     heldBefore_ = holds_;
     width_ = width;
     height_ = height;
     batches_.swap(scratch_);
+    quads_.swap(newQuads_);
     vertices_.assign(v.begin(), v.end());
     indices_.assign(idx.begin(), idx.end());
     holds_ = false;
     return change_;
+}
+
+void UiLayer::gather(const QuadCuller& drawing, const Box& box, std::vector<std::uint32_t>& indices,
+                     std::vector<DrawBatch>& batches) {
+    const std::vector<Vertex2D>& v = drawing.vertices();
+    const std::vector<std::uint32_t>& idx = drawing.indices();
+    const glm::vec2 lo(box.x0, box.y0), hi(box.x1, box.y1);
+    for (const DrawBatch& b : drawing.batches()) {
+        bool open = false;
+        for (std::uint32_t i = b.firstIndex; i + 6 <= b.firstIndex + b.indexCount; i += 6) {
+            const std::uint32_t first = idx[i];
+            const glm::vec2 a = glm::min(v[first].pos, v[first + 2].pos), c = glm::max(v[first].pos, v[first + 2].pos);
+            if (!(a.x < hi.x && lo.x < c.x && a.y < hi.y && lo.y < c.y)) continue;
+            if (!open) {
+                batches.push_back({b.texture, static_cast<std::uint32_t>(indices.size()), 0, b.kind, b.opaque});
+                open = true;
+            }
+            indices.insert(indices.end(), idx.begin() + i, idx.begin() + i + 6);
+            batches.back().indexCount += 6;
+        }
+    }
 }
 
 bool UiLayer::beginDrawing(int width, int height) {
@@ -101,20 +195,33 @@ bool UiLayer::beginDrawing(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     // The picture still holds the frame before's drawing unless it was let go or made anew above.
     repaintsPart_ = change_ == Change::Few && heldBefore_;
+    // A scissor the caller left on would cut the picture short; it comes back with endDrawing.
+    restoreScissorOn_ = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, restoreScissorBox_);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor_);
+    glClearColor(0, 0, 0, 0);
     if (repaintsPart_) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(changed_.x0, changed_.y0, changed_.x1 - changed_.x0, changed_.y1 - changed_.y0);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT);
     }
-    GLfloat clear[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(clear[0], clear[1], clear[2], clear[3]);
     return true;
 }
 
+void UiLayer::repaint(const Box& box) {
+    glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
 void UiLayer::endDrawing() {
-    if (repaintsPart_) glDisable(GL_SCISSOR_TEST);
+    glScissor(restoreScissorBox_[0], restoreScissorBox_[1], restoreScissorBox_[2], restoreScissorBox_[3]);
+    if (restoreScissorOn_)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
+    repaintsPart_ = false;
+    glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(restoreFbo_));
     holds_ = true;
     heldBefore_ = false;

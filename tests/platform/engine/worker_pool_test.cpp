@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -45,6 +47,35 @@ TEST(WorkerPool, CallersAtOnceEachFinishTheirOwnJob) {
         });
     for (std::thread& t : callers) t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A posted job runs once, on a kept thread, without the poster waiting; while posted jobs hold kept threads
+// (every one of them, here) a caller's job is still done in full.
+TEST(WorkerPool, PostedJobsRunOnKeptThreadsWithoutHoldingUpCallers) {
+    WorkerPool pool;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0}, ran{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> onCaller{false};
+    std::vector<std::future<void>> done;
+    for (std::size_t i = 0; i < WorkerPool::kThreads + 1; ++i) {
+        auto finished = std::make_shared<std::promise<void>>();
+        done.push_back(finished->get_future());
+        pool.post([&, released, finished] {
+            onCaller = onCaller || std::this_thread::get_id() == caller;
+            ++started;
+            released.wait();
+            ++ran;
+            finished->set_value();
+        });
+    }
+    EXPECT_EQ(runCounts(pool, 1000, 4), std::vector<int>(1000, 1));
+    EXPECT_EQ(ran.load(), 0) << "posting waited for the job";
+    release.set_value();
+    for (auto& d : done) d.wait();
+    EXPECT_EQ(ran.load(), static_cast<int>(WorkerPool::kThreads + 1));
+    EXPECT_FALSE(onCaller.load());
 }
 
 }  // namespace

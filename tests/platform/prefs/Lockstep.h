@@ -34,8 +34,8 @@ public:
     static const char* name(Step s) {
         static const char* const kNames[] = {
             "QueuedFirst", "Committed",  "Marked",    "AskedForCopyBack", "Queued",     "TookBack",     "Waiting",
-            "Woken",       "CopiedBack", "TookBatch", "CommittedQueued",  "HandedBack", "MarkAppended", "MarkSynced",
-            "Emptying",    "Cut",        "Emptied"};
+            "Woken",       "CopiedBack", "TookBatch", "CommittedQueued",  "HandedBack", "MarkReserved", "MarkAppended",
+            "MarkSynced",  "Emptying",   "Cut",       "Emptied"};
         const auto i = static_cast<std::size_t>(s);
         return i < std::size(kNames) ? kNames[i] : "?";
     }

@@ -1,7 +1,8 @@
 // The game's writes and the store's own thread, interleaved the way that matters, step by step and the same way
 // every run: a burst of writes through the thread's commits (it hands committing back), a wake-up that finds the
 // queue handed back, writes while the queue file is emptied and cut, a write while the thread's mark goes to
-// disk. Then the same script is killed at every step it takes, and each kill keeps every acknowledged write.
+// disk, a write between the thread keeping room for its mark and writing it. Then the same script is killed at every
+// step it takes, and each kill keeps every acknowledged write.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -80,16 +81,20 @@ void playScript(const fs::path& dir, const std::function<void(int)>& acked,
     };
     auto queueBytes = [&] { return test::readBytes(queue); };
 
-    check(lockstep.held() == Step::Waiting, "the store's thread waits for work once the store is open");
     // Direct commits until the log wants copying back.
-    for (std::size_t from = 0;;) {
-        from = lockstep.steps().size();
-        write();
-        const auto steps = lockstep.since(from);
-        if (steps == std::vector<Step>{Step::Committed, Step::AskedForCopyBack}) break;
-        check(steps == std::vector<Step>{Step::Committed}, "write " + std::to_string(n) + " is committed at once");
-        if (n > 200) throw std::runtime_error("the log never asked to be copied back");
-    }
+    auto waitForCopyBack = [&] {
+        for (const int first = n;;) {
+            const std::size_t from = lockstep.steps().size();
+            write();
+            const auto steps = lockstep.since(from);
+            if (steps == std::vector<Step>{Step::Committed, Step::AskedForCopyBack}) break;
+            check(steps == std::vector<Step>{Step::Committed}, "write " + std::to_string(n) + " is committed at once");
+            if (n > first + 200) throw std::runtime_error("the log never asked to be copied back");
+        }
+    };
+
+    check(lockstep.held() == Step::Waiting, "the store's thread waits for work once the store is open");
+    waitForCopyBack();
 
     // A write as the thread wakes (its wake-up comes again later), then one between each of its commits: after
     // three it hands committing back instead of chasing the burst.
@@ -134,12 +139,41 @@ void playScript(const fs::path& dir, const std::function<void(int)>& acked,
     lockstep.runTo(Step::MarkAppended);
     write();
     lockstep.runTo(Step::Emptied);
-    check(lockstep.since(from) == std::vector<Step>{Step::Queued, Step::TookBatch, Step::CommittedQueued,
-                                                    Step::MarkAppended, Step::Queued, Step::MarkSynced, Step::TookBatch,
-                                                    Step::CommittedQueued, Step::MarkAppended, Step::MarkSynced,
-                                                    Step::Emptying, Step::Cut, Step::Emptied},
+    const std::vector<Step> markedTwice = {Step::Queued,       Step::TookBatch,    Step::CommittedQueued,
+                                           Step::MarkReserved, Step::MarkAppended, Step::Queued,
+                                           Step::MarkSynced,   Step::TookBatch,    Step::CommittedQueued,
+                                           Step::MarkReserved, Step::MarkAppended, Step::MarkSynced,
+                                           Step::Emptying,     Step::Cut,          Step::Emptied};
+    check(lockstep.since(from) == markedTwice,
           "a write while the mark is synced is committed before the queue is emptied");
     check(queueBytes().empty(), "the queue is empty again");
+
+    // A write between the thread keeping room for its mark and writing it (outside the queue's lock) writes the
+    // mark itself, in front of its record: the file never holds a record after a hole, and the thread's own
+    // write of the mark later lands on the same bytes.
+    waitForCopyBack();
+    lockstep.runTo(Step::CopiedBack);
+    const std::size_t beforeRace = lockstep.steps().size();
+    write();
+    lockstep.runTo(Step::MarkReserved);
+    write();
+    const std::string raced = queueBytes();
+    const auto racedContents = WriteQueue::parse(raced);
+    check(racedContents.problem.empty() && racedContents.records.size() == 1 &&
+              raced.size() >= WriteQueue::markBytes() &&
+              raced.substr(raced.size() - WriteQueue::encode(racedContents.records[0]).size() - WriteQueue::markBytes(),
+                           WriteQueue::markBytes()) == WriteQueue::encodeMark(),
+          "a write while the mark is only reserved lands after a whole mark");
+    lockstep.runTo(Step::MarkAppended);
+    check(queueBytes() == raced, "the thread's mark lands on the bytes the write already put there");
+    lockstep.runTo(Step::Emptied);
+    check(lockstep.since(beforeRace) == std::vector<Step>{Step::Queued, Step::TookBatch, Step::CommittedQueued,
+                                                          Step::MarkReserved, Step::Queued, Step::MarkAppended,
+                                                          Step::MarkSynced, Step::TookBatch, Step::CommittedQueued,
+                                                          Step::MarkReserved, Step::MarkAppended, Step::MarkSynced,
+                                                          Step::Emptying, Step::Cut, Step::Emptied},
+          "the raced write is committed before the queue is emptied");
+    check(queueBytes().empty(), "the queue is empty after the raced mark");
 
     lockstep.freeRun();
     for (int i = 0; i < 3; ++i) write();

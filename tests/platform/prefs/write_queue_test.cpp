@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/prefs/PrefsTestSupport.h"
 #include "platform/prefs/WriteQueue.h"
 
 namespace sky {
@@ -94,6 +95,60 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ShortNoiseAfterTheEnd", [](std::string& b, auto, auto) { b += "\x01\x02\x03"; }, 3, true,
                "not the start of a record"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct MarkRace {
+    const char* name;
+    bool appendFirst;   ///< the main thread appends a record between the room being kept and the mark's own write
+    bool markLands;     ///< the mark's own write goes in (false: it failed, as on a full disk)
+    bool held;          ///< what markWritten() says: the file holds the mark
+    const char* after;  ///< the file once it is done, as records: "1" the first, "m" a mark, "2" the raced record
+};
+
+void PrintTo(const MarkRace& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class WriteQueueMarkTest : public ::testing::TestWithParam<MarkRace> {};
+
+// The store's thread writes its mark outside the lock while the main thread may append behind it. However the two
+// land, the file is whole records with no hole in front of any, and the next append follows the last of them.
+TEST_P(WriteQueueMarkTest, AReservedMarkNeverLeavesAHoleInFrontOfARecord) {
+    const MarkRace& race = GetParam();
+    test::TempDir dir;
+    WriteQueue q;
+    std::string why;
+    bool elsewhere = false;
+    ASSERT_TRUE(q.open(dir.path() / "queue", why, elsewhere)) << why;
+    ASSERT_TRUE(q.append(kFirst, why)) << why;
+    const std::uint64_t at = q.reserveMark();
+    EXPECT_EQ(at, WriteQueue::encode(kFirst).size());
+    if (race.appendFirst) {
+        ASSERT_TRUE(q.append(kSecond, why)) << why;
+        // A kill now keeps a whole file: the append wrote the mark in front of its record.
+        EXPECT_EQ(test::readBytes(q.path()),
+                  WriteQueue::encode(kFirst) + WriteQueue::encodeMark() + WriteQueue::encode(kSecond));
+    }
+    const bool wrote = race.markLands && q.writeMark(at, why);
+    EXPECT_EQ(q.markWritten(wrote, why), race.held);
+    EXPECT_FALSE(q.markPending());
+    std::string want;
+    for (const char* c = race.after; *c; ++c)
+        want += *c == '1'   ? WriteQueue::encode(kFirst)
+                : *c == '2' ? WriteQueue::encode(kSecond)
+                            : WriteQueue::encodeMark();
+    EXPECT_EQ(test::readBytes(q.path()), want);
+    EXPECT_EQ(q.size(), want.size());
+    ASSERT_TRUE(q.append(kThird, why)) << why;
+    EXPECT_EQ(test::readBytes(q.path()), want + WriteQueue::encode(kThird));
+    EXPECT_EQ(WriteQueue::parse(want + WriteQueue::encode(kThird)).problem, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, WriteQueueMarkTest,
+                         ::testing::Values(MarkRace{"MarkAlone", false, true, true, "1m"},
+                                           MarkRace{"AppendBeforeTheMarkLands", true, true, true, "1m2"},
+                                           MarkRace{"MarkFailsWithNothingAfterIt", false, false, false, "1"},
+                                           MarkRace{"MarkFailsAfterAnAppendWroteIt", true, false, true, "1m2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sky

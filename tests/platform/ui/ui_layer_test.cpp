@@ -10,6 +10,7 @@
 #include "platform/render/Graphics.h"
 #include "platform/render/TextureCache.h"
 #include "platform/ui/Painter.h"
+#include "platform/ui/QuadCuller.h"
 #include "platform/ui/UiGl.h"
 #include "platform/ui/UiLayer.h"
 #include "support/OffscreenWindow.h"
@@ -54,6 +55,7 @@ struct Hud {
     glm::vec4 barColor{0.2f, 0.9f, 0.2f, 1};
     glm::vec2 badge{20, 20};
     glm::vec4 mark{0.9f, 0.2f, 0.6f, 1};
+    int dots = 2;  ///< a counter's digits: small quads in a row along the bottom right
 };
 
 Painter hud(const Hud& h) {
@@ -68,6 +70,7 @@ Painter hud(const Hud& h) {
     p.roundedRect(Rect{h.badge.x, h.badge.y, 30, 30}, 15, {1, 0.6f, 0.1f, 1});
     p.fillRect({200, 60, 30, 30}, h.mark);
     p.roundedRect({190, 50, 60, 60}, 10, {1, 1, 1, 0.4f});
+    for (int i = 0; i < h.dots; ++i) p.roundedRect({300.0f - i * 12, 8, 8, 12}, 3, {1, 1, 0.3f, 1});
     return p;
 }
 
@@ -132,7 +135,8 @@ TEST_F(UiLayerTest, AKeptDrawingLooksAsItDoesDrawnStraight) {
     EXPECT_LE(largestDifference(moved, frame(fresh, ui, 0.5f)), 2);
 }
 
-// Whatever changes in the drawing is drawn anew at once: a quad more, a colour, the pixels of a picture.
+// Whatever changes in the drawing is drawn anew at once: a quad more, a colour, the pixels of a picture. Drawn
+// straight or repainted in the picture, the frame looks as the whole drawing drawn straight does.
 TEST_F(UiLayerTest, AnyChangeIsDrawnInTheSameFrame) {
     struct Case {
         const char* what;
@@ -163,9 +167,8 @@ TEST_F(UiLayerTest, AnyChangeIsDrawnInTheSameFrame) {
         ASSERT_TRUE(frame(gl, ui).fromPicture);
         c.change(ui, picture);
         const Frame changed = frame(gl, ui);
-        EXPECT_FALSE(changed.fromPicture);
         UiGl fresh;
-        EXPECT_EQ(largestDifference(changed, frame(fresh, ui)), 0);
+        EXPECT_LE(largestDifference(changed, frame(fresh, ui)), 2);
     }
 }
 
@@ -181,6 +184,13 @@ TEST_F(UiLayerTest, AFewChangedQuadsAreRepaintedInThePicture) {
         {"a draining bar", [](Hud& h) { h.bar -= 37.5f; }},
         {"a moved quad", [](Hud& h) { h.badge += glm::vec2(40.5f, -8); }},
         {"under a translucent quad", [](Hud& h) { h.mark.b += 0.35f; }},
+        {"a quad more", [](Hud& h) { ++h.dots; }},
+        {"a quad fewer", [](Hud& h) { --h.dots; }},
+        {"two changes far apart",
+         [](Hud& h) {
+             h.bar -= 20;
+             h.dots += 1;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,7 +209,8 @@ TEST_F(UiLayerTest, AFewChangedQuadsAreRepaintedInThePicture) {
     }
 }
 
-// A change over much of the screen, or one that adds a quad, is drawn straight, and the picture drawn anew after.
+// A change over much of the screen is drawn straight, and the picture drawn anew, whole, after: a small change
+// right after it finds no picture of the frame before to repaint a part of.
 TEST_F(UiLayerTest, ALargeChangeIsDrawnStraight) {
     Hud h;
     UiGl gl;
@@ -210,10 +221,118 @@ TEST_F(UiLayerTest, ALargeChangeIsDrawnStraight) {
     EXPECT_FALSE(frame(gl, big).fromPicture);
     Painter moved = big;
     moved.fillRect({0, 0, 10, 10}, {1, 1, 1, 1});
-    EXPECT_FALSE(frame(gl, moved).fromPicture);
+    EXPECT_TRUE(frame(gl, moved).fromPicture);
     EXPECT_TRUE(frame(gl, moved).fromPicture);
     UiGl fresh;
     EXPECT_LE(largestDifference(frame(gl, moved), frame(fresh, moved)), 2);
+}
+
+// Drawing into the picture, whole or in part, gives the caller back its scissor test as it had it, on or off and
+// with its box, and a scissor left on does not cut the picture short.
+TEST_F(UiLayerTest, TheCallersScissorComesBackAsItWas) {
+    const GLint box[4] = {0, 0, kW, kH / 2};
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "scissor on" : "scissor off");
+        Hud h;
+        UiGl gl;
+        TextureCache& textures = engine_.service<TextureCache>();
+        // Straight, whole into the picture, from the picture, then a few quads repainted in it.
+        for (int i = 0; i < 4; ++i) {
+            if (i == 3) h.bar -= 30;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glScissor(box[0], box[1], box[2], box[3]);
+            on ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+            gl.draw(hud(h), kW, kH, textures, 0);
+            EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), on ? GL_TRUE : GL_FALSE) << "frame " << i;
+            GLint now[4];
+            glGetIntegerv(GL_SCISSOR_BOX, now);
+            EXPECT_TRUE(std::equal(now, now + 4, box)) << "frame " << i;
+        }
+        EXPECT_TRUE(gl.drewFromPicture());
+        glDisable(GL_SCISSOR_TEST);
+        UiGl fresh;
+        EXPECT_LE(largestDifference(frame(gl, hud(h)), frame(fresh, hud(h))), 2);
+    }
+}
+
+// Which pixels a change repaints, worked out without GL: changes far apart keep boxes of their own, a quad that
+// comes or goes is found as such (the quads after it are not counted as changed), and past the most boxes the
+// nearest ones are merged. Every changed quad's old and new place lies inside a box, and boxes never overlap.
+TEST(UiLayerBoxes, ChangesAreBoxedWhereTheyAre) {
+    struct Case {
+        const char* what;
+        std::function<void(Painter&, bool)> draw;  ///< the drawing before (false) and after (true)
+        std::vector<Rect> changed;                 ///< where quads changed, old and new places
+        std::size_t boxes;
+    };
+    const Rect bar{10, 170, 100, 20}, corner{290, 10, 20, 20};
+    const auto still = [](Painter& p) {
+        p.fillRect({0, 0, kW, kH}, {0, 0, 0, 0.2f});
+        for (int i = 0; i < 8; ++i) p.roundedRect({20.0f + i * 35, 90, 30, 30}, 6, {0.3f, 0.3f, 0.9f, 0.8f});
+    };
+    const Case cases[] = {
+        {"a draining bar",
+         [&](Painter& p, bool after) {
+             still(p);
+             p.fillRect(after ? Rect{10, 170, 60, 20} : bar, {0.2f, 0.9f, 0.2f, 1});
+         },
+         {bar},
+         1},
+        {"a bar and a corner far apart",
+         [&](Painter& p, bool after) {
+             still(p);
+             p.fillRect(after ? Rect{10, 170, 60, 20} : bar, {0.2f, 0.9f, 0.2f, 1});
+             p.fillRect(corner, after ? glm::vec4{1, 0, 0, 1} : glm::vec4{0, 1, 0, 1});
+         },
+         {bar, corner},
+         2},
+        {"a quad that comes before the others",
+         [&](Painter& p, bool after) {
+             if (after) p.fillRect(corner, {1, 1, 1, 1});
+             still(p);
+         },
+         {corner},
+         1},
+        {"six quads changed far apart",
+         [&](Painter& p, bool after) {
+             still(p);
+             for (int i = 0; i < 6; ++i)
+                 p.fillRect({5.0f + i * 60, i % 2 ? 5.0f : 180.0f, 8, 8}, {1, after ? 1.0f : 0.0f, 0, 1});
+         },
+         {{5, 180, 8, 8}, {65, 5, 8, 8}, {125, 180, 8, 8}, {185, 5, 8, 8}, {245, 180, 8, 8}, {305, 5, 8, 8}},
+         UiLayer::kMaxBoxes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiLayer layer;
+        QuadCuller culler;
+        Painter before, after;
+        c.draw(before, false);
+        c.draw(after, true);
+        culler.cull(before, {kW, kH});
+        layer.compare(culler, kW, kH);
+        culler.cull(after, {kW, kH});
+        ASSERT_EQ(layer.compare(culler, kW, kH), UiLayer::Change::Few);
+        const std::vector<UiLayer::Box>& boxes = layer.changedBoxes();
+        EXPECT_EQ(boxes.size(), c.boxes);
+        long long area = 0;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            area += boxes[i].area();
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].x0 < boxes[j].x1 && boxes[j].x0 < boxes[i].x1 && boxes[i].y0 < boxes[j].y1 &&
+                             boxes[j].y0 < boxes[i].y1)
+                    << i << " overlaps " << j;
+        }
+        for (const Rect& r : c.changed)
+            EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                                    [&](const UiLayer::Box& b) {
+                                        return b.x0 <= r.x && b.y0 <= r.y && b.x1 >= r.x + r.width &&
+                                               b.y1 >= r.y + r.height;
+                                    }))
+                << r.x << "," << r.y;
+        // Far less than the box around all of the changes: what lies between them is left alone.
+        EXPECT_LT(area, kW * kH / 4);
+    }
 }
 
 }  // namespace

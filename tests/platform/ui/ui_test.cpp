@@ -1,14 +1,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/data/AssetPath.h"
 #include "platform/data/Describe.h"
 #include "platform/data/SceneFile.h"
+#include "platform/engine/WorkerPool.h"
 #include "platform/render/Display.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Font.h"
@@ -656,6 +659,37 @@ TEST(FontAtlasTest, FieldsBakedAheadLandAsTheFramesAskForThem) {
     plain.glyph(0x10FFFD);
     EXPECT_TRUE(ahead.atlas().pixels() == plain.atlas().pixels());
     EXPECT_EQ(ahead.glyphsBakedAhead(), 7u) << "left: the digits never shown, 1 2 4 6 7 8 9";
+}
+
+// Fields worked out in the background land as the frames ask for them too: a glyph asked for before the worker
+// reached it is worked out by the asker, one asked for while or after the worker works lands from there, and
+// the atlas is the same as one baked without any help.
+TEST(FontAtlasTest, FieldsWorkedOutInTheBackgroundLandAsTheFramesAskForThem) {
+    const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    Font plain(file), later(file);
+    ASSERT_TRUE(later.ok());
+    // Every kept thread is held at first, so the worker cannot begin before the first text is laid out.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::vector<std::future<void>> held;
+    for (std::size_t i = 0; i < WorkerPool::kThreads; ++i) {
+        auto done = std::make_shared<std::promise<void>>();
+        held.push_back(done->get_future());
+        WorkerPool::shared().post([released, done] {
+            released.wait();
+            done->set_value();
+        });
+    }
+    later.bakeAheadInBackground(decodeUtf8("Kite shop: Paper Red 1/25 Unlocked VIDEO +100$ BACK NEXT"));
+    EXPECT_EQ(later.glyphsBakedAhead(), 0u) << "the background's fields are not the ones baked ahead";
+    for (const std::string text : {"Kite shop", "Paper Red 1/25", "VIDEO +100$ BACK NEXT", "Unlocked zq"}) {
+        EXPECT_FLOAT_EQ(later.lineWidth(text, 30), plain.lineWidth(text, 30)) << text;
+        EXPECT_TRUE(later.atlas().pixels() == plain.atlas().pixels()) << text;
+        if (text == "Kite shop") {
+            release.set_value();
+            for (auto& h : held) h.wait();
+        }
+    }
 }
 
 TEST_F(UiTest, PicturesComeFromTheAssetFolderAndMissingFilesDrawNothing) {

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace sky {
+
+/// Sets the C library's allocator up for a game that loads scenes, then draws frame after frame. Call first
+/// thing in main, before any thread starts: the number of allocation arenas is fixed once threads have made
+/// their own. Does nothing where the C library has no such settings (the browser).
+void tuneHeapForGame();
+
+}  // namespace sky
