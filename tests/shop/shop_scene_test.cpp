@@ -138,6 +138,19 @@ TEST_F(ShopSceneTest, EveryKiteNameSitsWhollyOnItsOwnPlateClearOfThePriceAndBuy)
         EXPECT_FALSE(overlap(plateRect, rectOf("Canvas/KiteShopPanel/PriceTag")));
         EXPECT_FALSE(overlap(plateRect, rectOf("Canvas/KiteShopPanel/BuyButton")));
     }
+    // Every price, lock mark beside it, fits its tag, which keeps clear of Buy too.
+    engine().findByPath("Canvas/KiteShopPanel/PriceTag/Lock")->setActive(true);
+    engine().service<Ui>().refresh();
+    const Rect tag = rectOf("Canvas/KiteShopPanel/PriceTag");
+    const Rect lock = rectOf("Canvas/KiteShopPanel/PriceTag/Lock");
+    EXPECT_FALSE(overlap(tag, rectOf("Canvas/KiteShopPanel/BuyButton")));
+    const Text& price = *shop.Kitepricetxt;
+    const Rect words = price.sceneObject().getComponent<RectTransform>()->screenRect();
+    for (const std::int32_t p : shop.Kiteprice) {
+        const float width = Painter::measure(std::to_string(p) + "$", price.look(canvas.scaleFactor())).x;
+        EXPECT_GT(words.center().x - width / 2, lock.max().x) << p << "$ runs under the lock";
+        EXPECT_LT(words.center().x + width / 2, tag.max().x) << p << "$ runs off its tag";
+    }
 }
 
 }  // namespace

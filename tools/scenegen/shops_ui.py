@@ -45,6 +45,7 @@ PREVIEW_DEPTH = 1  # above the menu camera's 0
 KITE_TURN = 45     # degrees per second
 REEL_TURN = 35
 
+PRICE_TAG_WIDTH = 440  # reference pixels: the lock and a four-digit price side by side, clear of the Buy button
 NAME_PLATE = (580, 130)  # reference pixels: the longest name at 70 fits, and the Buy button stays clear
 LOCK_GREY = [0.42, 0.45, 0.52, 1]
 VIDEO = [0.58, 0.34, 0.90, 1]
@@ -71,10 +72,10 @@ def padlock(size=(52, 62)):
 
 def price_tag(price_text_name):
     """The price pill: the lock mark at its left while the item is locked, then the price or "Unlocked"."""
-    lock = ui.obj("Lock", [ui.rect(ui.LEFT, (56, 0), (70, 70))], [padlock()], active=False)
+    lock = ui.obj("Lock", [ui.rect(ui.LEFT, (30, 0), (70, 70))], [padlock()], active=False)
     words = ui.text(price_text_name, "Unlocked", ui.rect(ui.CENTER, (0, 0), (250, 100)), 54, ui.GOLD, True,
                     effect="Outline", effect_color=ui.GOLD_EDGE, effect_size=3)
-    return ui.image("PriceTag", ui.rect(ui.CENTER, (0, -280), (400, 110)), ui.BAR, "Pill", raycast=False,
+    return ui.image("PriceTag", ui.rect(ui.CENTER, (0, -280), (PRICE_TAG_WIDTH, 110)), ui.BAR, "Pill", raycast=False,
                     children=[lock, words])
 
 

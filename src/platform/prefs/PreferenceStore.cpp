@@ -1,6 +1,8 @@
 #include "platform/prefs/PreferenceStore.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -61,6 +63,13 @@ constexpr bool kOwnThread = true;
 using Phase = QueueState::Phase;
 using Step = PreferenceStore::Step;
 
+/// Queued records the store's thread takes in one hold of the queue's lock: a few microseconds of work.
+constexpr std::uint64_t kRecordsPerLock = 32;
+
+/// Records of the queue kept for their memory once the database has them (see PreferenceStore::Queue::retired):
+/// more than the writes a frame makes.
+constexpr std::size_t kSpareRecords = 64;
+
 /// Tries at the queue's lock before the main thread sleeps on it: about 50 microseconds of tries, longer than the
 /// store's thread ever holds it while it runs (a few record pointers, or one append of a mark).
 constexpr int kLockTries = 2000;
@@ -73,9 +82,10 @@ void cpuRelax() {
 #endif
 }
 
-/// The main thread takes the queue's lock. The store's thread holds it only for moments, so a lock found taken is
-/// tried again for a moment first: sleeping on it costs a wake-up, which a busy machine can make milliseconds
-/// long. Only a holder that lost its core makes the main thread sleep.
+/// Takes the queue's lock where the other thread may hold it. Both hold it only for moments, so a lock found taken
+/// is tried again for a moment first: sleeping on it costs the sleeper a wake-up, which a busy machine can make
+/// milliseconds long, and costs the holder a system call to wake it as it lets go (the store's thread spins too,
+/// so that the main thread's unlock stays a plain store). Only a holder that lost its core makes the other sleep.
 std::unique_lock<std::mutex> lockSoon(std::mutex& mutex) {
     for (int i = 0; i < kLockTries; ++i) {
         if (mutex.try_lock()) return std::unique_lock(mutex, std::adopt_lock);
@@ -327,12 +337,28 @@ struct PreferenceStore::Queue {
     std::uint64_t first = 0;      ///< the place of pending's first record among all appended since the queue opened
     std::uint64_t committed = 0;  ///< the records before this place are in the database
 
+    /// Main thread only: records the database has, kept for their memory, so that a write allocates nothing
+    /// once the queue has been busy, and frees nothing under the lock.
+    std::vector<WriteQueue::Writes> retired;
+
     std::uint64_t end() const { return first + pending.size(); }
     WriteQueue::Writes& at(std::uint64_t place) { return pending[static_cast<std::size_t>(place - first)]; }
-    /// Main thread: lets go of the records the database has.
+    /// Main thread, under the lock: lets go of the records the database has.
     void dropCommitted() {
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(committed - first));
+        const auto done = pending.begin() + static_cast<std::ptrdiff_t>(committed - first);
+        for (auto it = pending.begin(); it != done; ++it) retired.push_back(std::move(*it));
+        pending.erase(pending.begin(), done);
         first = committed;
+    }
+    /// Main thread, outside the lock: an empty record to fill, made from a retired one when there is one; the
+    /// retired ones beyond a few are freed here.
+    WriteQueue::Writes recycled() {
+        while (retired.size() > kSpareRecords) retired.pop_back();
+        if (retired.empty()) return {};
+        WriteQueue::Writes writes = std::move(retired.back());
+        retired.pop_back();
+        writes.clear();
+        return writes;
     }
     /// The main thread takes committing back from the store's thread, which is not serving: what it had not
     /// committed yet is unsaved again, for the main thread's next commit (into the queue first while the file
@@ -370,10 +396,12 @@ public:
 
     /// Main thread: there is work (the log wants copying back, or writes were queued).
     void kick() {
-        // No lock: this thread never waits on one the store's thread may hold while it is off the core. A kick
-        // that finds one already waiting to be taken adds none; one made after the store's thread took the last
-        // wakes it once more, so no work is ever left without a wake-up.
-        if (!wanted_.exchange(true)) wake_.release();
+        // No lock: this thread never waits on one the store's thread may hold while it is off the core. Nor a
+        // system call while the store's thread is awake: it looks for the asking before it sleeps, so only one
+        // that sleeps (or is about to) is woken. The asking is seen before the sleeping, and the store's thread
+        // says it sleeps before it looks at the asking, so one of the two always sees the other.
+        if (asked_.exchange(true)) return;  // asked already, and the store's thread has not looked since
+        if (sleeping_.load()) wake_.release();
     }
 
     /// Main thread, after a commit, without a queue: the log holds `pages` pages.
@@ -405,18 +433,28 @@ private:
     };
 
     void run() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        // Woken by a write, this thread does not take the core from the game's thread that woke it: a batch thread
+        // waits for the scheduler's next turn instead of preempting it. It still gets its fair share of the cores.
+        sched_param batch{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
         sqlite3* db = nullptr;
         std::unique_ptr<Statements> sql;
         std::chrono::milliseconds retry{0};
         for (;;) {
             reach(Step::Waiting);
-            if (retry.count() > 0) {
-                (void)wake_.try_acquire_for(retry);  // tried again after a while even without new work
-            } else {
-                wake_.acquire();
+            sleeping_.store(true);
+            if (!asked_.load() && !stopping_.load()) {
+                if (retry.count() > 0) {
+                    (void)wake_.try_acquire_for(retry);  // tried again after a while even without new work
+                } else {
+                    wake_.acquire();
+                }
             }
+            sleeping_.store(false);
             if (stopping_.load()) break;
-            wanted_.store(false);
+            asked_.store(false);
             reach(Step::Woken);
             std::string error;
             bool damaged = false;
@@ -470,7 +508,7 @@ private:
     void serveQueue(sqlite3* db, Statements& sql, std::string& error) {
         std::uint64_t taken = 0;  // the records before this place are in the database once the last commit is in
         {
-            std::unique_lock lock(queue_->mutex);
+            std::unique_lock lock = lockSoon(queue_->mutex);
             taken = queue_->committed;
             const Phase phase = queue_->state.now();
             if (phase == Phase::Direct) {
@@ -499,9 +537,12 @@ private:
         std::vector<const WriteQueue::Writes*> batch;
         for (int commits = 0;; ++commits) {
             bool marking = false;
+            bool more = false;  // records are left to read after the first few
             std::uint64_t markAt = 0;
+            batch.clear();
+            batch.reserve(kRecordsPerLock);
             {
-                std::unique_lock lock(queue_->mutex);
+                std::unique_lock lock = lockSoon(queue_->mutex);
                 queue_->committed = taken;
                 const Phase phase = queue_->state.now();
                 if (phase != Phase::Serving && phase != Phase::ServingQueued) return;  // the main thread took over
@@ -512,8 +553,9 @@ private:
                     return;
                 }
                 // Read in place while the main thread goes on appending behind them.
-                batch.clear();
-                for (; taken < queue_->end(); ++taken) batch.push_back(&queue_->at(taken));
+                const std::uint64_t stop = std::min(queue_->end(), taken + kRecordsPerLock);
+                for (; taken < stop; ++taken) batch.push_back(&queue_->at(taken));
+                more = taken < queue_->end();
                 if (batch.empty() && !restart && phase == Phase::ServingQueued) {
                     // Only room for the mark is taken here; it is written below, outside the lock, so that a write
                     // on the main thread never waits for this one (a write that comes first writes the mark too).
@@ -522,10 +564,19 @@ private:
                     marking = true;
                 }
             }
+            // A long queue (the game wrote all through a slow copy-back) is read a few records at a time, so that
+            // the lock is never held for long: only the main thread moves the queue on meanwhile, by appending.
+            while (more) {
+                batch.reserve(batch.size() + kRecordsPerLock);
+                std::unique_lock lock = lockSoon(queue_->mutex);
+                const std::uint64_t stop = std::min(queue_->end(), taken + kRecordsPerLock);
+                for (; taken < stop; ++taken) batch.push_back(&queue_->at(taken));
+                more = taken < queue_->end();
+            }
             if (marking) {
                 reach(Step::MarkReserved);
                 const bool wrote = queue_->file.writeMark(markAt, error);
-                std::unique_lock lock(queue_->mutex);
+                std::unique_lock lock = lockSoon(queue_->mutex);
                 if (!queue_->file.markWritten(wrote, error)) {
                     // The room is given back and nothing was appended after it: the queue stays in charge, and the
                     // mark is tried again.
@@ -541,7 +592,7 @@ private:
                 if (!queue_->file.sync(error)) return;
                 reach(Step::MarkSynced);
                 {
-                    std::unique_lock lock(queue_->mutex);
+                    std::unique_lock lock = lockSoon(queue_->mutex);
                     if (queue_->end() > taken) continue;  // written while the mark was synced
                     if (queue_->state.now() != Phase::Serving) return;
                     queue_->state.move(Phase::Emptying, lock);
@@ -621,9 +672,11 @@ private:
     fs::path file_;
     PreferenceStore::Queue* queue_;
     std::mutex mutex_;  ///< guards error_ and reported_
-    /// Taken by the store's thread to wake (at most one is waiting to be taken, plus one from the destructor).
-    std::counting_semaphore<4> wake_{0};
-    std::atomic<bool> wanted_{false};  ///< a wake-up was given and not yet taken
+    /// Taken by the store's thread to wake: one per asking that found it sleeping, plus one from the destructor.
+    /// A wake-up given as the thread found the asking without sleeping is left over, and costs one look later.
+    std::counting_semaphore<8> wake_{0};
+    std::atomic<bool> asked_{false};     ///< work was asked for since the store's thread last looked
+    std::atomic<bool> sleeping_{false};  ///< the store's thread waits for work, or is about to
     std::atomic<bool> stopping_{false};
     int openCode_ = SQLITE_OK;  ///< this thread only
     std::string error_;         ///< without a queue: the last checkpoint's failure, empty when it worked
@@ -872,6 +925,11 @@ bool PreferenceStore::saveToQueue() {
     // needs no lock to know the write is its own; above all not while the store's thread holds the lock to cut
     // the file, which can wait for the disk.
     if (!queue_->state.queued()) return false;
+    // The record and its bytes are made before the lock is taken: memory that has to come from the system never
+    // holds up the store's thread, nor this one behind it.
+    WriteQueue::Writes writes = queue_->recycled();
+    for (const std::string& key : unsaved_) writes.emplace_back(key, values_.find(key)->second);
+    queue_->file.prepare(writes);
     std::unique_lock lock = lockSoon(queue_->mutex);
     const Phase phase = queue_->state.now();
     if (queue_->damaged) {
@@ -886,11 +944,8 @@ bool PreferenceStore::saveToQueue() {
         reach(Step::TookBack);
         return false;
     }
-    WriteQueue::Writes writes;
-    writes.reserve(unsaved_.size());
-    for (const std::string& key : unsaved_) writes.emplace_back(key, values_.find(key)->second);
     std::string why;
-    const bool ok = queue_->file.append(writes, why);
+    const bool ok = queue_->file.appendPrepared(why);
     if (ok) {
         queue_->dropCommitted();
         queue_->pending.push_back(std::move(writes));

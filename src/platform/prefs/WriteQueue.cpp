@@ -290,32 +290,36 @@ bool WriteQueue::writeAt(std::string_view bytes, std::uint64_t at, std::size_t& 
     return true;
 }
 
-bool WriteQueue::appendEncoded(std::string& why) {
+bool WriteQueue::appendPrepared(std::string& why) {
     // A reserved mark that may not be in the file yet is written again in front of the record, at its own place.
     const std::uint64_t at = markPending_ ? markAt_ : size_;
+    const std::string_view bytes = std::string_view(encoded_).substr(markPending_ ? 0 : markBytes());
     std::size_t done = 0;
-    if (!writeAt(encoded_, at, done, why)) {
+    if (!writeAt(bytes, at, done, why)) {
         // A part of a record would hide every later one: the file is cut back to its last whole record. The room
         // of a reserved mark stays; the mark's own write fills it, or gives it back if it fails.
         if (at + done > size_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
             why += "; " + systemError("cutting off the part written");
         return false;
     }
-    size_ = at + encoded_.size();
+    size_ = at + bytes.size();
     markPending_ = false;
     return true;
 }
 
-bool WriteQueue::append(const Writes& writes, std::string& why) {
-    encoded_.clear();
-    if (markPending_) encoded_ = markRecord();
+void WriteQueue::prepare(const Writes& writes) {
+    encoded_ = markRecord();
     encodeInto(encoded_, writes);
-    return appendEncoded(why);
+}
+
+bool WriteQueue::append(const Writes& writes, std::string& why) {
+    prepare(writes);
+    return appendPrepared(why);
 }
 
 bool WriteQueue::appendMark(std::string& why) {
-    encoded_ = markRecord();
-    return appendEncoded(why);
+    encoded_ = markRecord() + markRecord();  // (two marks where a reserved one is written again: harmless)
+    return appendPrepared(why);
 }
 
 std::uint64_t WriteQueue::reserveMark() {

@@ -67,6 +67,10 @@ public:
     /// Appends one record with one write(). False with `why` (disk full, file too big) when it did not all reach
     /// the file; what did is cut off again, so the file still ends on a whole record.
     bool append(const Writes& writes, std::string& why);
+    /// append() in two halves: prepare() makes the record's bytes and needs no lock (only one thread appends);
+    /// appendPrepared() writes them, under the store's mutex.
+    void prepare(const Writes& writes);
+    bool appendPrepared(std::string& why);
     bool appendMark(std::string& why);
 
     /// Keeps room for a mark at the end of the file and returns where it starts. The caller writes it there with
@@ -99,16 +103,14 @@ public:
 private:
     /// Writes `bytes` at `at`, all of them or (false, with `why`) as many as went in before the failure, in `done`.
     bool writeAt(std::string_view bytes, std::uint64_t at, std::size_t& done, std::string& why) const;
-    /// Appends what `encoded_` holds: at the end, or at a reserved mark's place when it starts with that mark.
-    bool appendEncoded(std::string& why);
 
     std::filesystem::path path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;  ///< where the next record goes (a reserved mark counts as written)
     std::uint64_t markAt_ = 0;
     bool markPending_ = false;  ///< a reserved mark that no append has written in front of its record yet
-    /// The bytes of the record being appended, kept between appends so that a write allocates nothing once the
-    /// longest record has been seen.
+    /// A mark, then the bytes of the record being appended: the mark goes too when a reserved one may not be in
+    /// the file yet. Kept between appends so that a write allocates nothing once the longest record has been seen.
     std::string encoded_;
 };
 

@@ -107,6 +107,12 @@ constexpr double kSkyRefreshSeconds = 0.5;
 /// tiles is cheaper than a thinner one every frame.
 constexpr int kSkyBandRows = 64;
 
+/// The kept picture's scenery is drawn in parts of about this many triangles, each one drawn before the next is
+/// queued: software GL holds every queued triangle, a few hundred bytes each, until it is drawn, and a whole city
+/// queued at once was the largest single use of memory in the game. The picture is sampled in the same frame, so
+/// its drawing is waited for anyway; in parts it costs no more.
+constexpr std::uint32_t kKeptTrianglesPerPart = 16384;
+
 /// Lines that share a material, drawn one after another from the frame's line buffer.
 struct LineRun {
     const Material* material;
@@ -613,7 +619,15 @@ struct Renderer::Passes {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
         std::sort(r.still.begin(), r.still.end(), nearerFirst);
-        for (const DrawItem& it : r.still) draw(it);
+        std::uint32_t queued = 0;
+        for (const DrawItem& it : r.still) {
+            if (queued >= kKeptTrianglesPerPart) {
+                glFinish();
+                queued = 0;
+            }
+            draw(it);
+            queued += it.submesh.indexCount / 3;
+        }
         sky(f.keptProj);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -69,6 +69,66 @@ void QuadCuller::cull(const Painter& painter, glm::vec2 screen) {
 
     for (const Quad& q : quads_)
         for (std::uint32_t p = q.firstPiece; p < q.firstPiece + q.pieceCount; ++p) emit(q, pieces_[p]);
+    regroup();
+}
+
+void QuadCuller::regroup() {
+    if (batches_.size() < 2) return;
+    // Boxes that only touch share no pixel: a pixel centre on a shared edge belongs to one side of it.
+    auto overlap = [](const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; };
+    auto boxOf = [&](std::uint32_t first) {
+        const glm::vec2 a = vertices_[indices_[first]].pos, b = vertices_[indices_[first + 2]].pos;
+        return Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    };
+    std::size_t used = 0;  // groups_ keeps its quad lists from frame to frame
+    for (const DrawBatch& b : batches_) {
+        quadBoxes_.clear();
+        Box bounds = boxOf(b.firstIndex);
+        for (std::uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; i += 6) {
+            quadBoxes_.push_back(boxOf(i));
+            const Box& q = quadBoxes_.back();
+            bounds = {std::min(bounds.x0, q.x0), std::min(bounds.y0, q.y0), std::max(bounds.x1, q.x1),
+                      std::max(bounds.y1, q.y1)};
+        }
+        // The latest group it may join: one of its own kind, with nothing it overlaps drawn since.
+        std::size_t join = used;
+        for (std::size_t g = used; g-- > 0;) {
+            const Group& other = groups_[g];
+            if (other.batch.texture == b.texture && other.batch.kind == b.kind && other.batch.opaque == b.opaque) {
+                join = g;
+                break;
+            }
+            if (!overlap(bounds, other.bounds)) continue;
+            const bool blocked = std::any_of(other.quads.begin(), other.quads.end(), [&](std::uint32_t i) {
+                const Box o = boxOf(i);
+                return overlap(o, bounds) &&
+                       std::any_of(quadBoxes_.begin(), quadBoxes_.end(), [&](const Box& q) { return overlap(q, o); });
+            });
+            if (blocked) break;
+        }
+        if (join == used) {
+            if (groups_.size() == used) groups_.emplace_back();
+            Group& fresh = groups_[used++];
+            fresh.batch = b;
+            fresh.bounds = bounds;
+            fresh.quads.clear();
+        }
+        Group& g = groups_[join];
+        g.bounds = {std::min(g.bounds.x0, bounds.x0), std::min(g.bounds.y0, bounds.y0),
+                    std::max(g.bounds.x1, bounds.x1), std::max(g.bounds.y1, bounds.y1)};
+        for (std::uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; i += 6) g.quads.push_back(i);
+    }
+    if (used == batches_.size()) return;
+    regrouped_.clear();
+    batches_.clear();
+    for (std::size_t g = 0; g < used; ++g) {
+        DrawBatch b = groups_[g].batch;
+        b.firstIndex = static_cast<std::uint32_t>(regrouped_.size());
+        b.indexCount = static_cast<std::uint32_t>(groups_[g].quads.size() * 6);
+        for (std::uint32_t i : groups_[g].quads) regrouped_.insert(regrouped_.end(), &indices_[i], &indices_[i] + 6);
+        batches_.push_back(b);
+    }
+    indices_.swap(regrouped_);
 }
 
 void QuadCuller::emit(const Quad& q, const Box& piece) {

@@ -29,7 +29,10 @@ public:
 
     const std::vector<Vertex2D>& vertices() const { return vertices_; }
     const std::vector<std::uint32_t>& indices() const { return indices_; }
-    /// In painter's order; a batch of opaque plain fills has `opaque` set.
+    /// In painter's order where quads overlap; a batch of opaque plain fills has `opaque` set. A batch that
+    /// overlaps none of the batches drawn between it and an earlier one of its kind and texture joins that one
+    /// (a row of buttons is their shapes, then their labels): software GL keeps a copy of its whole drawing
+    /// state (some 30 KiB) for every change of shader, texture or blending while a frame is queued.
     const std::vector<DrawBatch>& batches() const { return batches_; }
 
 private:
@@ -45,12 +48,23 @@ private:
         std::uint32_t firstPiece, pieceCount;
     };
     void emit(const Quad& q, const Box& piece);
+    /// Joins batches as batches() says, moving whole quads (six indices each); the vertices stay as they are.
+    void regroup();
 
     std::vector<Quad> quads_;
     std::vector<Box> pieces_, work_, occluders_;
     std::vector<Vertex2D> vertices_;
     std::vector<std::uint32_t> indices_;
     std::vector<DrawBatch> batches_;
+    /// regroup's work: each joined batch's quads (the first index of each) and bounds, in drawing order.
+    struct Group {
+        DrawBatch batch;
+        Box bounds;
+        std::vector<std::uint32_t> quads;
+    };
+    std::vector<Group> groups_;
+    std::vector<Box> quadBoxes_;
+    std::vector<std::uint32_t> regrouped_;
     const Painter* painter_ = nullptr;
 };
 

@@ -33,6 +33,9 @@ using Values = std::map<std::string, PreferenceStore::Value>;
 constexpr std::size_t kTextBytes = 60000;
 /// Writes made while the queue file is being emptied: more than enough to fill the log again meanwhile.
 constexpr int kWritesWhileCut = 70;
+/// Writes queued while the log is copied back, in the longest stretch: more than the store's thread reads from
+/// the queue in one hold of its lock.
+constexpr int kWritesWhileCopying = 40;
 
 /// What write `n` saves, in one batch: its number and a long text in one of five keys.
 Values writesOf(int n) {
@@ -148,13 +151,14 @@ void playScript(const fs::path& dir, const std::function<void(int)>& acked,
           "a write while the mark is synced is committed before the queue is emptied");
     check(queueBytes().empty(), "the queue is empty again");
 
-    // A write between the thread keeping room for its mark and writing it (outside the queue's lock) writes the
-    // mark itself, in front of its record: the file never holds a record after a hole, and the thread's own
-    // write of the mark later lands on the same bytes.
+    // A long queue (the game wrote all through a slow copy-back) is read a few records at a time and goes into
+    // the database in one commit. Then a write between the thread keeping room for its mark and writing it
+    // (outside the queue's lock) writes the mark itself, in front of its record: the file never holds a record
+    // after a hole, and the thread's own write of the mark later lands on the same bytes.
     waitForCopyBack();
     lockstep.runTo(Step::CopiedBack);
     const std::size_t beforeRace = lockstep.steps().size();
-    write();
+    for (int i = 0; i < kWritesWhileCopying; ++i) write();
     lockstep.runTo(Step::MarkReserved);
     write();
     const std::string raced = queueBytes();
@@ -167,12 +171,13 @@ void playScript(const fs::path& dir, const std::function<void(int)>& acked,
     lockstep.runTo(Step::MarkAppended);
     check(queueBytes() == raced, "the thread's mark lands on the bytes the write already put there");
     lockstep.runTo(Step::Emptied);
-    check(lockstep.since(beforeRace) == std::vector<Step>{Step::Queued, Step::TookBatch, Step::CommittedQueued,
-                                                          Step::MarkReserved, Step::Queued, Step::MarkAppended,
-                                                          Step::MarkSynced, Step::TookBatch, Step::CommittedQueued,
-                                                          Step::MarkReserved, Step::MarkAppended, Step::MarkSynced,
-                                                          Step::Emptying, Step::Cut, Step::Emptied},
-          "the raced write is committed before the queue is emptied");
+    std::vector<Step> raceSteps(kWritesWhileCopying, Step::Queued);
+    raceSteps.insert(raceSteps.end(),
+                     {Step::TookBatch, Step::CommittedQueued, Step::MarkReserved, Step::Queued, Step::MarkAppended,
+                      Step::MarkSynced, Step::TookBatch, Step::CommittedQueued, Step::MarkReserved, Step::MarkAppended,
+                      Step::MarkSynced, Step::Emptying, Step::Cut, Step::Emptied});
+    check(lockstep.since(beforeRace) == raceSteps,
+          "the long queue goes in in one commit, and the raced write is committed before the queue is emptied");
     check(queueBytes().empty(), "the queue is empty after the raced mark");
 
     lockstep.freeRun();

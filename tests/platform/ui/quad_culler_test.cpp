@@ -123,5 +123,49 @@ TEST(QuadCullerTest, CutsOnlyWhatIsHiddenOrOffTheScreen) {
     EXPECT_TRUE(culler.batches().empty());
 }
 
+// Batches that overlap nothing drawn between them and an earlier batch of their kind join it; where they do overlap,
+// every point still gets its layers in painter's order.
+TEST(QuadCullerTest, JoinsBatchesOfAKindWhereNothingBetweenThemOverlaps) {
+    const Bitmap picture(4, 4, {255, 255, 255, 255});
+    struct Case {
+        const char* what;
+        std::vector<Rect> buttons;  ///< each a see-through fill with a picture on it
+        std::size_t batches;
+    };
+    const Case cases[] = {
+        {"a row of buttons apart", {{10, 10, 60, 30}, {80, 10, 60, 30}, {150, 10, 60, 30}}, 2},
+        {"buttons that only touch", {{10, 10, 60, 30}, {70, 10, 60, 30}}, 2},
+        {"the second button over the first one's picture", {{10, 10, 60, 30}, {40, 20, 60, 30}}, 4},
+        {"two apart, the third over both", {{10, 10, 60, 30}, {80, 10, 60, 30}, {40, 20, 80, 30}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Painter painter;
+        for (const Rect& r : c.buttons) {
+            painter.fillRect(r, {0.2f, 0.4f, 0.9f, 0.8f});
+            painter.image({r.x + 5, r.y + 5, r.width - 10, r.height - 10}, picture, {1, 1, 1, 0.7f});
+        }
+        QuadCuller culler;
+        culler.cull(painter, {320, 200});
+        EXPECT_EQ(culler.batches().size(), c.batches);
+        std::uint32_t next = 0;
+        for (const DrawBatch& b : culler.batches()) {
+            EXPECT_EQ(b.firstIndex, next);
+            next += b.indexCount;
+        }
+        EXPECT_EQ(next, culler.indices().size());
+        for (float y = 0.5f; y < 200; y += 2)
+            for (float x = 0.5f; x < 320; x += 2) {
+                const auto before = layersAt(painter.vertices(), painter.indices(), painter.batches(), {x, y});
+                const auto after = layersAt(culler.vertices(), culler.indices(), culler.batches(), {x, y});
+                ASSERT_EQ(after.size(), before.size()) << x << ", " << y;
+                for (std::size_t i = 0; i < after.size(); ++i) {
+                    EXPECT_EQ(after[i].kind, before[i].kind) << x << ", " << y;
+                    EXPECT_EQ(after[i].color, before[i].color) << x << ", " << y;
+                }
+            }
+    }
+}
+
 }  // namespace
 }  // namespace sky
