@@ -165,6 +165,11 @@ part logic && for n in 3 1000 10000; do
     row "combat frame, $n rivals" us "10000: <= 2000" "$(bench_json combat_bench "^BM_CombatFrame/$n\$" time)"
 done
 part logic && row "string ray over 10,000 colliders" us "-" "$(bench_json physics_bench '^BM_RaycastOverColliders/10000$' time)"
+# A ray of unlimited length that meets only a few of many scattered colliders: what skipping the rest costs.
+part logic && for n in 1000 10000 100000; do
+    row "string ray past $n scattered colliders" us "no worse than linear" \
+        "$(bench_json physics_bench "^BM_RaycastPastScatteredColliders/$n\$" time)"
+done
 
 echo
 printf '%-58s %10s %10s  %-5s %s\n' figure min median unit goal

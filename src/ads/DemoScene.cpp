@@ -102,8 +102,15 @@ void DemoScene::ShowRectangleAd() {
         logInfo("DemoScene: no ad service is running; no medium rectangle");
 }
 
+void DemoScene::HideRectangleAd() {
+    if (AdsPluginScript* service = AdsPluginScript::Instance())
+        service->HideRectangleAd();
+    else
+        logInfo("DemoScene: no ad service is running; no medium rectangle to hide");
+}
+
 void DemoScene::describe(Describe<DemoScene>& d) {
-    d.op("ShowRectangleAd", &DemoScene::ShowRectangleAd);
+    d.op("ShowRectangleAd", &DemoScene::ShowRectangleAd).op("HideRectangleAd", &DemoScene::HideRectangleAd);
 }
 
 SKY_COMPONENT(DemoScene);

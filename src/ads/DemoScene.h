@@ -19,6 +19,9 @@ class DemoScene : public Component {
 public:
     /// Asks the ad service for a medium rectangle at the bottom left (for a control of the scene to call).
     void ShowRectangleAd();
+    /// Takes the medium rectangle off the screen again (for a control of the scene to call): it covers most of the
+    /// left column of buttons while it is up.
+    void HideRectangleAd();
 
     static constexpr int kButtons = 9;
     /// Where the buttons go on a screen of that size (pixels, each rectangle's top-left corner from the screen's

@@ -105,31 +105,53 @@ std::unique_ptr<DesktopWindow> openGameWindow(const AppOptions& o, std::function
     return window;
 }
 
+/// Saved progress lives in the per-user data folder unless --data-dir names another one.
+std::filesystem::path dataDirOf(const AppOptions& o) {
+    return o.dataDir.empty() ? userDataDir() : std::filesystem::path(o.dataDir);
+}
+
+/// Opens the preference store on a thread of its own, apart from the engine: opening checks the file and empties
+/// its write-ahead log into it, which waits for the disk (from a few to a few dozen milliseconds). The thread
+/// starts now, so call it before the window loads its libraries: while a library loads, no thread can start.
+std::future<std::unique_ptr<PreferenceStore>> openPrefsMeanwhile(const std::filesystem::path& dataDir) {
+    PreferenceStore::useDataDir(dataDir);
+    return std::async(std::launch::async, [] { return std::make_unique<PreferenceStore>(); });
+}
+
 int runGame(const AppOptions& o) {
     // Declared before the engine, so that the engine's GL objects are freed while the context is still there.
     std::unique_ptr<DesktopWindow> window;
     Engine engine(o.seed);
     const std::string scene = o.scene.empty() ? firstScene(engine) : o.scene;
+    std::filesystem::path dataDir;
+    std::future<std::unique_ptr<PreferenceStore>> prefs;
     if (o.hasGlMode()) {
         // Loading the GL driver takes most of a start: the scene is read and built, the sound device opened and
         // the first frame's meshes and glyphs made meanwhile, on a worker that alone uses the engine until it
-        // is waited for. The worker starts once SDL's video driver is up, as the scene's sounds are decoded
-        // through SDL, whose settings are not for reading while its driver starts.
+        // is waited for, and the saved progress is opened on a thread of its own. The threads start once SDL's
+        // video driver is up, as the scene's sounds are decoded through SDL, whose settings are not for reading
+        // while its driver starts.
         std::future<void> prepared;
-        window = openGameWindow(o, [&] { prepared = prepareStartMeanwhile(engine, scene); });
+        auto meanwhile = [&] {
+            dataDir = dataDirOf(o);
+            prefs = openPrefsMeanwhile(dataDir);
+            prepared = prepareStartMeanwhile(engine, scene);
+        };
+        window = openGameWindow(o, meanwhile);
         // A backend that never says its driver is up has the preparing done now.
-        if (!prepared.valid() && window) prepared = prepareStartMeanwhile(engine, scene);
+        if (!prepared.valid() && window) meanwhile();
         if (prepared.valid()) prepared.get();
         if (!window) return 3;
         // The game will run: the sound device opened meanwhile is taken over (a run that cannot start says nothing
         // of sound).
         engine.service<Audio>();
+        // The saved progress opened meanwhile (a damaged or unwritable store was reported as it opened).
+        engine.installService<PreferenceStore>(prefs.get());
+    } else {
+        dataDir = dataDirOf(o);
+        PreferenceStore::useDataDir(dataDir);
+        engine.service<PreferenceStore>();  // opened now, so that a damaged or unwritable store is reported at start-up
     }
-
-    // Saved progress lives in the per-user data folder unless --data-dir names another one.
-    const std::filesystem::path dataDir = o.dataDir.empty() ? userDataDir() : std::filesystem::path(o.dataDir);
-    PreferenceStore::useDataDir(dataDir);
-    engine.service<PreferenceStore>();  // opened now, so that a damaged or unwritable store is reported at start-up
     std::shared_ptr<void> input;
     if (window) {
         input = window->attach(engine);

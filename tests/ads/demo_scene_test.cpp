@@ -147,10 +147,22 @@ TEST_F(AdsTestScreen, EachButtonCallsItsOperation) {
     const json a = json::parse(driver->handle(R"({"cmd":"press","label":"Request\nRectangle"})"));
     ASSERT_EQ(a["ok"], true) << a;
     step(2);
-    bool rectangle = false;
-    for (const auto& b : net->bannersOnScreen())
-        rectangle |= b.kind == AdKind::Rectangle && b.position == ads::AdPosition::BottomLeft;
-    EXPECT_TRUE(rectangle);
+    const auto rectangleShown = [this] {
+        bool rectangle = false;
+        for (const auto& b : net->bannersOnScreen())
+            rectangle |= b.kind == AdKind::Rectangle && b.position == ads::AdPosition::BottomLeft;
+        return rectangle;
+    };
+    EXPECT_TRUE(rectangleShown());
+    // It covers most of the left column; the button beside it takes it away again.
+    const json covered = json::parse(driver->handle(R"({"cmd":"press","label":"Show\nInterstitial"})"));
+    EXPECT_EQ(covered["ok"], false) << covered;
+    const json hide = json::parse(driver->handle(R"({"cmd":"press","label":"Hide\nRectangle"})"));
+    ASSERT_EQ(hide["ok"], true) << hide;
+    step(2);
+    EXPECT_FALSE(rectangleShown());
+    const json reached = json::parse(driver->handle(R"({"cmd":"press","label":"Show\nInterstitial"})"));
+    EXPECT_EQ(reached["ok"], true) << reached;
 }
 
 TEST_F(AdsTestScreen, TheBannerItAsksForCoversNoneOfItsButtonsAtAnySize) {
@@ -176,8 +188,10 @@ TEST_F(AdsTestScreen, TheBannerItAsksForCoversNoneOfItsButtonsAtAnySize) {
         for (const auto& button : drawn)
             clear(button.label, button.rect.x, button.rect.y, button.rect.width, button.rect.height);
         // The canvas measures from the bottom-left, the banner from the top-left.
-        const Rect r = engine().findByPath("Canvas/RectangleButton")->getComponent<Button>()->pressArea();
-        clear("Request\nRectangle", r.x, static_cast<float>(s.h) - r.y - r.height, r.width, r.height);
+        for (const char* path : {"Canvas/RectangleButton", "Canvas/HideRectangleButton"}) {
+            const Rect r = engine().findByPath(path)->getComponent<Button>()->pressArea();
+            clear(path, r.x, static_cast<float>(s.h) - r.y - r.height, r.width, r.height);
+        }
         const json pressed = json::parse(driver->handle(R"({"cmd":"press","label":"Request\nRewarded Ad"})"));
         EXPECT_EQ(pressed["ok"], true) << pressed;
     }

@@ -102,5 +102,26 @@ TEST_F(OnScreenControlsLayoutTest, EachControlIsTouchedWhereItIsDrawn) {
     }
 }
 
+// The level's top bar (level number, life, rivals left) and the buttons under it stay apart on a 16:9 window, a
+// 20:9 phone and a 4:3 tablet.
+TEST_F(OnScreenControlsLayoutTest, TheTopBarsPiecesNeverOverlap) {
+    struct Size {
+        int w, h;
+    };
+    const char* pieces[] = {"Canvas/HUD/LevelBadge", "Canvas/HUD/HealthFrame", "Canvas/HUD/RivalsBadge",
+                            "Canvas/PauseButton", "Canvas/HelpButton"};
+    for (const Size size : {Size{1280, 720}, Size{2400, 1080}, Size{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        open("GamePlay", size.w, size.h);
+        const auto rectOf = [this](const char* path) {
+            return engine().findByPath(path)->getComponent<RectTransform>()->screenRect();
+        };
+        for (std::size_t a = 0; a < std::size(pieces); ++a)
+            for (std::size_t b = a + 1; b < std::size(pieces); ++b)
+                EXPECT_TRUE(rectOf(pieces[a]).intersect(rectOf(pieces[b])).empty())
+                    << pieces[a] << " overlaps " << pieces[b];
+    }
+}
+
 }  // namespace
 }  // namespace sky

@@ -3,8 +3,8 @@
 
 The scene holds its own ad service (so it works when opened straight away with `skycut --scene AdsTest`) and the
 `DemoScene` component, whose nine immediate-mode buttons drive every operation of the service. The free place
-under the right column holds a canvas button for the medium rectangle, which comes up at the bottom left; below it
-the test screen's banner comes up at the bottom right. The scene
+under the right column holds two canvas buttons for the medium rectangle, which comes up at the bottom left: one
+asks for it, one takes it away again; below them the test screen's banner comes up at the bottom right. The scene
 is for developers only and is not in the player's build list.
 """
 import os
@@ -16,19 +16,30 @@ import catalog  # noqa: E402
 import ui_style as ui  # noqa: E402
 
 OUT = os.path.join(catalog.ROOT, "assets", "scenes", "AdsTest.json")
+RIGHT_COLUMN = (0.55, 0.90)  # the test screen's right column, fractions of the screen's width
 
 
-def rectangle_button():
+def rectangle_button(name, words, left, right, target, cls, op):
     # Anchored by fractions of the screen, so it stays under the right column at any size, clear of the banner the
     # test screen asks for at the bottom right (50 of the screen's 360 density units high: 0.139 of its height).
-    rc = {"class": "RectTransform", "anchorMin": [0.55, 0.155], "anchorMax": [0.90, 0.255], "pivot": [0.5, 0.5],
+    rc = {"class": "RectTransform", "anchorMin": [left, 0.155], "anchorMax": [right, 0.255], "pivot": [0.5, 0.5],
           "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}
-    b = ui.button("RectangleButton", "Request\nRectangle", rc, "AdTestScreen", "DemoScene", "ShowRectangleAd",
-                  color=ui.PURPLE, font=48)
+    b = ui.button(name, words, rc, target, cls, op, color=ui.PURPLE, font=44)
     # The helper rounds the corners and sizes the label from a fixed size; this button stretches with the screen.
     b["components"][1]["cornerRadius"] = 30
     b["children"][-1]["components"][0] = ui.stretch((12, 0, 12, 0))
     return b
+
+
+def rectangle_buttons():
+    """The medium rectangle's pair under the right column: one asks for it, one takes it off the screen again, as
+    the rectangle covers most of the left column while it is up."""
+    gap = 0.01
+    middle = (RIGHT_COLUMN[0] + RIGHT_COLUMN[1]) / 2
+    return [rectangle_button("RectangleButton", "Request\nRectangle", RIGHT_COLUMN[0], middle - gap / 2,
+                             "AdTestScreen", "DemoScene", "ShowRectangleAd"),
+            rectangle_button("HideRectangleButton", "Hide\nRectangle", middle + gap / 2, RIGHT_COLUMN[1],
+                             "AdTestScreen", "DemoScene", "HideRectangleAd")]
 
 
 def scene():
@@ -47,7 +58,7 @@ def scene():
                                              "areaMax": [220, 420], "maxHeight": 20}]},
             {"name": "AdTestScreen", "components": [{"class": "DemoScene"}]},
             ui.obj("Canvas", [{"class": "Canvas", "referenceResolution": ui.REFERENCE,
-                               "matchWidthOrHeight": ui.MATCH_HEIGHT}], [rectangle_button()], layer="UI"),
+                               "matchWidthOrHeight": ui.MATCH_HEIGHT}], rectangle_buttons(), layer="UI"),
         ],
     }
 

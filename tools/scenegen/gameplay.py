@@ -358,11 +358,12 @@ def hud():
                                         True, align="MiddleLeft"),
                                 ui.text("Count", "1", ui.rect(ui.RIGHT, (-26, 0), (90, 100)), 72, ui.WHITE, True,
                                         align="MiddleRight", effect="Outline", effect_color=[0, 0, 0, 0.5])])
-    health_back = ui.image("HealthFrame", ui.rect(ui.TOP, (0, -36), (700, 96)), ui.BAR, "Pill", raycast=False,
+    # The life bar keeps clear of both badges down to a 4:3 screen (1440 reference units wide).
+    health_back = ui.image("HealthFrame", ui.rect(ui.TOP, (0, -36), (580, 96)), ui.BAR, "Pill", raycast=False,
                            children=[ui.text("Heart", "LIFE", ui.rect(ui.LEFT, (28, 0), (120, 80)), 38,
                                              [1.0, 0.45, 0.45, 1], True, align="MiddleLeft")])
     health = {"name": "Health", "components": [
-        ui.rect(ui.TOP, (60, -58), (520, 52)),
+        ui.rect(ui.TOP, (58, -58), (410, 52)),
         {"class": "Slider", "minValue": 0, "maxValue": 100, "value": 100, "interactable": False, "showHandle": False,
          "fillColor": [0.30, 0.85, 0.40, 1]}]}
     return ui_obj(obj("HUD", [ui.stretch()], [level_badge, rivals, health_back, health]))

@@ -17,11 +17,15 @@ constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
 /// towards letting a few more through.
 constexpr float kBallSlack = 1e-4f;
 /// The exact tests lose about a float's precision of the squared distance to a shape far along the ray
-/// (a ball of radius 0.5 some 5,000 units out is hit from about 2 units wide of it), so the ball test lets
-/// that much through as well, as a share of the squared distance to the ball.
-constexpr float kFarSlack = 16 * std::numeric_limits<float>::epsilon();
-/// The ball arrays grow by whole blocks, so that the sweep's inner loop always runs a full block.
+/// (a ball of radius 0.5 some 5,000 units out is hit from about 2 units wide of it), and so does the ball
+/// test's own distance from the line; it lets several times that much through, as a share of the squared
+/// distance to the ball.
+constexpr float kFarSlack = 32 * std::numeric_limits<float>::epsilon();
+/// The sweep tests the balls a block at a time and writes down the ones that pass only in blocks where any
+/// did; within a block it tests runs of a fixed length (vector code) up to the last collider. The ball
+/// arrays grow by whole blocks, so that a run never reads past their end.
 constexpr std::size_t kBallBlock = 64;
+constexpr std::size_t kBallLanes = 8;
 }  // namespace
 
 void Physics::addCollider(Collider& c) {
@@ -90,28 +94,31 @@ bool Physics::raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, in
     alignas(16) float reachSq[kBallBlock];
     alignas(16) std::int32_t through[kBallBlock];
     for (std::size_t base = 0; base < count; base += kBallBlock) {
-        // The arrays run to a whole number of blocks; the balls past the last collider are tested and dropped.
+        // The last run may reach past the last collider; those balls are tested and dropped.
         const float* xs = ballX_.data() + base;
         const float* ys = ballY_.data() + base;
         const float* zs = ballZ_.data() + base;
         const float* rs = ballR_.data() + base;
+        const std::size_t n = std::min(kBallBlock, count - base);
+        const std::size_t tested = (n + kBallLanes - 1) / kBallLanes * kBallLanes;
         std::int32_t any = 0;
-        for (std::size_t j = 0; j < kBallBlock; ++j) {
-            const float tx = xs[j] - origin.x, ty = ys[j] - origin.y, tz = zs[j] - origin.z;
-            const float a = tx * d.x + ty * d.y + tz * d.z;
-            const float px = tx - d.x * a, py = ty - d.y * a, pz = tz - d.z * a;
-            const float reach = rs[j] + kBallSlack * (rs[j] + std::abs(a));
-            const float r2 = reach * reach + kFarSlack * (tx * tx + ty * ty + tz * tz);
-            const float past = a - maxDistance;
-            along[j] = a;
-            reachSq[j] = r2;
-            // Through the ball's side, not wholly behind the origin, not wholly beyond the ray's end.
-            through[j] =
-                (px * px + py * py + pz * pz <= r2) & ((a >= 0) | (a * a <= r2)) & ((past <= 0) | (past * past <= r2));
-            any |= through[j];
+        for (std::size_t lane = 0; lane < tested; lane += kBallLanes) {
+            for (std::size_t j = lane; j < lane + kBallLanes; ++j) {
+                const float tx = xs[j] - origin.x, ty = ys[j] - origin.y, tz = zs[j] - origin.z;
+                const float a = tx * d.x + ty * d.y + tz * d.z;
+                const float t2 = tx * tx + ty * ty + tz * tz;
+                const float reach = rs[j] + kBallSlack * (rs[j] + std::abs(a));
+                const float r2 = reach * reach + kFarSlack * t2;
+                const float past = a - maxDistance;
+                along[j] = a;
+                reachSq[j] = r2;
+                // Through the ball's side (the squared distance of its centre from the ray's line is t2 - a²),
+                // not wholly behind the origin, not wholly beyond the ray's end.
+                through[j] = (t2 - a * a <= r2) & ((a >= 0) | (a * a <= r2)) & ((past <= 0) | (past * past <= r2));
+                any |= through[j];
+            }
         }
         if (!any) continue;  // most blocks, for a ray that passes few balls
-        const std::size_t n = std::min(kBallBlock, count - base);
         for (std::size_t j = 0; j < n; ++j)
             if (through[j]) out[kept++] = {along[j] - std::sqrt(reachSq[j]), static_cast<std::uint32_t>(base + j)};
     }

@@ -11,26 +11,30 @@ namespace {
 
 using Phase = QueueState::Phase;
 
+/// Which thread makes a move.
+enum By : std::uint8_t { kMain = 1, kStore = 2, kBoth = kMain | kStore };
+
 struct Move {
     Phase from, to;
+    By by;
 };
 
 /// Every move the store makes, and who makes it and why.
 constexpr Move kMoves[] = {
-    {Phase::Direct, Phase::Serving},            // main: the log wants copying back
-    {Phase::QueueFirst, Phase::ServingQueued},  // main: the same, while the file holds records after its mark
-    // main: a write was appended; or the store's thread: the mark it kept room for could not be written
-    {Phase::Serving, Phase::ServingQueued},
-    {Phase::ServingQueued, Phase::Serving},     // store's thread: it committed what was queued and marked the file
-    {Phase::ServingQueued, Phase::HandedBack},  // store's thread: the game kept writing through its commits
-    {Phase::Serving, Phase::Emptying},          // store's thread: nothing queued, and the mark is on disk
-    {Phase::HandedBack, Phase::QueueFirst},     // main: it takes what is queued with its next write
+    {Phase::Direct, Phase::Serving, kMain},            // the log wants copying back
+    {Phase::QueueFirst, Phase::ServingQueued, kMain},  // the same, while the file holds records after its mark
+    // main: a write was appended; the store's thread: the mark it kept room for could not be written
+    {Phase::Serving, Phase::ServingQueued, kBoth},
+    {Phase::ServingQueued, Phase::Serving, kStore},     // it committed what was queued and marked the file
+    {Phase::ServingQueued, Phase::HandedBack, kStore},  // the game kept writing through its commits
+    {Phase::Serving, Phase::Emptying, kStore},          // nothing queued, and the mark is on disk
+    {Phase::HandedBack, Phase::QueueFirst, kMain},      // it takes what is queued with its next write
     // main: it takes committing back (the store's thread found the file damaged, or the store closes)
-    {Phase::Serving, Phase::Direct},
-    {Phase::ServingQueued, Phase::QueueFirst},
-    {Phase::QueueFirst, Phase::Direct},  // main: its commit went in and the file is marked (or emptied)
-    {Phase::Direct, Phase::Emptying},    // store's thread: the main thread marked the file, which is left to empty
-    {Phase::Emptying, Phase::Direct},    // store's thread: the file is empty (or could not be cut, and stays marked)
+    {Phase::Serving, Phase::Direct, kMain},
+    {Phase::ServingQueued, Phase::QueueFirst, kMain},
+    {Phase::QueueFirst, Phase::Direct, kMain},  // its commit went in and the file is marked (or emptied)
+    {Phase::Direct, Phase::Emptying, kStore},   // the main thread marked the file, which is left to empty
+    {Phase::Emptying, Phase::Direct, kStore},   // the file is empty (or could not be cut, and stays marked)
 };
 
 }  // namespace
@@ -38,6 +42,12 @@ constexpr Move kMoves[] = {
 bool QueueState::allowed(Phase from, Phase to) {
     for (const Move& m : kMoves)
         if (m.from == from && m.to == to) return true;
+    return false;
+}
+
+bool QueueState::storeMakes(Phase from, Phase to) {
+    for (const Move& m : kMoves)
+        if (m.from == from && m.to == to) return (m.by & kStore) != 0;
     return false;
 }
 

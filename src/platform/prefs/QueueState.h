@@ -37,6 +37,8 @@ public:
 
     /// Whether the store may move from `from` to `to`.
     static bool allowed(Phase from, Phase to);
+    /// Whether the store's own thread makes that move (the main thread makes every other one).
+    static bool storeMakes(Phase from, Phase to);
     /// The state's name, for log lines and test failures.
     static const char* name(Phase phase);
     /// Whether the file holds records after its last mark in that state.

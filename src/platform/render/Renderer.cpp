@@ -107,11 +107,13 @@ constexpr double kSkyRefreshSeconds = 0.5;
 /// tiles is cheaper than a thinner one every frame.
 constexpr int kSkyBandRows = 64;
 
-/// The kept picture's scenery is drawn in parts of about this many triangles, each one drawn before the next is
-/// queued: software GL holds every queued triangle, a few hundred bytes each, until it is drawn, and a whole city
-/// queued at once was the largest single use of memory in the game. The picture is sampled in the same frame, so
-/// its drawing is waited for anyway; in parts it costs no more.
-constexpr std::uint32_t kKeptTrianglesPerPart = 16384;
+/// A whole city is queued in parts of about this many triangles when it is drawn into the kept picture or before
+/// any picture is kept (a scene's first frame), with at most two parts queued at a time: software GL holds every
+/// queued triangle, a few hundred bytes each, until it is drawn, and a whole city queued at once was the largest
+/// single use of memory in the game. While one part is drawn the next is queued, so the drawing takes no longer.
+constexpr std::uint32_t kTrianglesPerPart = 16384;
+/// The longest wait for a part to be drawn, in nanoseconds; never reached unless the driver hangs.
+constexpr GLuint64 kPartWaitNs = 2'000'000'000;
 
 /// Lines that share a material, drawn one after another from the frame's line buffer.
 struct LineRun {
@@ -563,6 +565,31 @@ struct Renderer::Passes {
             glEnable(GL_CULL_FACE);
     }
 
+    /// Draws the items in order, in parts of kTrianglesPerPart when `inParts`; the browser's GL is not software GL
+    /// and gets them in one go.
+    void drawAll(const std::vector<DrawItem>& items, bool inParts) {
+#ifdef __EMSCRIPTEN__
+        inParts = false;
+#endif
+        GLsync previous = nullptr;
+        std::uint32_t queued = 0;
+        for (const DrawItem& it : items) {
+            if (inParts && queued >= kTrianglesPerPart) {
+                GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+                glFlush();
+                if (previous) {
+                    glClientWaitSync(previous, 0, kPartWaitNs);
+                    glDeleteSync(previous);
+                }
+                previous = done;
+                queued = 0;
+            }
+            draw(it);
+            queued += it.submesh.indexCount / 3;
+        }
+        if (previous) glDeleteSync(previous);
+    }
+
     void draw(const DrawItem& it) {
         glUniformMatrix4fv(r.mu.model, 1, GL_FALSE, glm::value_ptr(it.model));
         const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
@@ -640,15 +667,7 @@ struct Renderer::Passes {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
         std::sort(r.still.begin(), r.still.end(), nearerFirst);
-        std::uint32_t queued = 0;
-        for (const DrawItem& it : r.still) {
-            if (queued >= kKeptTrianglesPerPart) {
-                glFinish();
-                queued = 0;
-            }
-            draw(it);
-            queued += it.submesh.indexCount / 3;
-        }
+        drawAll(r.still, true);
         sky(f.keptProj);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -744,7 +763,8 @@ struct Renderer::Passes {
             r.opaque.insert(r.opaque.end(), r.still.begin(), r.still.end());
             std::sort(r.opaque.begin(), r.opaque.end(), nearerFirst);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            for (const DrawItem& it : r.opaque) draw(it);
+            // A camera on the move draws every frame so, and its frames overlap whole.
+            drawAll(r.opaque, !r.keptValid);
             sky(f.proj);
         }
         glDisable(GL_CULL_FACE);

@@ -313,6 +313,14 @@ TEST(QueueStateTest, RecordsAfterTheMarkAreLeftBehindOnlyByAMarkAndEveryStateIsL
             if (to == Phase::Emptying) {
                 EXPECT_TRUE(from == Phase::Direct || from == Phase::Serving) << QueueState::name(from);
             }
+            // The main thread reads the state without the lock to know whether a write is its own to commit, so
+            // the store's thread moves it only between states in which the main thread commits, or away from one in
+            // which the main thread appends (which it does under the lock, and so sees the move).
+            if (QueueState::storeMakes(from, to)) {
+                const bool appends = from == Phase::Serving || from == Phase::ServingQueued;
+                EXPECT_TRUE(appends || (!QueueState::queued(from) && !QueueState::queued(to)))
+                    << QueueState::name(from) << " -> " << QueueState::name(to);
+            }
         }
         EXPECT_TRUE(leaves) << QueueState::name(from) << " is never left";
     }
