@@ -27,7 +27,7 @@ TEST(SoundGen, CommittedClipsMatchTheGenerator) {
         std::string error;
         auto clip = AudioClip::fromAsset("sounds/" + s.file, error);
         ASSERT_TRUE(clip) << error;
-        EXPECT_EQ(clip->pcm().samples, s.pcm.samples);
+        EXPECT_EQ(clip->samples()->samples, s.pcm.samples);
     }
     EXPECT_EQ(soundgen::generateAll()[5].pcm.samples, all[5].pcm.samples) << "two runs differ";
 }

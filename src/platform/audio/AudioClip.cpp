@@ -5,27 +5,58 @@
 #include <mutex>
 
 #include "platform/data/AssetPath.h"
+#include "platform/engine/Log.h"
 
 namespace sky {
 
-AudioClip::AudioClip(std::string name, PcmData pcm) : name_(std::move(name)), pcm_(std::move(pcm)) {}
+AudioClip::AudioClip(std::string name, PcmData pcm)
+    : name_(std::move(name)),
+      sampleRate_(pcm.sampleRate),
+      frames_(pcm.frames()),
+      kept_(std::make_shared<const PcmData>(std::move(pcm))) {}
 
-std::shared_ptr<AudioClip> AudioClip::fromFile(const std::string& path, std::string& error) {
+namespace {
+/// Reads and decodes a WAV file; false with what is wrong in `why` (without the path) when it cannot.
+bool readWavFile(const std::string& path, PcmData& pcm, std::string& why) {
     std::vector<std::uint8_t> bytes;
     if (!readFileBytes(path, bytes)) {
-        error = path + ": cannot be opened";
-        return nullptr;
+        why = "cannot be opened";
+        return false;
     }
+    return parseWav(bytes, pcm, why);
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::fromFile(const std::string& path, std::string& error) {
     PcmData pcm;
     std::string why;
-    if (!parseWav(bytes, pcm, why)) {
+    if (!readWavFile(path, pcm, why)) {
         error = path + ": " + why;
         return nullptr;
     }
     std::string name = path;
     if (auto slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
     if (auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-    return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
+    auto clip = std::make_shared<AudioClip>(std::move(name), std::move(pcm));
+    clip->filePath_ = path;
+    clip->kept_.reset();
+    return clip;
+}
+
+std::shared_ptr<const PcmData> AudioClip::samples() const {
+    if (kept_) return kept_;
+    auto pcm = std::make_shared<PcmData>();
+    std::string why;
+    if (!readWavFile(filePath_, *pcm, why)) {
+        logError("Sound \"" + name_ + "\" cannot be played: " + displayPath(filePath_) + ": " + why);
+        return std::make_shared<const PcmData>();
+    }
+    if (pcm->frames() != frames_ || pcm->sampleRate != sampleRate_) {
+        logError("Sound \"" + name_ + "\" cannot be played: " + displayPath(filePath_) +
+                 " changed since it was loaded");
+        return std::make_shared<const PcmData>();
+    }
+    return pcm;
 }
 
 bool isSafeAssetPath(const std::string& p) {

@@ -7,7 +7,9 @@
 
 namespace sky {
 
-/// A sound held in memory, ready to be played by any number of audio sources at once.
+/// A sound, ready to be played by any number of audio sources at once. A clip made from samples keeps them; one
+/// read from a file keeps only its format and length once the file was checked, and reads its samples again when
+/// a sound device first asks for them: the device keeps its own copy, and most of a scene's sounds never play.
 class AudioClip {
 public:
     AudioClip(std::string name, PcmData pcm);
@@ -23,13 +25,22 @@ public:
     /// The path under the assets folder it was loaded from ("sounds/click.wav"); empty for other clips.
     const std::string& assetPath() const { return assetPath_; }
     /// Duration in seconds.
-    float length() const { return static_cast<float>(pcm_.seconds()); }
-    const PcmData& pcm() const { return pcm_; }
+    float length() const {
+        return sampleRate_ > 0 ? static_cast<float>(static_cast<double>(frames_) / sampleRate_) : 0;
+    }
+    /// Sample frames (one sample per channel each); 0 for a silent clip.
+    std::size_t frames() const { return frames_; }
+    /// The samples, read again from the clip's file when it keeps none; empty (and the log says why) when the
+    /// file no longer reads as it did.
+    std::shared_ptr<const PcmData> samples() const;
 
 private:
     std::string name_;
     std::string assetPath_;
-    PcmData pcm_;
+    std::string filePath_;  ///< where samples() reads them again; empty: they are always kept
+    int sampleRate_ = 0;
+    std::size_t frames_ = 0;
+    std::shared_ptr<const PcmData> kept_;  ///< none for a clip read from a file
 };
 
 /// True when `relativePath` names a file inside the assets folder: not empty, not absolute, no ".." part,

@@ -68,7 +68,7 @@ public:
     }
 
     unsigned startVoice(const std::shared_ptr<const AudioClip>& clip, float gain, bool loop) override {
-        if (!clip || clip->pcm().samples.empty()) return 0;
+        if (!clip || clip->frames() == 0) return 0;
         alcMakeContextCurrent(context_);
         reap();
         if (voices_.size() >= kMaxVoices) stopVoice(voices_.begin()->first);
@@ -181,7 +181,10 @@ private:
     ALuint bufferFor(const std::shared_ptr<const AudioClip>& clip) {
         auto it = buffers_.find(clip.get());
         if (it != buffers_.end() && !it->second.clip.expired()) return it->second.buffer;
-        const PcmData& pcm = clip->pcm();
+        // The device keeps its own copy: samples read again for it go as soon as it has them.
+        const std::shared_ptr<const PcmData> samples = clip->samples();
+        const PcmData& pcm = *samples;
+        if (pcm.samples.empty()) return 0;
         ALuint buffer = 0;
         alGenBuffers(1, &buffer);
         if (!alOk("creating a buffer")) return 0;

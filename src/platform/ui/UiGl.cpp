@@ -179,6 +179,53 @@ void UiGl::drawBatches(TextureCache& textures, std::span<const DrawBatch> batche
     glEnable(GL_BLEND);
 }
 
+void UiGl::gatherChanged(const UiLayer& layer) {
+    // Only the quads that reach into a changed box are sent, box by box: software GL sets up every triangle it
+    // is given, inside the scissor or not.
+    partIndices_.clear();
+    partBatches_.clear();
+    partEnds_.clear();
+    for (const UiLayer::Box& box : layer.changedBoxes()) {
+        UiLayer::gather(culler_, box, partIndices_, partBatches_);
+        partEnds_.push_back(partBatches_.size());
+    }
+}
+
+void UiGl::drawChanged(UiLayer& layer, TextureCache& textures, bool intoPicture) {
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < partEnds_.size(); ++k) {
+        const UiLayer::Box& box = layer.changedBoxes()[k];
+        if (intoPicture)
+            layer.repaint(box);
+        else
+            glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        drawBatches(textures, std::span(partBatches_).subspan(from, partEnds_[k] - from));
+        from = partEnds_[k];
+    }
+}
+
+void UiGl::composite(const UiLayer::Cover& cover, GLuint picture, int width, int height) {
+    composite_.shader.use();
+    glUniform2f(composite_.screen, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(composite_.texture, 0);
+    glBindTexture(GL_TEXTURE_2D, picture);
+    upload(cover.vertices, cover.indices);
+    // Where the picture is opaque its pixels replace the screen's; elsewhere they carry their coverage. Where
+    // only a plain colour lies, that colour is drawn again as it was: it reads no picture.
+    auto drawWay = [&](UiLayer::Way way) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cover.count(way)), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(cover.first(way) * sizeof(std::uint32_t)));
+    };
+    glDisable(GL_BLEND);
+    drawWay(UiLayer::Way::Opaque);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    drawWay(UiLayer::Way::Blended);
+    programs_[static_cast<int>(DrawKind::Fill)].shader.use();
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    drawWay(UiLayer::Way::Fill);
+}
+
 void UiGl::draw(const Painter& painter, int width, int height, TextureCache& textures, int picture) {
     fromPicture_ = false;
     if (broken_ || width <= 0 || height <= 0) return;
@@ -206,55 +253,39 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     // A drawing the same as the frame before's is drawn once more, into the kept picture, and from then on only
-    // the picture is laid over the screen. One where only a few quads changed (a health bar draining) is
-    // repainted in the picture where they lie; one that changes much is drawn straight onto the screen.
+    // the picture is laid over the screen. One that changes much is drawn straight onto the screen.
     const UiLayer::Change change = layer ? layer->compare(culler_, width, height) : UiLayer::Change::Many;
     bool fromPicture = change == UiLayer::Change::None && layer->holdsDrawing();
-    if (change != UiLayer::Change::Many && !fromPicture && layer->beginDrawing(width, height)) {
-        if (layer->repaintsPart()) {
-            // Only the quads that reach into a changed box are sent, box by box: software GL sets up every
-            // triangle it is given, inside the scissor or not.
-            partIndices_.clear();
-            partBatches_.clear();
-            partEnds_.clear();
-            for (const UiLayer::Box& box : layer->changedBoxes()) {
-                UiLayer::gather(culler_, box, partIndices_, partBatches_);
-                partEnds_.push_back(partBatches_.size());
-            }
-            upload(culler_.vertices(), partIndices_);
-            std::size_t from = 0;
-            for (std::size_t k = 0; k < partEnds_.size(); ++k) {
-                layer->repaint(layer->changedBoxes()[k]);
-                drawBatches(textures, std::span(partBatches_).subspan(from, partEnds_[k] - from));
-                from = partEnds_[k];
-            }
-        } else {
-            upload(culler_.vertices(), culler_.indices());
-            drawBatches(textures, culler_.batches());
+    if (layer && layer->repaintsLater()) {
+        // Only a few quads changed (a health bar draining): the picture of the frame before is laid over the
+        // screen outside their boxes and they are drawn straight inside them; then the picture is repainted in
+        // the boxes, for the next frame. Software GL draws into a picture and reads it back only in that order:
+        // read in the same frame, the whole frame queued before it would have to be drawn first while the game
+        // waits, every frame of a fight.
+        gatherChanged(*layer);
+        composite(layer->coverOutside(layer->changedBoxes()), layer->texture(), width, height);
+        upload(culler_.vertices(), partIndices_);
+        GLint scissorBox[4];
+        glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+        const GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
+        glEnable(GL_SCISSOR_TEST);
+        drawChanged(*layer, textures, false);
+        glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+        if (!scissorOn) glDisable(GL_SCISSOR_TEST);
+        glBindTexture(GL_TEXTURE_2D, 0);  // not read while it is drawn into
+        if (layer->beginDrawing(width, height)) {
+            drawChanged(*layer, textures, true);
+            layer->endDrawing();
         }
-        layer->endDrawing();
         fromPicture = true;
-    }
-    if (fromPicture) {
-        composite_.shader.use();
-        glUniform2f(composite_.screen, static_cast<float>(width), static_cast<float>(height));
-        glUniform1i(composite_.texture, 0);
-        glBindTexture(GL_TEXTURE_2D, layer->texture());
-        upload(layer->cover(), layer->coverIndices());
-        // Where the picture is opaque its pixels replace the screen's; elsewhere they carry their coverage. Where
-        // only a plain colour lies, that colour is drawn again as it was: it reads no picture.
-        auto drawWay = [&](UiLayer::Way way) {
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(layer->count(way)), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(layer->first(way) * sizeof(std::uint32_t)));
-        };
-        glDisable(GL_BLEND);
-        drawWay(UiLayer::Way::Opaque);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        drawWay(UiLayer::Way::Blended);
-        programs_[static_cast<int>(DrawKind::Fill)].shader.use();
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        drawWay(UiLayer::Way::Fill);
+    } else if (change != UiLayer::Change::Many && !fromPicture && layer->beginDrawing(width, height)) {
+        upload(culler_.vertices(), culler_.indices());
+        drawBatches(textures, culler_.batches());
+        layer->endDrawing();
+        composite(layer->cover(), layer->texture(), width, height);
+        fromPicture = true;
+    } else if (fromPicture) {
+        composite(layer->cover(), layer->texture(), width, height);
     } else {
         if (layer) layer->idle();
         upload(culler_.vertices(), culler_.indices());

@@ -34,6 +34,12 @@ public:
 
 private:
     void drawBatches(TextureCache& textures, std::span<const DrawBatch> batches);
+    /// Lays the picture over the screen where cover says.
+    void composite(const UiLayer::Cover& cover, GLuint picture, int width, int height);
+    /// The quads of the drawing that reach into each of layer's changed boxes, into partIndices_ and partBatches_.
+    void gatherChanged(const UiLayer& layer);
+    /// Draws them box by box with the scissor: onto the screen, or repainting the picture.
+    void drawChanged(UiLayer& layer, TextureCache& textures, bool intoPicture);
     void upload(const std::vector<Vertex2D>& vertices, const std::vector<std::uint32_t>& indices);
 
     static constexpr int kKinds = 4;  ///< one program for each DrawKind, in its order

@@ -314,10 +314,10 @@ void UiLayer::findCover() {
     }
     runs_.insert(runs_.end(), open.begin(), open.end());
     std::stable_sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.way < b.way; });
-    cover_.clear();
-    coverIndices_.clear();
+    cover_.vertices.clear();
+    cover_.indices.clear();
     const glm::vec2 size{static_cast<float>(width_), static_cast<float>(height_)};
-    for (int w = 0; w < 4; ++w) first_[w] = 0;
+    for (int w = 0; w < 4; ++w) cover_.firsts[w] = 0;
     for (Run& r : runs_) {
         r.x0 *= kTile;
         r.y0 *= kTile;
@@ -334,14 +334,58 @@ void UiLayer::findCover() {
             b = glm::min(b, fb);
             color = vertices_[r.fill].color;
         }
-        const auto base = static_cast<std::uint32_t>(cover_.size());
+        const auto base = static_cast<std::uint32_t>(cover_.vertices.size());
         for (const glm::vec2 p : {a, glm::vec2(b.x, a.y), b, glm::vec2(a.x, b.y)})
-            cover_.push_back({p, p / size, color, {}, {}});
-        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) coverIndices_.push_back(base + k);
-        first_[static_cast<int>(r.way) + 1] = coverIndices_.size();
+            cover_.vertices.push_back({p, p / size, color, {}, {}});
+        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) cover_.indices.push_back(base + k);
+        cover_.firsts[static_cast<int>(r.way) + 1] = cover_.indices.size();
     }
     // Ways with no run start where the way before them ends.
-    for (int w = 1; w < 4; ++w) first_[w] = std::max(first_[w], first_[w - 1]);
+    for (int w = 1; w < 4; ++w) cover_.firsts[w] = std::max(cover_.firsts[w], cover_.firsts[w - 1]);
+}
+
+const UiLayer::Cover& UiLayer::coverOutside(const std::vector<Box>& boxes) {
+    cut_.vertices.clear();
+    cut_.indices.clear();
+    for (std::size_t& f : cut_.firsts) f = 0;
+    const glm::vec2 size{static_cast<float>(width_), static_cast<float>(height_)};
+    std::vector<glm::vec4>& pieces = pieces_;
+    std::vector<glm::vec4>& next = nextPieces_;
+    for (int w = 0; w < 3; ++w) {
+        for (std::size_t i = cover_.firsts[w]; i < cover_.firsts[w + 1]; i += 6) {
+            const Vertex2D* q = &cover_.vertices[cover_.indices[i]];
+            // A cover quad's corners run bottom-left, bottom-right, top-right, top-left.
+            pieces.assign(1, {q[0].pos, q[2].pos});
+            for (const Box& b : boxes) {
+                next.clear();
+                for (const glm::vec4& p : pieces) {
+                    const float x0 = std::max(p.x, static_cast<float>(b.x0)),
+                                x1 = std::min(p.z, static_cast<float>(b.x1));
+                    const float y0 = std::max(p.y, static_cast<float>(b.y0)),
+                                y1 = std::min(p.w, static_cast<float>(b.y1));
+                    if (x0 >= x1 || y0 >= y1) {
+                        next.push_back(p);
+                        continue;
+                    }
+                    // Full-width bands below and above the box, then what is left beside it.
+                    if (p.y < y0) next.push_back({p.x, p.y, p.z, y0});
+                    if (y1 < p.w) next.push_back({p.x, y1, p.z, p.w});
+                    if (p.x < x0) next.push_back({p.x, y0, x0, y1});
+                    if (x1 < p.z) next.push_back({x1, y0, p.z, y1});
+                }
+                pieces.swap(next);
+            }
+            for (const glm::vec4& p : pieces) {
+                const auto base = static_cast<std::uint32_t>(cut_.vertices.size());
+                for (const glm::vec2 c :
+                     {glm::vec2(p.x, p.y), glm::vec2(p.z, p.y), glm::vec2(p.z, p.w), glm::vec2(p.x, p.w)})
+                    cut_.vertices.push_back({c, c / size, q[0].color, {}, {}});
+                for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) cut_.indices.push_back(base + k);
+            }
+        }
+        cut_.firsts[w + 1] = cut_.indices.size();
+    }
+    return cut_;
 }
 
 }  // namespace sky

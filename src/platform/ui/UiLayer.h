@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <vector>
 
 #include "platform/render/Gl.h"
@@ -92,12 +93,22 @@ public:
     };
     /// Rectangles over the squares of the screen that the held drawing touches, in the order of Way.
     const std::vector<Run>& runs() const { return runs_; }
-    /// The same rectangles as quads, six indices each, from index first(way) on: Opaque and Blended ones read the
-    /// picture at the same pixels, Fill ones carry the fill's colour and lie where it does.
-    const std::vector<Vertex2D>& cover() const { return cover_; }
-    const std::vector<std::uint32_t>& coverIndices() const { return coverIndices_; }
-    std::size_t first(Way way) const { return first_[static_cast<int>(way)]; }
-    std::size_t count(Way way) const { return first_[static_cast<int>(way) + 1] - first(way); }
+    /// Quads that lay the picture over the screen, six indices each, from index first(way) on: Opaque and Blended
+    /// ones read the picture at the same pixels, Fill ones carry the fill's colour and lie where it does.
+    struct Cover {
+        std::vector<Vertex2D> vertices;
+        std::vector<std::uint32_t> indices;
+        std::size_t firsts[4] = {};
+        std::size_t first(Way way) const { return firsts[static_cast<int>(way)]; }
+        std::size_t count(Way way) const { return firsts[static_cast<int>(way) + 1] - first(way); }
+    };
+    /// The runs as quads.
+    const Cover& cover() const { return cover_; }
+    /// The held picture's cover less the boxes: all of it that a change inside them leaves as it is.
+    const Cover& coverOutside(const std::vector<Box>& boxes);
+    /// True when the picture holds the drawing of the frame before and only a few quads changed since: the frame
+    /// can be laid over the screen from the picture outside changedBoxes(), and the picture repainted inside them.
+    bool repaintsLater() const { return change_ == Change::Few && heldBefore_ && holdsPicture(); }
     /// Called every frame the interface is drawn without the picture: lets it go after kIdleFrames.
     void idle();
 
@@ -114,6 +125,7 @@ private:
     };
     void free();
     void findCover();
+    bool holdsPicture() const { return fbo_ && !unsupported_; }
     static void listQuads(const std::vector<BatchKey>& batches, const std::vector<std::uint32_t>& indices,
                           std::vector<QuadRef>& out);
     /// Adds the pixels of a quad of either drawing to the changed boxes.
@@ -148,9 +160,8 @@ private:
         bool opaque = false;
     };
     std::vector<Run> runs_;
-    std::size_t first_[4] = {};
-    std::vector<Vertex2D> cover_;
-    std::vector<std::uint32_t> coverIndices_;
+    Cover cover_, cut_;
+    std::vector<glm::vec4> pieces_, nextPieces_;  ///< coverOutside's pieces of a quad: x0, y0, x1, y1
     std::vector<Tile> tiles_;
 };
 

@@ -172,8 +172,9 @@ TEST_F(UiLayerTest, AnyChangeIsDrawnInTheSameFrame) {
     }
 }
 
-// A few quads that change are repainted in the picture where they lay and lie now, and the frame looks as the
-// whole drawing drawn straight does: the old place of what moved or shrank shows what is under it again.
+// A few quads that change are drawn straight where they lay and lie now, the picture laid over the rest, and the
+// picture repainted there for the frames after: each frame looks as the whole drawing drawn straight does, and the
+// old place of what moved or shrank shows what is under it again.
 TEST_F(UiLayerTest, AFewChangedQuadsAreRepaintedInThePicture) {
     struct Case {
         const char* what;
@@ -206,6 +207,11 @@ TEST_F(UiLayerTest, AFewChangedQuadsAreRepaintedInThePicture) {
             UiGl fresh;
             EXPECT_LE(largestDifference(changed, frame(fresh, hud(h))), 2);
         }
+        // Then it stays: the picture laid over whole, repainted where it changed.
+        const Frame still = frame(gl, hud(h));
+        EXPECT_TRUE(still.fromPicture);
+        UiGl fresh;
+        EXPECT_LE(largestDifference(still, frame(fresh, hud(h))), 2);
     }
 }
 
