@@ -396,6 +396,17 @@ std::vector<SceneObject*> SceneBuilder::release() {
     return out;
 }
 
+std::shared_ptr<void> SceneBuilder::releaseDocuments() {
+    struct Documents {
+        std::vector<std::shared_ptr<const JsonFile>> files;
+        PrefabSource prefabs;
+    };
+    auto held = std::make_shared<Documents>(Documents{std::move(files_), std::move(prefabs_)});
+    files_.clear();
+    prefabs_ = nullptr;
+    return held;
+}
+
 void SceneBuilder::process(Work& w, std::vector<Work>& stack) {
     ReadContext ctx(w.scope->file);
     ctx.setSteps(std::move(w.path));  // one context for the whole entry: its path is built once

@@ -119,6 +119,10 @@ public:
 
     /// Hands the staged roots over, in file order; they still carry the survive mark.
     std::vector<SceneObject*> release();
+    /// Hands over the builder's hold on the documents it read (the scene's, and the prefab source with the prefabs
+    /// it read), for once it is done: a large document takes milliseconds to free, which the caller may spend where
+    /// nothing waits for it. The builder reads nothing more afterwards.
+    std::shared_ptr<void> releaseDocuments();
 
 private:
     struct Scope;

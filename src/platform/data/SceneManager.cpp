@@ -6,6 +6,7 @@
 
 #include "platform/data/AssetPath.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/WorkerPool.h"
 
 namespace sky {
 
@@ -26,6 +27,12 @@ struct SceneManager::AsyncLoad {
 namespace {
 
 constexpr std::size_t kMaxPrefabFiles = 256;
+
+/// Frees a built scene's documents on a kept thread: a level's scene file takes a few milliseconds to free, which
+/// the frame that opens it need not wait for.
+void freeMeanwhile(SceneBuilder& b) {
+    WorkerPool::shared().post([documents = b.releaseDocuments()]() mutable { documents.reset(); });
+}
 
 /// Runs on the worker thread: files and JSON only, nothing of the engine.
 SceneManager::Prefetched readAhead(const std::filesystem::path& file, const std::filesystem::path& resources) {
@@ -197,6 +204,7 @@ bool SceneManager::open(std::string_view name) {
         std::unique_ptr<SceneBuilder> b = tryBuilderFor(name);
         if (!b) return false;
         roots = b->release();
+        freeMeanwhile(*b);
     }
     abandonAsync("replaced by the scene \"" + std::string(name) + "\"");
     discardStaged();
@@ -218,6 +226,7 @@ bool SceneManager::loadScene(std::string_view name) {
     if (!b) return false;
     abandonAsync("replaced by the scene \"" + std::string(name) + "\"");
     takeOverAtFrameEnd(b->release(), std::string(name));
+    freeMeanwhile(*b);
     return true;
 }
 

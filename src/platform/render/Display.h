@@ -11,6 +11,8 @@ public:
     bool hasGl = false;
     /// Nobody sees the frames (an offscreen window); screenshots still read them.
     bool offscreen = false;
+    /// Nothing ever draws or reads a picture (a headless run): the interface is laid out and pressed, not painted.
+    bool headless = false;
     /// The window's size in screen points (mouse and touch coordinates are in points; on a high-DPI
     /// screen a point covers `pixelRatio()` pixels). Equal to the drawable size off screen.
     int windowWidth = 1280;

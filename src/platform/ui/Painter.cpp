@@ -193,6 +193,7 @@ void Painter::glyphs(std::string_view utf8, const Rect& box, const TextLook& loo
 void Painter::text(std::string_view utf8, const Rect& box, const TextLook& look) {
     if (utf8.empty() || look.size <= 0) return;
     texts_.push_back({std::string(utf8), box, look.color, look.size});
+    if (!glyphQuads) return;
     const float k = look.size / Font::kBasePx;
     if (look.effect == TextEffect::Outline && look.effectSize > 0) {
         const float basePx = std::min(look.effectSize / k, 7.0f);

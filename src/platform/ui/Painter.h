@@ -78,6 +78,9 @@ public:
 
     /// Multiplies the alpha of everything recorded from now on (a canvas group's opacity).
     float opacity = 1;
+    /// False for a picture nothing ever draws (a headless run): texts are still recorded (`texts()`), but their
+    /// glyphs are neither laid out nor made into quads, and no font is loaded for them.
+    bool glyphQuads = true;
 
     void fillRect(const Rect& r, glm::vec4 color);
     /// A rounded rectangle with a vertical gradient (top colour to bottom colour); softness blurs the

@@ -346,6 +346,8 @@ void Ui::render(Engine& engine, RenderPhase phase) {
     if (phase == RenderPhase::Scene3D) return;
     Painter& p = painters_[static_cast<int>(phase)];
     p.clear();
+    const Display* d = engine_->findService<Display>();
+    p.glyphQuads = !(d && d->headless);
     if (phase == RenderPhase::Ui) {
         drawOverlays(p, phase);
         layoutAll(&p);

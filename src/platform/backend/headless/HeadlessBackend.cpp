@@ -10,6 +10,7 @@ namespace sky {
 void installHeadless(Engine& engine, int width, int height) {
     Display& d = engine.service<Display>();
     d.hasGl = false;
+    d.headless = true;
     d.width = d.windowWidth = width;
     d.height = d.windowHeight = height;
     // Nothing is heard without a window; what would have played is still recorded.
