@@ -204,6 +204,7 @@ bool SceneManager::open(std::string_view name) {
     for (SceneObject* r : engine().roots())
         if (!r->survivesSceneLoads()) doomed.push_back(r);
     engine().destroyImmediate(std::move(doomed));
+    engine().sceneUnloaded();
     for (SceneObject* r : roots) r->setSurvivesSceneLoads(false);
     for (SceneObject* r : roots) engine().goLive(*r);
     active_ = std::string(name);

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "platform/engine/HeapTuning.h"
 #include "platform/engine/Log.h"
 
 namespace sky {
@@ -523,6 +524,7 @@ void Engine::frame(double realDt) {
             if (!r->survives_) doomed.push_back(r);
         destroyNow(doomed);
         unloading_ = false;
+        sceneUnloaded();
         build();
     }
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->endFrame(*this);
@@ -664,6 +666,14 @@ std::size_t Engine::routineCount() const {
 
 void Engine::requestSceneSwitch(std::function<void()> build) {
     pendingScene_ = std::move(build);
+}
+
+void Engine::sceneUnloaded() {
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloaded(*this);
+    // The old scene's objects, its parsed files and the driver's copies of its meshes leave holes all through the
+    // heap, which the next scene fills only in part: they go back to the system now, before the next scene's
+    // build reaches its peak on top of them.
+    returnFreePages();
 }
 
 // ---------------------------------------------------------------- destruction

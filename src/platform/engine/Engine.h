@@ -36,6 +36,9 @@ public:
     virtual void deliverEvents(Engine&) {}
     /// After the destruction flush and any scene switch.
     virtual void endFrame(Engine&) {}
+    /// A scene switch has destroyed the old scene's objects and the new scene is about to take over: what only
+    /// the old scene used can go now, before the new one builds its own.
+    virtual void sceneUnloaded(Engine&) {}
     virtual void render(Engine&, RenderPhase) {}
 };
 
@@ -129,6 +132,9 @@ public:
     void requestSceneSwitch(std::function<void()> build);
     /// True while a scene switch tears the old scene down.
     bool unloadingScene() const { return unloading_; }
+    /// Tells every system that the old scene's objects are gone (EngineSystem::sceneUnloaded) and hands the pages
+    /// they freed back to the system. Scene switches call it between tearing down and building.
+    void sceneUnloaded();
 
     // ---- services ----
     /// The engine's service of that type, made on first use. Services that are EngineSystems take part

@@ -30,4 +30,10 @@ void tuneHeapForGame() {
 #endif
 }
 
+void returnFreePages() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace sky

@@ -6,5 +6,8 @@ namespace sky {
 /// thing in main, before any thread starts: the number of allocation arenas is fixed once threads have made
 /// their own. Does nothing where the C library has no such settings (the browser).
 void tuneHeapForGame();
+/// Hands every whole free page inside the heap back to the system (not only those at its top): for after a big
+/// free, such as a scene going. Does nothing where the C library cannot (the browser).
+void returnFreePages();
 
 }  // namespace sky

@@ -388,6 +388,15 @@ struct Renderer::Impl {
     /// drawn for a while go too, looked for every so often.
     void dropIdleMeshes() {
         const bool lookForIdle = frame % 120 == 0;
+        dropMeshes(lookForIdle);
+    }
+
+    /// True when some GL copy's mesh is gone.
+    bool holdsGoneMeshes() const {
+        return std::any_of(meshes.begin(), meshes.end(), [](const auto& m) { return m.second.source.expired(); });
+    }
+
+    void dropMeshes(bool lookForIdle) {
         for (auto it = meshes.begin(); it != meshes.end();) {
             bool drop = it->second.source.expired();
             if (!drop && lookForIdle && frame - it->second.lastUsed >= 600) {
@@ -406,6 +415,18 @@ struct Renderer::Impl {
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+void Renderer::sceneUnloaded(Engine&) {
+    Impl& r = *impl_;
+    if (!r.holdsGoneMeshes()) return;
+    // Software GL frees a buffer that queued frames still draw from only once they are drawn, and those frames
+    // drew the old city: without waiting for them, its buffers would stand beside the new city's while that one
+    // goes up.
+    glFinish();
+    r.dropMeshes(false);
+    stats_.meshesHeld = static_cast<int>(r.meshes.size());
+    gl::check("freeing the old scene's meshes");
+}
 Renderer::~Renderer() = default;
 
 namespace {

@@ -29,6 +29,9 @@ public:
     ~Renderer() override;
 
     void render(Engine& engine, RenderPhase phase) override;
+    /// Frees the GL copies of the meshes the old scene alone drew, once the frames still queued have been drawn,
+    /// so that the driver lets their buffers go before the new scene's are made.
+    void sceneUnloaded(Engine& engine) override;
 
     /// Reads the frame drawn last (the back buffer) into a bitmap, rows from the top.
     Bitmap captureFrame(const Display& display) const;
@@ -37,7 +40,7 @@ public:
     struct Stats {
         int drawCalls = 0;
         int triangles = 0;
-        int meshesHeld = 0;  ///< meshes with a GL copy after the pass
+        int meshesHeld = 0;  ///< meshes with a GL copy after the pass, or after the last scene switch
     };
     const Stats& stats() const { return stats_; }
 

@@ -66,6 +66,13 @@ void TextureCache::release(const Bitmap& bitmap) {
     entries_.erase(it);
 }
 
+void TextureCache::sceneUnloaded(Engine&) {
+    if (entries_.empty()) return;
+    glFinish();  // queued frames may still sample them; the driver lets a texture go only once they are drawn
+    for (auto& [id, e] : entries_) glDeleteTextures(1, &e.name);
+    entries_.clear();
+}
+
 void TextureCache::endFrame(Engine&) {
     ++frame_;
     if (frame_ % 60 != 0) return;

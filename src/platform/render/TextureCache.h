@@ -33,6 +33,9 @@ public:
     std::size_t size() const { return entries_.size(); }
 
     void endFrame(Engine& engine) override;
+    /// Frees every copy: most belonged to the old scene, whose bitmaps are gone, and what the new scene draws
+    /// goes up again on first use.
+    void sceneUnloaded(Engine& engine) override;
 
 private:
     struct Entry {

@@ -16,6 +16,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Meshes.h"
 #include "platform/render/Sky.h"
+#include "platform/render/TextureCache.h"
 #include "support/EngineFixture.h"
 #include "support/OffscreenWindow.h"
 
@@ -121,6 +122,31 @@ TEST_P(RendererTest, AMeshThatIsGoneLetsItsGlCopyGoBeforeTheNextIsUploaded) {
     const Bitmap b = frame();
     EXPECT_EQ(engine_->service<Renderer>().stats().meshesHeld, held);
     EXPECT_EQ(at(b, {0, 0, 9}), glm::u8vec4(0, 255, 0, 255)) << "the new one is drawn";
+}
+
+// A scene switch lets the old scene's GL copies (its meshes, its textures) go before the new scene is built, not
+// once the new one has drawn; the new scene then draws as it should.
+TEST_P(RendererTest, ASceneSwitchLetsTheOldScenesGlCopiesGoBeforeTheNewSceneIsBuilt) {
+    MeshRenderer& old = box("Old city", {0, 0, 10}, {2, 2, 2}, {1, 1, 1, 1}, true);
+    old.mesh = std::make_shared<Mesh>(*MeshLibrary::find("Box"));
+    old.materials[0].texture = std::make_shared<Bitmap>(2, 2, glm::u8vec4(0, 0, 255, 255));
+    frame();
+    const int held = engine_->service<Renderer>().stats().meshesHeld;
+    ASSERT_GE(engine_->service<TextureCache>().size(), 1u);
+    bool built = false;
+    engine_->requestSceneSwitch([&] {
+        built = true;
+        EXPECT_EQ(engine_->service<Renderer>().stats().meshesHeld, held - 1) << "the old city's copy is gone";
+        EXPECT_EQ(engine_->service<TextureCache>().size(), 0u);
+        SceneObject& cam = engine_->createObject("Main Camera");
+        cam.setTag("MainCamera");
+        camera_ = &cam.addComponent<Camera>();
+        MeshRenderer& now = box("New city", {0, 0, 10}, {2, 2, 2}, {1, 1, 1, 1}, true);
+        now.materials[0].texture = std::make_shared<Bitmap>(2, 2, glm::u8vec4(0, 255, 0, 255));
+    });
+    const Bitmap b = frame();
+    EXPECT_TRUE(built);
+    EXPECT_EQ(at(b, {0, 0, 9}), glm::u8vec4(0, 255, 0, 255)) << "the new one is drawn, textured";
 }
 
 // A mesh that let its lists go once the renderer had its copy (a city) is drawn from that copy for as long as it
