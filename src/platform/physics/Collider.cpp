@@ -30,7 +30,9 @@ void Collider::hidden() {
 void Collider::markStale() {
     if (stale_) return;
     stale_ = true;
-    if (physics_) physics_->markStale(*this);
+    if (!physics_) return;
+    staleSlot_ = physics_->stale_.size();
+    physics_->stale_.push_back(this);
 }
 
 glm::vec4 Collider::worldBall() const {
@@ -39,7 +41,10 @@ glm::vec4 Collider::worldBall() const {
     float scale = 1;
     for (const Transform* t = &transform(); t; t = t->parent()) {
         const glm::vec3 ls = t->localScale();
-        c = t->localPosition() + t->localRotation() * (ls * c);
+        glm::vec3 offset = ls * c;
+        // Most shapes sit on their object's origin: turning no offset at all leaves it none.
+        if (offset != glm::vec3(0)) offset = t->localRotation() * offset;
+        c = t->localPosition() + offset;
         scale *= std::max(std::abs(ls.x), std::max(std::abs(ls.y), std::abs(ls.z)));
     }
     return {c, boundingRadius() * scale};

@@ -63,11 +63,6 @@ void Physics::writeBall(const Collider& c) const {
     ballR_[i] = ball.w;
 }
 
-void Physics::markStale(Collider& c) {
-    c.staleSlot_ = stale_.size();
-    stale_.push_back(&c);
-}
-
 void Physics::refreshStale() const {
     for (Collider* c : stale_) {
         writeBall(*c);

@@ -61,8 +61,6 @@ private:
     }
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
-    /// Puts a collider that moved or changed shape on the list whose balls the next cast works out.
-    void markStale(Collider& c);
     /// Works out the ball of every collider on the stale list, and empties it.
     void refreshStale() const;
     /// Works out one collider's ball into the arrays, at its place.
@@ -81,7 +79,8 @@ private:
     // reads a collider itself only when the ray passes through its ball. A cast brings the stale balls up
     // to date first, which is why these are mutable. They run to a whole number of blocks past the colliders.
     mutable std::vector<float> ballX_, ballY_, ballZ_, ballR_;
-    mutable std::vector<Collider*> stale_;  ///< colliders whose ball is out of date, each once
+    /// Colliders whose ball is out of date, each once: a collider puts itself here when it moves or changes shape.
+    mutable std::vector<Collider*> stale_;
     mutable std::vector<Candidate> candidates_;
     std::vector<Rigidbody*> bodies_;  ///< shown rigid bodies, in no particular order
 };

@@ -350,10 +350,14 @@ struct PreferenceStore::Queue {
         pending.erase(pending.begin(), done);
         first = committed;
     }
-    /// Main thread, outside the lock: an empty record to fill, made from a retired one when there is one; the
-    /// retired ones beyond a few are freed here.
+    /// Main thread, outside the lock: an empty record to fill, made from a retired one when there is one. The
+    /// retired ones beyond a few are freed here, a few a write (the thread may commit thousands at once), and room
+    /// is made for every record queued now, so that dropCommitted() takes no memory under the lock.
     WriteQueue::Writes recycled() {
-        while (retired.size() > kSpareRecords) retired.pop_back();
+        for (std::size_t freed = 0; retired.size() > kSpareRecords && freed < kSpareRecords; ++freed)
+            retired.pop_back();
+        const std::size_t room = retired.size() + pending.size();  // only this thread changes `pending`
+        if (retired.capacity() < room) retired.reserve(std::max(room, 2 * retired.capacity()));
         if (retired.empty()) return {};
         WriteQueue::Writes writes = std::move(retired.back());
         retired.pop_back();
