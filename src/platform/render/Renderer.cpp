@@ -107,11 +107,6 @@ constexpr double kSkyRefreshSeconds = 0.5;
 /// tiles is cheaper than a thinner one every frame.
 constexpr int kSkyBandRows = 64;
 
-/// A whole city is queued in parts of about this many triangles when it is drawn into the kept picture or before
-/// any picture is kept (a scene's first frame), with at most two parts queued at a time: software GL holds every
-/// queued triangle, a few hundred bytes each, until it is drawn, and a whole city queued at once was the largest
-/// single use of memory in the game. While one part is drawn the next is queued, so the drawing takes no longer.
-constexpr std::uint32_t kTrianglesPerPart = 16384;
 /// The longest wait for a part to be drawn, in nanoseconds; never reached unless the driver hangs.
 constexpr GLuint64 kPartWaitNs = 2'000'000'000;
 
@@ -565,8 +560,8 @@ struct Renderer::Passes {
             glEnable(GL_CULL_FACE);
     }
 
-    /// Draws the items in order, in parts of kTrianglesPerPart when `inParts`; the browser's GL is not software GL
-    /// and gets them in one go.
+    /// Draws the items in order, in parts of Renderer::kTrianglesPerPart when `inParts`; the browser's GL is not
+    /// software GL and gets them in one go.
     void drawAll(const std::vector<DrawItem>& items, bool inParts) {
 #ifdef __EMSCRIPTEN__
         inParts = false;
@@ -752,6 +747,7 @@ struct Renderer::Passes {
         const std::uint64_t key = f.keep ? keptKey() : 0;
         const bool kept = f.keep && r.keptValid && key == r.keptKey;
         const bool settled = f.keep && key == r.lastKey;
+        const bool firstFrame = f.keep && r.lastKey == 0;
         r.lastKey = key;
         if (kept || settled) {
             if (!kept) redrawKept(key);
@@ -763,8 +759,9 @@ struct Renderer::Passes {
             r.opaque.insert(r.opaque.end(), r.still.begin(), r.still.end());
             std::sort(r.opaque.begin(), r.opaque.end(), nearerFirst);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            // A camera on the move draws every frame so, and its frames overlap whole.
-            drawAll(r.opaque, !r.keptValid);
+            // A camera on the move draws every frame so, from the first frame on, and its frames are queued whole:
+            // waiting for parts of them cost a flying level a few frames a second.
+            drawAll(r.opaque, firstFrame);
             sky(f.proj);
         }
         glDisable(GL_CULL_FACE);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "platform/engine/Engine.h"
@@ -17,6 +18,13 @@ class Display;
 /// A pass that changes them puts them back.
 class Renderer : public EngineSystem {
 public:
+    /// A whole city is queued in parts of about this many triangles when it is drawn into the kept picture or
+    /// before any picture is kept (a scene's first frame), with at most two parts queued at a time: software GL
+    /// holds every queued triangle, a few hundred bytes each, until it is drawn, and a whole city queued at once was
+    /// the largest single use of memory in the game. While one part is drawn the next is queued, so the drawing
+    /// takes no longer.
+    static constexpr std::uint32_t kTrianglesPerPart = 16384;
+
     Renderer();
     ~Renderer() override;
 

@@ -198,6 +198,32 @@ TEST_P(RendererTest, AMeshPastSixteenBitVertexNumbersDrawsItsLastTriangles) {
     }
 }
 
+// Scenery of more triangles than a part is queued in parts, on the first frame and into the kept picture: every
+// piece of it is drawn, the last ones too.
+TEST_P(RendererTest, SceneryOfManyPartsIsDrawnWhole) {
+    const Mesh& unit = *MeshLibrary::find("Box");
+    auto heavy = std::make_shared<Mesh>(unit);
+    // The same faces again and again: drawn over themselves they look like one box, and count as many triangles.
+    const std::size_t repeats = Renderer::kTrianglesPerPart / (unit.indices.size() / 3) / 4 + 1;
+    for (std::size_t r = 1; r < repeats; ++r)
+        heavy->indices.insert(heavy->indices.end(), unit.indices.begin(), unit.indices.end());
+    constexpr int kBoxes = 10;  // two and a half parts
+    for (int i = 0; i < kBoxes; ++i) {
+        MeshRenderer& mr =
+            box("Block", {-4.5f + i, 0, 10}, {0.8f, 0.8f, 0.8f},
+                {static_cast<float>(i % 2), 0.1f * static_cast<float>(i), static_cast<float>(1 - i % 2), 1}, true);
+        mr.mesh = heavy;
+    }
+    for (const char* which : {"the first frame", "the kept picture"}) {
+        const Bitmap b = frame();
+        for (int i = 0; i < kBoxes; ++i) {
+            const glm::u8vec4 c = at(b, {-4.5f + i, 0, 9.6f});
+            EXPECT_EQ(c.r, i % 2 ? 255 : 0) << which << ", box " << i;
+            EXPECT_NEAR(c.g, 25.5f * i, 1) << which << ", box " << i;
+        }
+    }
+}
+
 TEST_P(RendererTest, SkyGoesFromItsHorizonColourUpAndLinesStayVisibleFarAway) {
     Sky& s = engine_->createObject("Sky").addComponent<Sky>();
     s.topColor = {0, 0, 1, 1};
