@@ -747,6 +747,7 @@ struct Renderer::Passes {
         const std::uint64_t key = f.keep ? keptKey() : 0;
         const bool kept = f.keep && r.keptValid && key == r.keptKey;
         const bool settled = f.keep && key == r.lastKey;
+        const bool firstFrame = f.keep && r.lastKey == 0;
         r.lastKey = key;
         if (kept || settled) {
             if (!kept) redrawKept(key);
@@ -758,8 +759,9 @@ struct Renderer::Passes {
             r.opaque.insert(r.opaque.end(), r.still.begin(), r.still.end());
             std::sort(r.opaque.begin(), r.opaque.end(), nearerFirst);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            // A camera on the move draws every frame so, and its frames overlap whole.
-            drawAll(r.opaque, !r.keptValid);
+            // A camera on the move draws every frame so, from the first frame on, and its frames are queued whole:
+            // waiting for parts of them cost a flying level a few frames a second.
+            drawAll(r.opaque, firstFrame);
             sky(f.proj);
         }
         glDisable(GL_CULL_FACE);
