@@ -211,8 +211,10 @@ bool SceneManager::open(std::string_view name) {
     std::vector<SceneObject*> doomed;
     for (SceneObject* r : engine().roots())
         if (!r->survivesSceneLoads()) doomed.push_back(r);
+    // A start has no old scene to let go, and its first frame would only fault back in the pages handed back.
+    const bool replacing = !doomed.empty();
     engine().destroyImmediate(std::move(doomed));
-    engine().sceneUnloaded();
+    if (replacing) engine().sceneUnloaded();
     for (SceneObject* r : roots) r->setSurvivesSceneLoads(false);
     for (SceneObject* r : roots) engine().goLive(*r);
     active_ = std::string(name);
