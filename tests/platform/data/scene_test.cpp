@@ -229,6 +229,33 @@ TEST(JsonReading, BlanksBetweenTokensChangeNothing) {
     }
 }
 
+// A built scene's documents (the scene file and the prefabs it read) go with the holder the builder hands over,
+// to be freed wherever that costs nothing, while the objects built from them stay as they were.
+TEST_F(SceneTest, ABuiltSceneHandsItsDocumentsOverAndKeepsItsObjects) {
+    auto leaf = std::make_shared<const JsonFile>(
+        parseJson(R"({"name": "leaf", "components": [{"class": "SfProbe", "number": 7}]})", "Prefab/Leaf.json"));
+    auto file = std::make_shared<const JsonFile>(
+        parseJson(R"({"objects": [{"name": "a", "children": [{"prefab": "Prefab/Leaf"}]}]})", "held.json"));
+    const std::weak_ptr<const JsonFile> sceneDoc = file, prefabDoc = leaf;
+    auto b =
+        SceneBuilder::scene(engine(), std::move(file), [leaf = std::move(leaf)](const std::string&) { return leaf; });
+    b->finish();
+    const std::vector<SceneObject*> roots = b->release();
+    std::shared_ptr<void> documents = b->releaseDocuments();
+    b.reset();
+    EXPECT_FALSE(sceneDoc.expired());
+    EXPECT_FALSE(prefabDoc.expired());
+    documents.reset();
+    EXPECT_TRUE(sceneDoc.expired());
+    EXPECT_TRUE(prefabDoc.expired());
+    ASSERT_EQ(roots.size(), 1u);
+    ASSERT_EQ(roots[0]->transform().children().size(), 1u);
+    const auto* probe = roots[0]->transform().children()[0]->sceneObject().getComponent<SfProbe>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->number, 7);
+    engine().destroyImmediate(std::vector<SceneObject*>(roots));
+}
+
 TEST_F(SceneTest, BadDataFailsWithOneMessageAndLeavesNothingBehind) {
     const std::string deepJson = std::string(300, '[') + std::string(300, ']');
     std::string deepObjects = R"({"name": "x"})";

@@ -114,5 +114,22 @@ TEST(PainterTest, SquareCornersOnWholePixelsAreAPlainFill) {
     }
 }
 
+// A picture nobody draws still records each text and where it went (the driver and tests read them), but makes
+// no glyph quads; an outlined text records once, whatever its layers.
+TEST(PainterTest, TextsAreRecordedWithGlyphQuadsOnlyForAPictureThatDraws) {
+    TextLook look;
+    look.effect = TextEffect::Outline;
+    for (const bool quads : {true, false}) {
+        Painter p;
+        p.glyphQuads = quads;
+        p.text("Level 1", {10, 20, 200, 40}, look);
+        ASSERT_EQ(p.texts().size(), 1u) << quads;
+        EXPECT_EQ(p.texts()[0].text, "Level 1");
+        EXPECT_EQ(p.texts()[0].box.x, 10);
+        EXPECT_EQ(p.vertices().empty(), !quads);
+        EXPECT_EQ(p.batches().empty(), !quads);
+    }
+}
+
 }  // namespace
 }  // namespace sky
