@@ -14,6 +14,21 @@
 
 using namespace sky;
 
+// Spheres, boxes and capsules in turn, so that every size of scene holds the three kinds alike.
+static void addColliderOfKind(SceneObject& body, int i) {
+    switch (i % 3) {
+        case 0:
+            body.addComponent<SphereCollider>();
+            break;
+        case 1:
+            body.addComponent<BoxCollider>();
+            break;
+        default:
+            body.addComponent<CapsuleCollider>();
+            break;
+    }
+}
+
 static void BM_RaycastOverColliders(benchmark::State& state) {
     Log::get().setEcho(false);
     Engine engine;
@@ -23,17 +38,7 @@ static void BM_RaycastOverColliders(benchmark::State& state) {
         pivot.transform().setEulerAngles({0, float(i % 360), 0});
         SceneObject& body = engine.createObject("body", &pivot);
         body.transform().setLocalPosition({0, 5 + float(i % 7), 30});
-        switch (i % 3) {
-            case 0:
-                body.addComponent<SphereCollider>();
-                break;
-            case 1:
-                body.addComponent<BoxCollider>();
-                break;
-            default:
-                body.addComponent<CapsuleCollider>();
-                break;
-        }
+        addColliderOfKind(body, i);
     }
     Physics& physics = engine.service<Physics>();
     RaycastHit hit;
@@ -59,17 +64,7 @@ static void BM_RaycastPastScatteredColliders(benchmark::State& state) {
         if (std::abs(p.x) < 3 && std::abs(p.y) < 3) p.x += 6;
         body.transform().setLocalPosition(p);
         body.transform().setEulerAngles({0, float(i % 360), 0});
-        switch (i % 3) {
-            case 0:
-                body.addComponent<SphereCollider>();
-                break;
-            case 1:
-                body.addComponent<BoxCollider>();
-                break;
-            default:
-                body.addComponent<CapsuleCollider>();
-                break;
-        }
+        addColliderOfKind(body, i);
     }
     for (int i = 0; i < 4; ++i) {
         SceneObject& end = engine.createObject("end");

@@ -21,6 +21,18 @@ namespace {
 
 class RivalStringTest : public test::QuietSceneTest {
 protected:
+    /// Opens the levels' scene, as a player reaching level 1 would.
+    void openLevels() {
+        engine().service<PreferenceStore>().setInt("Level", 1);
+        ASSERT_TRUE(engine().service<SceneManager>().open("GamePlay"));
+        step();
+    }
+    /// Level n's object in the levels' scene ("Levels/Level07").
+    SceneObject* levelObject(int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Levels/Level%02d", n);
+        return engine().findByPath(name);
+    }
 };
 
 /// How far the top of a flyer's building (its stair hut) may stand above the flyer's hand, and how far the
@@ -31,14 +43,11 @@ constexpr float kFlyersReach = 2.0f;
 // A rival's string runs from its kite down to the hand of its flyer, who stands on a roof: on every level
 // the string's low end lies over a building whose roof is at most a flyer's height below it.
 TEST_F(RivalStringTest, EveryRivalsStringEndsAtAFlyerOnARoof) {
-    engine().service<PreferenceStore>().setInt("Level", 1);
-    ASSERT_TRUE(engine().service<SceneManager>().open("GamePlay"));
-    step();
+    openLevels();
+    if (HasFatalFailure()) return;
     for (int n = 1; n <= 30; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
-        char name[32];
-        std::snprintf(name, sizeof name, "Levels/Level%02d", n);
-        SceneObject* level = engine().findByPath(name);
+        SceneObject* level = levelObject(n);
         ASSERT_NE(level, nullptr);
         const std::vector<KiteAiScript*> rivals = level->getComponentsInChildren<KiteAiScript>(true);
         const std::vector<MeshRenderer*> meshes = level->getComponentsInChildren<MeshRenderer>(true);
@@ -68,15 +77,12 @@ constexpr float kStairHut = 2.5f;
 // A flyer's roof is the tallest building where it stands: no city building around it rises into it, so the
 // flyer stands in the open and not inside a taller house.
 TEST_F(RivalStringTest, NoCityBuildingRisesIntoAFlyersRoof) {
-    engine().service<PreferenceStore>().setInt("Level", 1);
-    ASSERT_TRUE(engine().service<SceneManager>().open("GamePlay"));
-    step();
+    openLevels();
+    if (HasFatalFailure()) return;
     int roofs = 0;
     for (int n = 1; n <= 30; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
-        char name[32];
-        std::snprintf(name, sizeof name, "Levels/Level%02d", n);
-        SceneObject* level = engine().findByPath(name);
+        SceneObject* level = levelObject(n);
         ASSERT_NE(level, nullptr);
         level->setActive(true);  // a shown city has planned its roofs
         const std::vector<Skyline*> cities = level->getComponentsInChildren<Skyline>();
