@@ -186,7 +186,7 @@ void UiGl::gatherChanged(const UiLayer& layer) {
     partBatches_.clear();
     partEnds_.clear();
     for (const UiLayer::Box& box : layer.changedBoxes()) {
-        UiLayer::gather(culler_, box, partIndices_, partBatches_);
+        UiLayer::gather(*culler_, box, partIndices_, partBatches_);
         partEnds_.push_back(partBatches_.size());
     }
 }
@@ -229,9 +229,10 @@ void UiGl::composite(const UiLayer::Cover& cover, GLuint picture, int width, int
 void UiGl::draw(const Painter& painter, int width, int height, TextureCache& textures, int picture) {
     fromPicture_ = false;
     if (broken_ || width <= 0 || height <= 0) return;
-    culler_.cull(painter, {static_cast<float>(width), static_cast<float>(height)});
     UiLayer* layer = picture >= 0 && picture < kPictures ? &layers_[picture] : nullptr;
-    if (culler_.indices().empty()) {
+    culler_ = &cullers_[layer ? picture : kPictures];
+    culler_->cull(painter, {static_cast<float>(width), static_cast<float>(height)});
+    if (culler_->indices().empty()) {
         if (layer) layer->idle();
         return;
     }
@@ -254,7 +255,7 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     // A drawing the same as the frame before's is drawn once more, into the kept picture, and from then on only
     // the picture is laid over the screen. One that changes much is drawn straight onto the screen.
-    const UiLayer::Change change = layer ? layer->compare(culler_, width, height) : UiLayer::Change::Many;
+    const UiLayer::Change change = layer ? layer->compare(*culler_, width, height) : UiLayer::Change::Many;
     bool fromPicture = change == UiLayer::Change::None && layer->holdsDrawing();
     if (layer && layer->repaintsLater()) {
         // Only a few quads changed (a health bar draining): the picture of the frame before is laid over the
@@ -264,7 +265,7 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         // waits, every frame of a fight.
         gatherChanged(*layer);
         composite(layer->coverOutside(layer->changedBoxes()), layer->texture(), width, height);
-        upload(culler_.vertices(), partIndices_);
+        upload(culler_->vertices(), partIndices_);
         GLint scissorBox[4];
         glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
         const GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
@@ -279,8 +280,8 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         }
         fromPicture = true;
     } else if (change != UiLayer::Change::Many && !fromPicture && layer->beginDrawing(width, height)) {
-        upload(culler_.vertices(), culler_.indices());
-        drawBatches(textures, culler_.batches());
+        upload(culler_->vertices(), culler_->indices());
+        drawBatches(textures, culler_->batches());
         layer->endDrawing();
         composite(layer->cover(), layer->texture(), width, height);
         fromPicture = true;
@@ -288,8 +289,8 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         composite(layer->cover(), layer->texture(), width, height);
     } else {
         if (layer) layer->idle();
-        upload(culler_.vertices(), culler_.indices());
-        drawBatches(textures, culler_.batches());
+        upload(culler_->vertices(), culler_->indices());
+        drawBatches(textures, culler_->batches());
     }
     fromPicture_ = fromPicture;
     glBindVertexArray(0);

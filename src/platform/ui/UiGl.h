@@ -49,7 +49,10 @@ private:
     };
     Program programs_[kKinds];
     Program composite_;  ///< lays the kept picture over the screen
-    QuadCuller culler_;
+    /// One culler for each picture and one for drawings without: a culler keeps what it worked out for a drawing
+    /// given again, and each caller gives its own drawing every frame. culler_ is the one of the current draw.
+    QuadCuller cullers_[kPictures + 1];
+    QuadCuller* culler_ = &cullers_[kPictures];
     UiLayer layers_[kPictures];
     /// A repaint's quads, box after box: their indices, batches, and where each box's batches end.
     std::vector<std::uint32_t> partIndices_;
