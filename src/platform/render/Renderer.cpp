@@ -160,7 +160,9 @@ struct Renderer::Impl {
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::uint64_t frame = 0;
     std::vector<DrawItem> opaque, blended;
-    std::vector<Vertex> lineVertices;
+    /// The frame's line ribbons, in the meshes' own layout: software GL makes its vertex code once for each
+    /// layout a program is drawn with.
+    std::vector<GpuVertex> lineVertices;
     std::vector<LineRun> lineRuns;
 
     ~Impl() {
@@ -277,20 +279,6 @@ struct Renderer::Impl {
         }
     }
 
-    /// The layout of the frame's line ribbons, written as plain Vertex values.
-    static void vertexLayout() {
-        const GLsizei stride = sizeof(Vertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, color)));
-    }
-
     bool setUp() {
         if (ready) return true;
         if (failed) return false;
@@ -336,7 +324,7 @@ struct Renderer::Impl {
         glGenBuffers(1, &lineVbo);
         glBindVertexArray(lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-        vertexLayout();
+        meshLayout();
         glBindVertexArray(0);
         ready = gl::check("setting up the 3D renderer");
         failed = !ready;
@@ -454,6 +442,16 @@ struct Renderer::Passes {
     Renderer::Stats& stats;
     FrameView f;
     bool cloudsDue = false;  ///< the kept sky's clouds move on once this frame's drawing is queued
+    /// The texture on unit 0 for the mesh shader. Untextured surfaces find none there, not whatever was bound
+    /// last (a glyph atlas, the kept picture, another surface's texture): software GL builds its code for a shader
+    /// again for every format and size of texture bound where the shader samples, used or not.
+    GLuint unit0 = 0;
+
+    void bindUnit0(GLuint texture) {
+        if (texture == unit0) return;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        unit0 = texture;
+    }
 
     /// The view, the sun and the sky of this frame.
     static FrameView view(Renderer::Impl& r, Engine& engine, const Display& display, const Sky& sky,
@@ -542,14 +540,15 @@ struct Renderer::Passes {
         glUniform1i(r.mu.texture, 0);
         glUniform1i(r.mu.useKeptDepth, 0);
         glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    void setMaterial(const Material& m) const {
+    void setMaterial(const Material& m) {
         glUniform4fv(r.mu.color, 1, glm::value_ptr(m.color));
         GLuint tex = 0;
         if (m.texture && f.textures) tex = f.textures->texture(*m.texture, {true, true, true});
         glUniform1i(r.mu.useTexture, tex ? 1 : 0);
-        if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+        bindUnit0(tex);
         glUniform1i(r.mu.lit, m.lit ? 1 : 0);
         glUniform1i(r.mu.fog, m.fog ? 1 : 0);
         glUniform1i(r.mu.twoSided, m.doubleSided ? 1 : 0);
@@ -733,6 +732,7 @@ struct Renderer::Passes {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.keptDepth);
         glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, unit0);
         glUniform1i(r.mu.keptDepth, 1);
         glUniform1i(r.mu.useKeptDepth, 1);
         glUniform2i(r.mu.keptOffset, from.x, from.y);
@@ -817,7 +817,7 @@ struct Renderer::Passes {
             };
             for (const Vertex& v :
                  {vtx(a - sa, aa), vtx(a + sa, aa), vtx(b + sb, ab), vtx(a - sa, aa), vtx(b + sb, ab), vtx(b - sb, ab)})
-                r.lineVertices.push_back(v);
+                r.lineVertices.push_back(GpuVertex::of(v));
             if (r.lineRuns.empty() || !(*r.lineRuns.back().material == line->material))
                 r.lineRuns.push_back({&line->material, 0});
             r.lineRuns.back().vertices += 6;
@@ -829,7 +829,7 @@ struct Renderer::Passes {
         glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(identity3));
         glBindVertexArray(r.lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(Vertex)),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(GpuVertex)),
                      r.lineVertices.data(), GL_STREAM_DRAW);
         GLint first = 0;
         for (const LineRun& run : r.lineRuns) {
