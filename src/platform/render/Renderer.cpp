@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
@@ -41,9 +42,17 @@ const Sky& defaultSky() {
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
-    /// GL_UNSIGNED_SHORT where every vertex has a 16-bit number, else GL_UNSIGNED_INT.
+    /// GL_UNSIGNED_SHORT where every vertex has a 16-bit number, or every submesh's vertices count from a first of
+    /// their own in 16 bits (see firstVertex); else GL_UNSIGNED_INT.
     GLenum indexType = GL_UNSIGNED_INT;
     std::uint32_t indexBytes = 4;
+    /// The vertices keep their texture coordinates: some material drawing the mesh has a texture.
+    bool textured = true;
+    /// Where each submesh's indices count from, for a mesh of more vertices than 16 bits can number: GLES 3.0 has
+    /// no draw call that adds a first vertex, so the attributes are pointed at it before the submesh is drawn.
+    /// Empty: every index counts from the mesh's own first vertex.
+    std::vector<std::uint32_t> firstVertex;
+    std::uint32_t pointedAt = 0;        ///< the vertex the attributes point at now
     std::vector<Bounds> submeshBounds;  ///< model space, for skipping what is out of view
     std::uint64_t version = 0;
     std::uint64_t lastUsed = 0;
@@ -88,8 +97,9 @@ bool outOfView(const Bounds& b, const glm::mat4& modelViewProj) {
 
 struct DrawItem {
     const Mesh* mesh;
-    const GpuMesh* gpu;
+    GpuMesh* gpu;
     Mesh::Submesh submesh;
+    std::uint32_t firstVertex;  ///< where the submesh's indices count from
     const Material* material;
     glm::mat4 model;
     float distance;
@@ -228,38 +238,66 @@ struct Renderer::Impl {
         g = {};
     }
 
-    /// The layout of a GL mesh copy (GpuVertex).
-    static void meshLayout() {
-        const GLsizei stride = sizeof(GpuVertex);
+    /// Points the bound vertex array's attributes at g's array buffer (bound), from vertex `first` on.
+    static void pointAttributes(const GpuMesh& g, std::uint32_t first) {
+        const GLsizei stride = g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize;
+        const std::uintptr_t base = static_cast<std::uintptr_t>(first) * static_cast<std::uintptr_t>(stride);
+        auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, position)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+        glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, at(offsetof(GpuVertex, normal)));
         glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(GpuVertex, color)));
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(GpuVertex, color)));
+        if (g.textured) {
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, uv)));
+        } else {
+            glDisableVertexAttribArray(2);  // reads the constant (0, 0), and no texture is drawn with it
+        }
+    }
+
+    /// Where each submesh of a mesh past 16-bit vertex numbers counts its indices from (its lowest vertex), or
+    /// nothing when some submesh spans more vertices than 16 bits can number, or submeshes share indices.
+    static std::vector<std::uint32_t> firstVertices(const Mesh& m) {
+        std::vector<std::uint32_t> first(m.submeshCount(), 0);
+        std::uint32_t end = 0;
+        for (std::size_t s = 0; s < m.submeshCount(); ++s) {
+            const Mesh::Submesh sm = m.submesh(s);
+            if (sm.indexCount == 0) continue;
+            if (sm.firstIndex < end) return {};
+            end = sm.firstIndex + sm.indexCount;
+            const auto from = m.indices.begin() + sm.firstIndex, to = from + sm.indexCount;
+            const auto [lo, hi] = std::minmax_element(from, to);
+            if (*hi - *lo > 0xFFFF) return {};
+            first[s] = *lo;
+        }
+        return first;
     }
 
     /// Fills the bound array and element buffers with m's lists in the GL copy's formats, a slice at a time, so
     /// that no second full list stands beside the mesh's own while it goes up.
     static void fillBuffers(const Mesh& m, GpuMesh& g) {
         constexpr std::size_t kSlice = 4096;
-        const bool shortIndices = m.vertices.size() <= 0x10000;
-        g.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-        g.indexBytes = shortIndices ? 2 : 4;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(GpuVertex)), nullptr,
-                     GL_STATIC_DRAW);
-        std::vector<GpuVertex> vertices;
+        const std::size_t stride = g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * stride), nullptr, GL_STATIC_DRAW);
+        std::vector<unsigned char> vertices(kSlice * stride);
         for (std::size_t at = 0; at < m.vertices.size(); at += kSlice) {
             const std::size_t n = std::min(kSlice, m.vertices.size() - at);
-            vertices.clear();
-            for (std::size_t i = 0; i < n; ++i) vertices.push_back(GpuVertex::of(m.vertices[at + i]));
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(GpuVertex)),
-                            static_cast<GLsizeiptr>(n * sizeof(GpuVertex)), vertices.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                const GpuVertex v = GpuVertex::of(m.vertices[at + i]);
+                std::memcpy(vertices.data() + i * stride, &v, stride);
+            }
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * stride), static_cast<GLsizeiptr>(n * stride),
+                            vertices.data());
         }
+        // A city has more vertices than 16 bits can number, but each of its blocks has fewer: its indices count
+        // from the block's own first vertex, and take half the room.
+        g.firstVertex.clear();
+        if (m.vertices.size() > 0x10000) g.firstVertex = firstVertices(m);
+        const bool shortIndices = m.vertices.size() <= 0x10000 || !g.firstVertex.empty();
+        g.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        g.indexBytes = shortIndices ? 2 : 4;
         if (!shortIndices) {
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
                          m.indices.data(), GL_STATIC_DRAW);
@@ -268,12 +306,24 @@ struct Renderer::Impl {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint16_t)),
                      nullptr, GL_STATIC_DRAW);
         std::vector<std::uint16_t> indices;
-        for (std::size_t at = 0; at < m.indices.size(); at += kSlice) {
-            const std::size_t n = std::min(kSlice, m.indices.size() - at);
-            indices.assign(m.indices.begin() + static_cast<std::ptrdiff_t>(at),
-                           m.indices.begin() + static_cast<std::ptrdiff_t>(at + n));
-            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(std::uint16_t)),
-                            static_cast<GLsizeiptr>(n * sizeof(std::uint16_t)), indices.data());
+        auto fill = [&](std::size_t first, std::size_t count, std::uint32_t firstVertex) {
+            for (std::size_t at = first; at < first + count; at += kSlice) {
+                const std::size_t n = std::min(kSlice, first + count - at);
+                indices.clear();
+                for (std::size_t i = at; i < at + n; ++i)
+                    indices.push_back(static_cast<std::uint16_t>(m.indices[i] - firstVertex));
+                glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(std::uint16_t)),
+                                static_cast<GLsizeiptr>(n * sizeof(std::uint16_t)), indices.data());
+            }
+        };
+        if (g.firstVertex.empty()) {
+            fill(0, m.indices.size(), 0);
+            return;
+        }
+        // Indices of no submesh are never drawn, and left as they are.
+        for (std::size_t s = 0; s < g.firstVertex.size(); ++s) {
+            const Mesh::Submesh sm = m.submesh(s);
+            fill(sm.firstIndex, sm.indexCount, g.firstVertex[s]);
         }
     }
 
@@ -343,19 +393,24 @@ struct Renderer::Impl {
         return ready;
     }
 
-    /// The GL copy of m, made or refreshed now when needed (`fresh` then).
-    const GpuMesh* upload(const MeshPtr& m, bool& fresh) {
+    /// The GL copy of m, made or refreshed now when needed (`fresh` then); with texture coordinates when
+    /// `textured` (a material drawing it has a texture), and from then on.
+    GpuMesh* upload(const MeshPtr& m, bool textured, bool& fresh) {
         fresh = false;
         if (!m || (m->indices.empty() && !m->cpuReleased())) return nullptr;
         GpuMesh& g = meshes[m->id()];
         g.lastUsed = frame;
-        if (g.vao && g.version == m->version()) return &g;
+        const bool current = g.vao && g.version == m->version();
+        if (current && (g.textured || !textured)) return &g;
         if (m->cpuReleased()) {
-            // Its lists are gone and this renderer never had them: nothing to draw.
+            // Its lists are gone: a copy without texture coordinates draws a texture's first texel; a mesh this
+            // renderer never had draws nothing.
+            if (current) return &g;
             if (!g.vao) meshes.erase(m->id());
             return nullptr;
         }
         fresh = true;
+        g.textured = textured || (g.vao && g.textured);
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
             glGenBuffers(1, &g.vbo);
@@ -365,7 +420,8 @@ struct Renderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
         fillBuffers(*m, g);
-        meshLayout();
+        pointAttributes(g, 0);
+        g.pointedAt = 0;
         glBindVertexArray(0);
         g.submeshBounds.clear();
         for (std::size_t s = 0; s < m->submeshCount(); ++s) {
@@ -505,8 +561,11 @@ struct Renderer::Passes {
         r.still.clear();
         for (MeshRenderer* mr : engine.findAllActive<MeshRenderer>()) {
             const MeshPtr& mesh = mr->drawnMesh();
+            bool textured = false;
+            for (std::size_t s = 0; mesh && s < mesh->submeshCount() && !textured; ++s)
+                textured = mr->material(s).texture != nullptr;
             bool fresh = false;
-            const GpuMesh* g = r.upload(mesh, fresh);
+            GpuMesh* g = r.upload(mesh, textured, fresh);
             if (!g) continue;
             if (fresh) mr->drawnMeshUploaded();
             const glm::mat4 model = mr->transform().localToWorld();
@@ -520,7 +579,8 @@ struct Renderer::Passes {
                 if (s < g->submeshBounds.size() && outOfView(g->submeshBounds[s], mvp)) continue;
                 const Material& mat = mr->material(s);
                 auto& list = mat.transparent ? r.blended : mr->staticScenery ? r.still : r.opaque;
-                list.push_back({mesh.get(), g, sm, &mat, model, dist});
+                const std::uint32_t first = s < g->firstVertex.size() ? g->firstVertex[s] : 0;
+                list.push_back({mesh.get(), g, sm, first, &mat, model, dist});
             }
         }
         std::sort(r.opaque.begin(), r.opaque.end(), nearerFirst);
@@ -591,6 +651,11 @@ struct Renderer::Passes {
         glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
         setMaterial(*it.material);
         glBindVertexArray(it.gpu->vao);
+        if (it.gpu->pointedAt != it.firstVertex) {
+            glBindBuffer(GL_ARRAY_BUFFER, it.gpu->vbo);
+            Renderer::Impl::pointAttributes(*it.gpu, it.firstVertex);
+            it.gpu->pointedAt = it.firstVertex;
+        }
         glDrawElements(
             GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), it.gpu->indexType,
             reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * it.gpu->indexBytes));

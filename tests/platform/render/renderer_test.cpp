@@ -198,6 +198,68 @@ TEST_P(RendererTest, AMeshPastSixteenBitVertexNumbersDrawsItsLastTriangles) {
     }
 }
 
+// A mesh past 16-bit vertex numbers whose submeshes each span fewer (a city's blocks) numbers each submesh's
+// vertices from its own first one; one with a submesh that spans more keeps 32-bit numbers. Either way every
+// block is drawn where it is, in its own material.
+TEST_P(RendererTest, BlocksOfAMeshPastSixteenBitVertexNumbersAreDrawnWhereTheyAre) {
+    struct Case {
+        const char* what;
+        std::size_t before, between;  ///< vertices no triangle uses, before the first block and between the two
+        bool oneSubmesh;              ///< both blocks in one submesh
+    };
+    const Case cases[] = {
+        {"both blocks past 16 bits", 70000, 0, false},
+        {"blocks further apart than 16 bits", 10, 70000, false},
+        {"one submesh spanning more than 16 bits", 10, 70000, true},
+    };
+    const Mesh& unit = *MeshLibrary::find("Box");
+    const glm::u8vec4 red(255, 0, 0, 255), green(0, 255, 0, 255);
+    for (const Case& c : cases) {
+        auto m = std::make_shared<Mesh>();
+        m->vertices.resize(c.before);
+        for (float x : {-1.5f, 1.5f}) {
+            if (x > 0) m->vertices.resize(m->vertices.size() + c.between);
+            const auto first = static_cast<std::uint32_t>(m->vertices.size());
+            for (Vertex v : unit.vertices) {
+                v.position += glm::vec3(x, 0, 0);
+                m->vertices.push_back(v);
+            }
+            if (!c.oneSubmesh || x < 0) m->beginSubmesh();
+            for (std::size_t i = 0; i + 2 < unit.indices.size(); i += 3)
+                m->triangle(first + unit.indices[i], first + unit.indices[i + 1], first + unit.indices[i + 2]);
+        }
+        MeshRenderer& mr = box("Blocks", {0, 0, 10}, {1, 1, 1}, {1, 0, 0, 1}, true);
+        mr.mesh = m;
+        mr.materials.push_back(Material::unlit({0, 1, 0, 1}));
+        mr.materials[1].fog = false;
+        const Bitmap b = frame();
+        EXPECT_EQ(at(b, {-1.5f, 0, 9.4f}), red) << c.what;
+        EXPECT_EQ(at(b, {1.5f, 0, 9.4f}), c.oneSubmesh ? red : green) << c.what;
+        EXPECT_NE(at(b, {0, 0, 9.4f}), red) << c.what << ": nothing between them";
+        engine_->destroyImmediate(mr.sceneObject());
+    }
+}
+
+// A mesh drawn without a texture goes to the driver without texture coordinates; once a textured material draws
+// it too, it goes again with them, and the texture shows across its faces.
+TEST_P(RendererTest, AMeshATextureIsLaterDrawnOnKeepsItsTextureCoordinates) {
+    auto shared = std::make_shared<Mesh>(*MeshLibrary::find("Box"));
+    MeshRenderer& plain = box("Plain", {-1.5f, 0, 10}, {1, 1, 1}, {0, 1, 0, 1}, false);
+    plain.mesh = shared;
+    EXPECT_EQ(at(frame(), {-1.5f, 0, 9.4f}), glm::u8vec4(0, 255, 0, 255));
+    MeshRenderer& textured = box("Textured", {1.5f, 0, 10}, {2, 2, 1}, {1, 1, 1, 1}, false);
+    textured.mesh = shared;
+    Bitmap halves(2, 1, glm::u8vec4(0, 0, 255, 255));
+    halves.set(1, 0, glm::u8vec4(255, 255, 0, 255));
+    textured.materials[0].texture = std::make_shared<Bitmap>(halves);
+    const Bitmap b = frame();
+    const glm::u8vec4 left = at(b, {0.9f, 0, 9.4f}), right = at(b, {2.1f, 0, 9.4f});
+    EXPECT_NE(left, right) << "both halves of the texture show";
+    EXPECT_GT(std::max(left.b, right.b), 200);
+    EXPECT_GT(std::max(left.r, right.r), 200);
+    EXPECT_EQ(at(b, {-1.5f, 0, 9.4f}), glm::u8vec4(0, 255, 0, 255)) << "the plain one is drawn as before";
+}
+
 // Scenery of more triangles than a part is queued in parts, on the first frame and into the kept picture: every
 // piece of it is drawn, the last ones too.
 TEST_P(RendererTest, SceneryOfManyPartsIsDrawnWhole) {
