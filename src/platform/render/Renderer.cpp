@@ -180,9 +180,10 @@ struct Renderer::Impl {
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::uint64_t frame = 0;
     std::vector<DrawItem> opaque, blended;
-    /// The frame's line ribbons, in the meshes' own layout: software GL makes its vertex code once for each
-    /// layout a program is drawn with.
+    /// The frame's line ribbons, read as untextured meshes are (unless a line's material has a texture): software
+    /// GL makes its vertex code once for each layout a program is drawn with.
     std::vector<GpuVertex> lineVertices;
+    bool linesTextured = false;  ///< the line vertex array reads texture coordinates
     std::vector<LineRun> lineRuns;
 
     ~Impl() {
@@ -261,7 +262,11 @@ struct Renderer::Impl {
 
     /// Points the bound vertex array's attributes at g's array buffer (bound), from vertex `first` on.
     static void pointAttributes(const GpuMesh& g, std::uint32_t first) {
-        const GLsizei stride = g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize;
+        pointAttributes(g.textured, g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize, first);
+    }
+
+    /// The same for vertices of `stride` bytes, with or without their texture coordinates.
+    static void pointAttributes(bool textured, GLsizei stride, std::uint32_t first) {
         const std::uintptr_t base = static_cast<std::uintptr_t>(first) * static_cast<std::uintptr_t>(stride);
         auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
         glEnableVertexAttribArray(0);
@@ -270,7 +275,7 @@ struct Renderer::Impl {
         glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, at(offsetof(GpuVertex, normal)));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(GpuVertex, color)));
-        if (g.textured) {
+        if (textured) {
             glEnableVertexAttribArray(2);
             glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, uv)));
         } else {
@@ -394,7 +399,7 @@ struct Renderer::Impl {
         glGenBuffers(1, &lineVbo);
         glBindVertexArray(lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-        meshLayout();
+        pointAttributes(false, sizeof(GpuVertex), 0);
         glBindVertexArray(0);
         ready = gl::check("setting up the 3D renderer");
         failed = !ready;
@@ -975,6 +980,12 @@ struct Renderer::Passes {
         glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(GpuVertex)),
                      r.lineVertices.data(), GL_STREAM_DRAW);
+        const bool textured = std::any_of(r.lineRuns.begin(), r.lineRuns.end(),
+                                          [](const LineRun& run) { return run.material->texture != nullptr; });
+        if (textured != r.linesTextured) {
+            r.pointAttributes(textured, sizeof(GpuVertex), 0);
+            r.linesTextured = textured;
+        }
         GLint first = 0;
         for (const LineRun& run : r.lineRuns) {
             setMaterial(*run.material);
