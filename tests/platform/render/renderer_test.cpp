@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend/sdl/SdlWindow.h"
@@ -24,18 +26,29 @@ namespace sky {
 
 namespace {
 
+/// How a test's frames are drawn: for a window nobody sees or one on the screen, on desktop GL or on GL ES
+/// (what the browser has: there the kept picture goes back through a pass, not the driver's copy).
+struct FrameKind {
+    bool offscreen;
+    bool gles;
+    const char* name;
+};
+void PrintTo(const FrameKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
 /// A small offscreen picture of a scene built in code, drawn as for a window nobody sees and as for a window
 /// on the screen.
-class RendererTest : public ::testing::TestWithParam<bool> {
+class RendererTest : public ::testing::TestWithParam<FrameKind> {
 protected:
     void SetUp() override {
         Log::get().clear();
         std::string error;
-        window_ = test::openOffscreenWindow(error, 320, 180);
+        window_ = test::openOffscreenWindow(error, 320, 180, GetParam().gles);
         if (!window_) GTEST_SKIP() << "no GL context offscreen, rendering is not tested here: " << error;
         engine_ = std::make_unique<Engine>(5);
         installGraphics(*engine_, *window_);
-        engine_->service<Display>().offscreen = GetParam();
+        engine_->service<Display>().offscreen = GetParam().offscreen;
         SceneObject& cam = engine_->createObject("Main Camera");
         cam.setTag("MainCamera");
         camera_ = &cam.addComponent<Camera>();
@@ -260,8 +273,8 @@ TEST_P(RendererTest, AMeshATextureIsLaterDrawnOnKeepsItsTextureCoordinates) {
     EXPECT_EQ(at(b, {-1.5f, 0, 9.4f}), glm::u8vec4(0, 255, 0, 255)) << "the plain one is drawn as before";
 }
 
-// Scenery of more triangles than a part is queued in parts, on the first frame and into the kept picture: every
-// piece of it is drawn, the last ones too.
+// Scenery of more triangles than a part is queued in parts, on the first frame, into the kept picture and on the
+// first frame of the next scene: every piece of it is drawn, the last ones too.
 TEST_P(RendererTest, SceneryOfManyPartsIsDrawnWhole) {
     const Mesh& unit = *MeshLibrary::find("Box");
     auto heavy = std::make_shared<Mesh>(unit);
@@ -276,7 +289,8 @@ TEST_P(RendererTest, SceneryOfManyPartsIsDrawnWhole) {
                 {static_cast<float>(i % 2), 0.1f * static_cast<float>(i), static_cast<float>(1 - i % 2), 1}, true);
         mr.mesh = heavy;
     }
-    for (const char* which : {"the first frame", "the kept picture"}) {
+    for (const char* which : {"the first frame", "the kept picture", "the first frame after a scene change"}) {
+        if (std::string_view(which) == "the first frame after a scene change") engine_->sceneUnloaded();
         const Bitmap b = frame();
         for (int i = 0; i < kBoxes; ++i) {
             const glm::u8vec4 c = at(b, {-4.5f + i, 0, 9.6f});
@@ -431,9 +445,10 @@ TEST_P(RendererTest, AShakenFrameIsTheStillOneMovedOverWholePixelsWithoutDrawing
     EXPECT_EQ(changed, 0) << "once still, the picture is the one before the shake";
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, RendererTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
-    return p.param ? std::string("Offscreen") : std::string("Windowed");
-});
+INSTANTIATE_TEST_SUITE_P(Frames, RendererTest,
+                         ::testing::Values(FrameKind{false, false, "Windowed"}, FrameKind{true, false, "Offscreen"},
+                                           FrameKind{true, true, "OffscreenEs"}),
+                         [](const ::testing::TestParamInfo<FrameKind>& p) { return std::string(p.param.name); });
 
 }  // namespace
 
