@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -146,6 +147,15 @@ struct Renderer::Impl {
     GLint restoreColor = -1, restoreScale = -1, restoreBias = -1;
     /// The kept picture of the still scenery and the sky behind it.
     bool keepSupported = false;
+    /// The kept picture goes on the screen through the driver's copy, colour and depth, instead of a full-screen
+    /// pass: software GL copies rows of memory where the picture's pixels are laid out like the screen's and the
+    /// copy neither scales nor flips, at a fraction of what sampling every pixel costs. Its colour is then kept
+    /// in the screen's order (blue first) and it is drawn upside down, since the driver holds the screen's rows
+    /// from the top and a picture's from the bottom. Desktop GL only: ES has no blue-first colour.
+    bool blitKept = false;
+    /// The screen's depth comes with stencil, which the kept depth then carries too: the copy takes both or
+    /// goes the slow way.
+    bool keptStencil = false;
     GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
     int keptW = 0, keptH = 0;
     /// The kept picture reaches this many pixels beyond each edge of the screen, so that a shaken frame,
@@ -191,23 +201,32 @@ struct Renderer::Impl {
         keptValid = false;
     }
 
-    /// A framebuffer of w x h pixels with a colour and a depth texture; false when the driver refuses.
-    static bool makeTarget(int w, int h, GLuint& fbo, GLuint& color, GLuint& depth) {
+    /// A framebuffer of w x h pixels with a colour and a depth texture; false when the driver refuses. Its colour
+    /// is laid out blue first where `blueFirst`, and its depth carries stencil where `stencil`.
+    static bool makeTarget(int w, int h, bool blueFirst, bool stencil, GLuint& fbo, GLuint& color, GLuint& depth) {
         glGenTextures(1, &color);
         glBindTexture(GL_TEXTURE_2D, color);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (blueFirst)  // an unsized format takes the layout of the pixels handed over
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glGenTextures(1, &depth);
         glBindTexture(GL_TEXTURE_2D, depth);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        if (stencil)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                         nullptr);
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindTexture(GL_TEXTURE_2D, 0);
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                               GL_TEXTURE_2D, depth, 0);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return complete && gl::check("making a framebuffer");
@@ -218,7 +237,7 @@ struct Renderer::Impl {
     bool sizeKept(int w, int h, int margin) {
         if (!keptFbo || keptW != w + 2 * margin || keptH != h + 2 * margin) {
             freeKept();
-            if (!makeTarget(w + 2 * margin, h + 2 * margin, keptFbo, keptColor, keptDepth)) {
+            if (!makeTarget(w + 2 * margin, h + 2 * margin, blitKept, keptStencil, keptFbo, keptColor, keptDepth)) {
                 logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
                 freeKept();
                 keepSupported = false;
@@ -367,6 +386,7 @@ struct Renderer::Impl {
         glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
         keepSupported =
             sampleBuffers == 0 && restore.build("restore", shaders::kRestoreVertex, shaders::kRestoreFragment);
+        blitKept = keepSupported && screenDepthCopies(keptStencil);
         if (keepSupported) {
             restoreColor = restore.uniform("uKeptColor");
             restoreScale = restore.uniform("uKeptScale");
@@ -391,6 +411,36 @@ struct Renderer::Impl {
         ready = gl::check("setting up the 3D renderer");
         failed = !ready;
         return ready;
+    }
+
+    /// True when the screen's depth is one a kept depth of 24 bits can be copied to (`stencil`: with 8 bits of
+    /// stencil beside it) and the context is desktop GL.
+    static bool screenDepthCopies(bool& stencil) {
+#ifdef __EMSCRIPTEN__
+        (void)stencil;
+        return false;
+#else
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        if (!version || std::string_view(version).starts_with("OpenGL ES")) return false;
+        GLint depthType = GL_NONE, stencilType = GL_NONE, depthBits = 0, stencilBits = 0, depthKind = GL_NONE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                              &depthType);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                              &stencilType);
+        if (depthType != GL_NONE) {
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                                  &depthBits);
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
+                                                  &depthKind);
+        }
+        if (stencilType != GL_NONE)
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                                  &stencilBits);
+        if (!gl::check("reading the screen's depth format")) return false;
+        stencil = stencilBits == 8;
+        return depthBits == 24 && depthKind == GL_UNSIGNED_NORMALIZED && (stencilBits == 0 || stencilBits == 8);
+#endif
     }
 
     /// The GL copy of m, made or refreshed now when needed (`fresh` then); with texture coordinates when
@@ -536,7 +586,10 @@ struct Renderer::Passes {
         f.sunDir = light ? -light->direction() : glm::normalize(glm::vec3(-0.4f, 0.6f, 0.7f));
         f.lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.9f);
         f.keep = r.keepSupported && r.sizeKept(display.width, display.height, margin);
-        f.keptProj = glm::scale(glm::mat4(1), {w / (w + 2.0f * r.keptMargin), h / (h + 2.0f * r.keptMargin), 1}) * proj;
+        // A kept picture copied by the driver lies upside down (see Impl::blitKept).
+        const float flip = r.blitKept ? -1.0f : 1.0f;
+        f.keptProj =
+            glm::scale(glm::mat4(1), {w / (w + 2.0f * r.keptMargin), flip * h / (h + 2.0f * r.keptMargin), 1}) * proj;
         f.keptViewProj = f.keptProj * f.view;
         f.drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
         f.skyTime = engine.time().time;
@@ -724,11 +777,14 @@ struct Renderer::Passes {
         glFinish();
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
         glViewport(0, 0, r.keptW, r.keptH);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (r.keptStencil ? GL_STENCIL_BUFFER_BIT : 0));
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
+        // Upside down, what faces the camera turns the other way round on the picture.
+        if (r.blitKept) glFrontFace(GL_CCW);
         std::sort(r.still.begin(), r.still.end(), nearerFirst);
         drawAll(r.still, true);
         sky(f.keptProj);
+        glFrontFace(GL_CW);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, f.display->width, f.display->height);
@@ -772,14 +828,14 @@ struct Renderer::Passes {
         r.keptValid = gl::check("moving the clouds on");
     }
 
-    /// Puts the kept picture's colour on the screen through a plain full-screen pass and clears the depth:
-    /// moving things then test against the kept depth in their shader. Software GL copies a picture with a
-    /// blit only by finishing every frame queued before it, so each frame's drawing would wait for the last
-    /// one's instead of overlapping with it; the pass is queued like any other drawing. Writing the kept depth
-    /// back as well would cost a depth write for every pixel.
-    void restoreKept() {
+    /// Puts the kept picture on the screen: through the driver's copy where it can (copyKept), else its colour
+    /// through a plain full-screen pass with the depth cleared, and moving things test against the kept depth
+    /// in their shader (writing the kept depth back in a pass would cost a depth write for every pixel). False
+    /// when nothing was put there.
+    bool restoreKept() {
         // The screen's pixel (x, y) shows the kept picture's (x, y) + from: past the margin, less the shake.
         const glm::ivec2 from = glm::ivec2(r.keptMargin) - f.shake;
+        if (r.blitKept) return copyKept(from);
         glClear(GL_DEPTH_BUFFER_BIT);
         r.restore.use();
         glUniform1i(r.restoreColor, 0);
@@ -801,6 +857,26 @@ struct Renderer::Passes {
         glUniform1i(r.mu.keptDepth, 1);
         glUniform1i(r.mu.useKeptDepth, 1);
         glUniform2i(r.mu.keptOffset, from.x, from.y);
+        return true;
+    }
+
+    /// Copies the kept picture's colour and depth to the screen, from its pixel `from` on (counted as if it
+    /// were not upside down); moving things then test against the copied depth as usual. False, and kept
+    /// pictures are drawn the right way up from now on, when the driver refuses the copy.
+    bool copyKept(glm::ivec2 from) {
+        const int w = f.display->width, h = f.display->height;
+        const int top = r.keptH - from.y;  // the upside-down picture's row that lands on the screen's bottom row
+        const GLbitfield what = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (r.keptStencil ? GL_STENCIL_BUFFER_BIT : 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
+        glBlitFramebuffer(from.x, top, from.x + w, top - h, 0, 0, w, h, what, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (gl::check("copying the kept picture to the screen")) return true;
+        logInfo("Still scenery is kept the right way up: the driver cannot copy the kept picture");
+        r.blitKept = false;
+        r.keptStencil = false;
+        r.freeKept();
+        return false;
     }
 
     /// The sky and everything opaque, the still scenery from the kept picture where there is one.
@@ -814,10 +890,13 @@ struct Renderer::Passes {
         const bool settled = f.keep && key == r.lastKey;
         const bool firstFrame = f.keep && r.lastKey == 0;
         r.lastKey = key;
-        if (kept || settled) {
+        bool fromKept = kept || settled;
+        if (fromKept) {
             if (!kept) redrawKept(key);
+            fromKept = restoreKept();
+        }
+        if (fromKept) {
             cloudsDue = kept && f.drifting;
-            restoreKept();
             for (const DrawItem& it : r.opaque) draw(it);
         } else {
             // Nothing kept to reuse: the still scenery goes in with everything else, nearest first.

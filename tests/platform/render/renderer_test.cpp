@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,18 +25,29 @@ namespace sky {
 
 namespace {
 
+/// How a test's frames are drawn: for a window nobody sees or one on the screen, on desktop GL or on GL ES
+/// (what the browser has: there the kept picture goes back through a pass, not the driver's copy).
+struct FrameKind {
+    bool offscreen;
+    bool gles;
+    const char* name;
+};
+void PrintTo(const FrameKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
 /// A small offscreen picture of a scene built in code, drawn as for a window nobody sees and as for a window
 /// on the screen.
-class RendererTest : public ::testing::TestWithParam<bool> {
+class RendererTest : public ::testing::TestWithParam<FrameKind> {
 protected:
     void SetUp() override {
         Log::get().clear();
         std::string error;
-        window_ = test::openOffscreenWindow(error, 320, 180);
+        window_ = test::openOffscreenWindow(error, 320, 180, GetParam().gles);
         if (!window_) GTEST_SKIP() << "no GL context offscreen, rendering is not tested here: " << error;
         engine_ = std::make_unique<Engine>(5);
         installGraphics(*engine_, *window_);
-        engine_->service<Display>().offscreen = GetParam();
+        engine_->service<Display>().offscreen = GetParam().offscreen;
         SceneObject& cam = engine_->createObject("Main Camera");
         cam.setTag("MainCamera");
         camera_ = &cam.addComponent<Camera>();
@@ -431,9 +443,10 @@ TEST_P(RendererTest, AShakenFrameIsTheStillOneMovedOverWholePixelsWithoutDrawing
     EXPECT_EQ(changed, 0) << "once still, the picture is the one before the shake";
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, RendererTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
-    return p.param ? std::string("Offscreen") : std::string("Windowed");
-});
+INSTANTIATE_TEST_SUITE_P(Frames, RendererTest,
+                         ::testing::Values(FrameKind{false, false, "Windowed"}, FrameKind{true, false, "Offscreen"},
+                                           FrameKind{true, true, "OffscreenEs"}),
+                         [](const ::testing::TestParamInfo<FrameKind>& p) { return std::string(p.param.name); });
 
 }  // namespace
 
