@@ -524,6 +524,11 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 void Renderer::sceneUnloaded(Engine&) {
     Impl& r = *impl_;
+    // The next scene's first frame is drawn in parts, like the game's first: queued whole, the new city's
+    // triangles would stand in the driver's memory beside everything the old scene left. The kept picture
+    // showed the old scene.
+    r.lastKey = 0;
+    r.keptValid = false;
     if (!r.holdsGoneMeshes()) return;
     // Software GL frees a buffer that queued frames still draw from only once they are drawn, and those frames
     // drew the old city: without waiting for them, its buffers would stand beside the new city's while that one
