@@ -104,9 +104,11 @@ if (part start || part memory) && command -v Xvfb >/dev/null; then
     sleep 1
     kill -0 "$xvfb_pid" 2>/dev/null && have_x=1
 fi
+# The windowed floor, like the game's windowed rows, ignores an offscreen SDL_VIDEODRIVER from the environment:
+# with it, SDL opens no X window and the "windowed" floor was the offscreen one.
 part start && if [ -n "$have_x" ]; then
     row "first frame windowed: floor" ms "-" \
-        "$(DISPLAY=:97 measure first-frame "$floor" --frames 1 "$runs")"
+        "$(DISPLAY=:97 measure first-frame env -u SDL_VIDEODRIVER "$floor" --frames 1 "$runs")"
 fi
 part start && row "first frame offscreen: floor" ms "-" \
     "$(SDL_VIDEODRIVER=offscreen measure first-frame "$floor" --offscreen --frames 1 "$runs")"
@@ -129,7 +131,8 @@ done
 
 # ---- peak memory over 600 frames ----
 part memory && if [ -n "$have_x" ]; then
-    row "peak memory windowed: floor" MiB "-" "$(DISPLAY=:97 measure rss "$floor" --frames 600 "$runs")"
+    row "peak memory windowed: floor" MiB "-" \
+        "$(DISPLAY=:97 measure rss env -u SDL_VIDEODRIVER "$floor" --frames 600 "$runs")"
 fi
 part memory && row "peak memory offscreen: floor" MiB "-" \
     "$(SDL_VIDEODRIVER=offscreen measure rss "$floor" --offscreen --frames 600 "$runs")"

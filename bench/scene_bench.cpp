@@ -2,8 +2,10 @@
 // each, every object with one component of five values, one of them a path to another object).
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 
+#include "platform/data/AssetPath.h"
 #include "platform/data/Describe.h"
 #include "platform/data/SceneFile.h"
 #include "platform/engine/Engine.h"
@@ -71,6 +73,20 @@ void BM_ParseScene(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseScene)->Unit(benchmark::kMillisecond);
+
+// The shipped scene files, read and parsed as a start reads them.
+void BM_ReadShippedScene(benchmark::State& state, const char* scene) {
+    const std::filesystem::path file = assetPath("scenes") / (std::string(scene) + ".json");
+    for (auto _ : state) {
+        JsonFile f = readJsonFile(file);
+        benchmark::DoNotOptimize(f.doc);
+        state.PauseTiming();
+        f = {};  // freed where nothing waits for it in a start
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_ReadShippedScene, GamePlay, "GamePlay")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadShippedScene, MainMenu, "MainMenu")->Unit(benchmark::kMillisecond);
 
 void BM_BuildScene(benchmark::State& state) {
     Log::get().setEcho(false);

@@ -1,7 +1,10 @@
 #include "platform/data/SceneFile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -40,21 +43,37 @@ bool isBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
+/// Eight bytes of text as one number, to compare a run of them at once.
+std::uint64_t eightBytes(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
+
+/// Room for `n` bytes that is not cleared first, for text about to be written over (a scene file is most of a
+/// megabyte). The browser's C++ library has no make_unique_for_overwrite yet.
+std::unique_ptr<char[]> uninitialisedBytes(std::size_t n) {
+    return std::unique_ptr<char[]>(new char[n]);
+}
+
 /// The text with the blanks between tokens dropped, so that the parser reads scene files (mostly indentation)
 /// at a fraction of their size. Strings are kept byte for byte; a blank between two numbers or literals stays
-/// (one space), so text that was malformed stays malformed. Also finds the deepest nesting of arrays and
-/// objects outside strings, and stops early (returning false) once past `limit`.
-bool compactJson(std::string_view text, int limit, std::string& out) {
-    out.resize(text.size());
-    char* to = out.data();
+/// (one space), so that text that was malformed stays malformed. Also finds the deepest nesting of arrays and
+/// objects outside strings, and stops early (returning false) once past `limit`. `out` has room for the whole
+/// text; returns the length written through `length`.
+bool compactJson(std::string_view text, int limit, char* out, std::size_t& length) {
+    char* to = out;
     const char* at = text.data();
     const char* const end = at + text.size();
     int depth = 0;
     while (at < end) {
         const char c = *at++;
         if (isBlank(c)) {
+            // Indentation comes in long runs of spaces: they are stepped over eight at a time.
+            while (end - at >= 8 && eightBytes(at) == kEightSpaces) at += 8;
             while (at < end && isBlank(*at)) ++at;
-            if (to != out.data() && at < end && inScalar(to[-1]) && inScalar(*at)) *to++ = ' ';
+            if (to != out && at < end && inScalar(to[-1]) && inScalar(*at)) *to++ = ' ';
             continue;
         }
         *to++ = c;
@@ -71,7 +90,7 @@ bool compactJson(std::string_view text, int limit, std::string& out) {
             --depth;
         }
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
+    length = static_cast<std::size_t>(to - out);
     return true;
 }
 
@@ -80,11 +99,12 @@ bool compactJson(std::string_view text, int limit, std::string& out) {
 JsonFile parseJson(std::string_view text, std::string name) {
     JsonFile out{std::move(name), {}};
     // A document nested too deep is refused before it is built: its parse and its teardown would run deep.
-    std::string compact;
-    if (!compactJson(text, dataLimits::kMaxJsonDepth, compact))
+    const std::unique_ptr<char[]> compact = uninitialisedBytes(text.size());
+    std::size_t length = 0;
+    if (!compactJson(text, dataLimits::kMaxJsonDepth, compact.get(), length))
         throw DataError(out.name, "/", "nested deeper than " + std::to_string(dataLimits::kMaxJsonDepth) + " levels");
     try {
-        out.doc = json::parse(compact.begin(), compact.end());
+        out.doc = json::parse(compact.get(), compact.get() + length);
         return out;
     } catch (const json::exception&) {
         // The message is taken from the text as written, so that its line and column are the file's own.
@@ -107,11 +127,10 @@ JsonFile readJsonFile(const std::filesystem::path& file) {
         throw DataError(name, "/", "larger than " + std::to_string(dataLimits::kMaxFileBytes >> 20) + " MiB");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw DataError(name, "/", "cannot be opened");
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::unique_ptr<char[]> text = uninitialisedBytes(static_cast<std::size_t>(size));
+    in.read(text.get(), static_cast<std::streamsize>(size));
     if (!in && !in.eof()) throw DataError(name, "/", "cannot be read");
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return parseJson(text, name);
+    return parseJson(std::string_view(text.get(), static_cast<std::size_t>(in.gcount())), name);
 }
 
 bool validResourcePath(std::string_view path) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -41,9 +43,17 @@ const Sky& defaultSky() {
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
-    /// GL_UNSIGNED_SHORT where every vertex has a 16-bit number, else GL_UNSIGNED_INT.
+    /// GL_UNSIGNED_SHORT where every vertex has a 16-bit number, or every submesh's vertices count from a first of
+    /// their own in 16 bits (see firstVertex); else GL_UNSIGNED_INT.
     GLenum indexType = GL_UNSIGNED_INT;
     std::uint32_t indexBytes = 4;
+    /// The vertices keep their texture coordinates: some material drawing the mesh has a texture.
+    bool textured = true;
+    /// Where each submesh's indices count from, for a mesh of more vertices than 16 bits can number: GLES 3.0 has
+    /// no draw call that adds a first vertex, so the attributes are pointed at it before the submesh is drawn.
+    /// Empty: every index counts from the mesh's own first vertex.
+    std::vector<std::uint32_t> firstVertex;
+    std::uint32_t pointedAt = 0;        ///< the vertex the attributes point at now
     std::vector<Bounds> submeshBounds;  ///< model space, for skipping what is out of view
     std::uint64_t version = 0;
     std::uint64_t lastUsed = 0;
@@ -88,8 +98,9 @@ bool outOfView(const Bounds& b, const glm::mat4& modelViewProj) {
 
 struct DrawItem {
     const Mesh* mesh;
-    const GpuMesh* gpu;
+    GpuMesh* gpu;
     Mesh::Submesh submesh;
+    std::uint32_t firstVertex;  ///< where the submesh's indices count from
     const Material* material;
     glm::mat4 model;
     float distance;
@@ -136,6 +147,15 @@ struct Renderer::Impl {
     GLint restoreColor = -1, restoreScale = -1, restoreBias = -1;
     /// The kept picture of the still scenery and the sky behind it.
     bool keepSupported = false;
+    /// The kept picture goes on the screen through the driver's copy, colour and depth, instead of a full-screen
+    /// pass: software GL copies rows of memory where the picture's pixels are laid out like the screen's and the
+    /// copy neither scales nor flips, at a fraction of what sampling every pixel costs. Its colour is then kept
+    /// in the screen's order (blue first) and it is drawn upside down, since the driver holds the screen's rows
+    /// from the top and a picture's from the bottom. Desktop GL only: ES has no blue-first colour.
+    bool blitKept = false;
+    /// The screen's depth comes with stencil, which the kept depth then carries too: the copy takes both or
+    /// goes the slow way.
+    bool keptStencil = false;
     GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
     int keptW = 0, keptH = 0;
     /// The kept picture reaches this many pixels beyond each edge of the screen, so that a shaken frame,
@@ -160,7 +180,10 @@ struct Renderer::Impl {
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::uint64_t frame = 0;
     std::vector<DrawItem> opaque, blended;
-    std::vector<Vertex> lineVertices;
+    /// The frame's line ribbons, read as untextured meshes are (unless a line's material has a texture): software
+    /// GL makes its vertex code once for each layout a program is drawn with.
+    std::vector<GpuVertex> lineVertices;
+    bool linesTextured = false;  ///< the line vertex array reads texture coordinates
     std::vector<LineRun> lineRuns;
 
     ~Impl() {
@@ -181,23 +204,32 @@ struct Renderer::Impl {
         keptValid = false;
     }
 
-    /// A framebuffer of w x h pixels with a colour and a depth texture; false when the driver refuses.
-    static bool makeTarget(int w, int h, GLuint& fbo, GLuint& color, GLuint& depth) {
+    /// A framebuffer of w x h pixels with a colour and a depth texture; false when the driver refuses. Its colour
+    /// is laid out blue first where `blueFirst`, and its depth carries stencil where `stencil`.
+    static bool makeTarget(int w, int h, bool blueFirst, bool stencil, GLuint& fbo, GLuint& color, GLuint& depth) {
         glGenTextures(1, &color);
         glBindTexture(GL_TEXTURE_2D, color);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (blueFirst)  // an unsized format takes the layout of the pixels handed over
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glGenTextures(1, &depth);
         glBindTexture(GL_TEXTURE_2D, depth);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        if (stencil)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                         nullptr);
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindTexture(GL_TEXTURE_2D, 0);
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                               GL_TEXTURE_2D, depth, 0);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return complete && gl::check("making a framebuffer");
@@ -208,7 +240,7 @@ struct Renderer::Impl {
     bool sizeKept(int w, int h, int margin) {
         if (!keptFbo || keptW != w + 2 * margin || keptH != h + 2 * margin) {
             freeKept();
-            if (!makeTarget(w + 2 * margin, h + 2 * margin, keptFbo, keptColor, keptDepth)) {
+            if (!makeTarget(w + 2 * margin, h + 2 * margin, blitKept, keptStencil, keptFbo, keptColor, keptDepth)) {
                 logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
                 freeKept();
                 keepSupported = false;
@@ -228,38 +260,70 @@ struct Renderer::Impl {
         g = {};
     }
 
-    /// The layout of a GL mesh copy (GpuVertex).
-    static void meshLayout() {
-        const GLsizei stride = sizeof(GpuVertex);
+    /// Points the bound vertex array's attributes at g's array buffer (bound), from vertex `first` on.
+    static void pointAttributes(const GpuMesh& g, std::uint32_t first) {
+        pointAttributes(g.textured, g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize, first);
+    }
+
+    /// The same for vertices of `stride` bytes, with or without their texture coordinates.
+    static void pointAttributes(bool textured, GLsizei stride, std::uint32_t first) {
+        const std::uintptr_t base = static_cast<std::uintptr_t>(first) * static_cast<std::uintptr_t>(stride);
+        auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, position)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+        glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, at(offsetof(GpuVertex, normal)));
         glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(GpuVertex, color)));
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(GpuVertex, color)));
+        if (textured) {
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, uv)));
+        } else {
+            glDisableVertexAttribArray(2);  // reads the constant (0, 0), and no texture is drawn with it
+        }
+    }
+
+    /// Where each submesh of a mesh past 16-bit vertex numbers counts its indices from (its lowest vertex), or
+    /// nothing when some submesh spans more vertices than 16 bits can number, or submeshes share indices.
+    static std::vector<std::uint32_t> firstVertices(const Mesh& m) {
+        std::vector<std::uint32_t> first(m.submeshCount(), 0);
+        std::uint32_t end = 0;
+        for (std::size_t s = 0; s < m.submeshCount(); ++s) {
+            const Mesh::Submesh sm = m.submesh(s);
+            if (sm.indexCount == 0) continue;
+            if (sm.firstIndex < end) return {};
+            end = sm.firstIndex + sm.indexCount;
+            const auto from = m.indices.begin() + sm.firstIndex, to = from + sm.indexCount;
+            const auto [lo, hi] = std::minmax_element(from, to);
+            if (*hi - *lo > 0xFFFF) return {};
+            first[s] = *lo;
+        }
+        return first;
     }
 
     /// Fills the bound array and element buffers with m's lists in the GL copy's formats, a slice at a time, so
     /// that no second full list stands beside the mesh's own while it goes up.
     static void fillBuffers(const Mesh& m, GpuMesh& g) {
         constexpr std::size_t kSlice = 4096;
-        const bool shortIndices = m.vertices.size() <= 0x10000;
-        g.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-        g.indexBytes = shortIndices ? 2 : 4;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(GpuVertex)), nullptr,
-                     GL_STATIC_DRAW);
-        std::vector<GpuVertex> vertices;
+        const std::size_t stride = g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * stride), nullptr, GL_STATIC_DRAW);
+        std::vector<unsigned char> vertices(kSlice * stride);
         for (std::size_t at = 0; at < m.vertices.size(); at += kSlice) {
             const std::size_t n = std::min(kSlice, m.vertices.size() - at);
-            vertices.clear();
-            for (std::size_t i = 0; i < n; ++i) vertices.push_back(GpuVertex::of(m.vertices[at + i]));
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(GpuVertex)),
-                            static_cast<GLsizeiptr>(n * sizeof(GpuVertex)), vertices.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                const GpuVertex v = GpuVertex::of(m.vertices[at + i]);
+                std::memcpy(vertices.data() + i * stride, &v, stride);
+            }
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * stride), static_cast<GLsizeiptr>(n * stride),
+                            vertices.data());
         }
+        // A city has more vertices than 16 bits can number, but each of its blocks has fewer: its indices count
+        // from the block's own first vertex, and take half the room.
+        g.firstVertex.clear();
+        if (m.vertices.size() > 0x10000) g.firstVertex = firstVertices(m);
+        const bool shortIndices = m.vertices.size() <= 0x10000 || !g.firstVertex.empty();
+        g.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        g.indexBytes = shortIndices ? 2 : 4;
         if (!shortIndices) {
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
                          m.indices.data(), GL_STATIC_DRAW);
@@ -268,27 +332,25 @@ struct Renderer::Impl {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint16_t)),
                      nullptr, GL_STATIC_DRAW);
         std::vector<std::uint16_t> indices;
-        for (std::size_t at = 0; at < m.indices.size(); at += kSlice) {
-            const std::size_t n = std::min(kSlice, m.indices.size() - at);
-            indices.assign(m.indices.begin() + static_cast<std::ptrdiff_t>(at),
-                           m.indices.begin() + static_cast<std::ptrdiff_t>(at + n));
-            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(std::uint16_t)),
-                            static_cast<GLsizeiptr>(n * sizeof(std::uint16_t)), indices.data());
+        auto fill = [&](std::size_t first, std::size_t count, std::uint32_t firstVertex) {
+            for (std::size_t at = first; at < first + count; at += kSlice) {
+                const std::size_t n = std::min(kSlice, first + count - at);
+                indices.clear();
+                for (std::size_t i = at; i < at + n; ++i)
+                    indices.push_back(static_cast<std::uint16_t>(m.indices[i] - firstVertex));
+                glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(std::uint16_t)),
+                                static_cast<GLsizeiptr>(n * sizeof(std::uint16_t)), indices.data());
+            }
+        };
+        if (g.firstVertex.empty()) {
+            fill(0, m.indices.size(), 0);
+            return;
         }
-    }
-
-    /// The layout of the frame's line ribbons, written as plain Vertex values.
-    static void vertexLayout() {
-        const GLsizei stride = sizeof(Vertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, color)));
+        // Indices of no submesh are never drawn, and left as they are.
+        for (std::size_t s = 0; s < g.firstVertex.size(); ++s) {
+            const Mesh::Submesh sm = m.submesh(s);
+            fill(sm.firstIndex, sm.indexCount, g.firstVertex[s]);
+        }
     }
 
     bool setUp() {
@@ -317,6 +379,7 @@ struct Renderer::Impl {
         glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
         keepSupported =
             sampleBuffers == 0 && restore.build("restore", shaders::kRestoreVertex, shaders::kRestoreFragment);
+        blitKept = keepSupported && screenDepthCopies(keptStencil);
         if (keepSupported) {
             restoreColor = restore.uniform("uKeptColor");
             restoreScale = restore.uniform("uKeptScale");
@@ -336,26 +399,61 @@ struct Renderer::Impl {
         glGenBuffers(1, &lineVbo);
         glBindVertexArray(lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-        vertexLayout();
+        pointAttributes(false, sizeof(GpuVertex), 0);
         glBindVertexArray(0);
         ready = gl::check("setting up the 3D renderer");
         failed = !ready;
         return ready;
     }
 
-    /// The GL copy of m, made or refreshed now when needed (`fresh` then).
-    const GpuMesh* upload(const MeshPtr& m, bool& fresh) {
+    /// True when the screen's depth is one a kept depth of 24 bits can be copied to (`stencil`: with 8 bits of
+    /// stencil beside it) and the context is desktop GL.
+    static bool screenDepthCopies(bool& stencil) {
+#ifdef __EMSCRIPTEN__
+        (void)stencil;
+        return false;
+#else
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        if (!version || std::string_view(version).starts_with("OpenGL ES")) return false;
+        GLint depthType = GL_NONE, stencilType = GL_NONE, depthBits = 0, stencilBits = 0, depthKind = GL_NONE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                              &depthType);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                              &stencilType);
+        if (depthType != GL_NONE) {
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                                  &depthBits);
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
+                                                  &depthKind);
+        }
+        if (stencilType != GL_NONE)
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                                  &stencilBits);
+        if (!gl::check("reading the screen's depth format")) return false;
+        stencil = stencilBits == 8;
+        return depthBits == 24 && depthKind == GL_UNSIGNED_NORMALIZED && (stencilBits == 0 || stencilBits == 8);
+#endif
+    }
+
+    /// The GL copy of m, made or refreshed now when needed (`fresh` then); with texture coordinates when
+    /// `textured` (a material drawing it has a texture), and from then on.
+    GpuMesh* upload(const MeshPtr& m, bool textured, bool& fresh) {
         fresh = false;
         if (!m || (m->indices.empty() && !m->cpuReleased())) return nullptr;
         GpuMesh& g = meshes[m->id()];
         g.lastUsed = frame;
-        if (g.vao && g.version == m->version()) return &g;
+        const bool current = g.vao && g.version == m->version();
+        if (current && (g.textured || !textured)) return &g;
         if (m->cpuReleased()) {
-            // Its lists are gone and this renderer never had them: nothing to draw.
+            // Its lists are gone: a copy without texture coordinates draws a texture's first texel; a mesh this
+            // renderer never had draws nothing.
+            if (current) return &g;
             if (!g.vao) meshes.erase(m->id());
             return nullptr;
         }
         fresh = true;
+        g.textured = textured || (g.vao && g.textured);
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
             glGenBuffers(1, &g.vbo);
@@ -365,7 +463,8 @@ struct Renderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
         fillBuffers(*m, g);
-        meshLayout();
+        pointAttributes(g, 0);
+        g.pointedAt = 0;
         glBindVertexArray(0);
         g.submeshBounds.clear();
         for (std::size_t s = 0; s < m->submeshCount(); ++s) {
@@ -418,6 +517,11 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 void Renderer::sceneUnloaded(Engine&) {
     Impl& r = *impl_;
+    // The next scene's first frame is drawn in parts, like the game's first: queued whole, the new city's
+    // triangles would stand in the driver's memory beside everything the old scene left. The kept picture
+    // showed the old scene.
+    r.lastKey = 0;
+    r.keptValid = false;
     if (!r.holdsGoneMeshes()) return;
     // Software GL frees a buffer that queued frames still draw from only once they are drawn, and those frames
     // drew the old city: without waiting for them, its buffers would stand beside the new city's while that one
@@ -454,6 +558,16 @@ struct Renderer::Passes {
     Renderer::Stats& stats;
     FrameView f;
     bool cloudsDue = false;  ///< the kept sky's clouds move on once this frame's drawing is queued
+    /// The texture on unit 0 for the mesh shader. Untextured surfaces find none there, not whatever was bound
+    /// last (a glyph atlas, the kept picture, another surface's texture): software GL builds its code for a shader
+    /// again for every format and size of texture bound where the shader samples, used or not.
+    GLuint unit0 = 0;
+
+    void bindUnit0(GLuint texture) {
+        if (texture == unit0) return;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        unit0 = texture;
+    }
 
     /// The view, the sun and the sky of this frame.
     static FrameView view(Renderer::Impl& r, Engine& engine, const Display& display, const Sky& sky,
@@ -480,7 +594,10 @@ struct Renderer::Passes {
         f.sunDir = light ? -light->direction() : glm::normalize(glm::vec3(-0.4f, 0.6f, 0.7f));
         f.lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.9f);
         f.keep = r.keepSupported && r.sizeKept(display.width, display.height, margin);
-        f.keptProj = glm::scale(glm::mat4(1), {w / (w + 2.0f * r.keptMargin), h / (h + 2.0f * r.keptMargin), 1}) * proj;
+        // A kept picture copied by the driver lies upside down (see Impl::blitKept).
+        const float flip = r.blitKept ? -1.0f : 1.0f;
+        f.keptProj =
+            glm::scale(glm::mat4(1), {w / (w + 2.0f * r.keptMargin), flip * h / (h + 2.0f * r.keptMargin), 1}) * proj;
         f.keptViewProj = f.keptProj * f.view;
         f.drifting = sky.cloudCover > 0 && sky.cloudSpeed != 0;
         f.skyTime = engine.time().time;
@@ -505,8 +622,11 @@ struct Renderer::Passes {
         r.still.clear();
         for (MeshRenderer* mr : engine.findAllActive<MeshRenderer>()) {
             const MeshPtr& mesh = mr->drawnMesh();
+            bool textured = false;
+            for (std::size_t s = 0; mesh && s < mesh->submeshCount() && !textured; ++s)
+                textured = mr->material(s).texture != nullptr;
             bool fresh = false;
-            const GpuMesh* g = r.upload(mesh, fresh);
+            GpuMesh* g = r.upload(mesh, textured, fresh);
             if (!g) continue;
             if (fresh) mr->drawnMeshUploaded();
             const glm::mat4 model = mr->transform().localToWorld();
@@ -520,7 +640,8 @@ struct Renderer::Passes {
                 if (s < g->submeshBounds.size() && outOfView(g->submeshBounds[s], mvp)) continue;
                 const Material& mat = mr->material(s);
                 auto& list = mat.transparent ? r.blended : mr->staticScenery ? r.still : r.opaque;
-                list.push_back({mesh.get(), g, sm, &mat, model, dist});
+                const std::uint32_t first = s < g->firstVertex.size() ? g->firstVertex[s] : 0;
+                list.push_back({mesh.get(), g, sm, first, &mat, model, dist});
             }
         }
         std::sort(r.opaque.begin(), r.opaque.end(), nearerFirst);
@@ -542,14 +663,15 @@ struct Renderer::Passes {
         glUniform1i(r.mu.texture, 0);
         glUniform1i(r.mu.useKeptDepth, 0);
         glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    void setMaterial(const Material& m) const {
+    void setMaterial(const Material& m) {
         glUniform4fv(r.mu.color, 1, glm::value_ptr(m.color));
         GLuint tex = 0;
         if (m.texture && f.textures) tex = f.textures->texture(*m.texture, {true, true, true});
         glUniform1i(r.mu.useTexture, tex ? 1 : 0);
-        if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+        bindUnit0(tex);
         glUniform1i(r.mu.lit, m.lit ? 1 : 0);
         glUniform1i(r.mu.fog, m.fog ? 1 : 0);
         glUniform1i(r.mu.twoSided, m.doubleSided ? 1 : 0);
@@ -591,6 +713,11 @@ struct Renderer::Passes {
         glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
         setMaterial(*it.material);
         glBindVertexArray(it.gpu->vao);
+        if (it.gpu->pointedAt != it.firstVertex) {
+            glBindBuffer(GL_ARRAY_BUFFER, it.gpu->vbo);
+            Renderer::Impl::pointAttributes(*it.gpu, it.firstVertex);
+            it.gpu->pointedAt = it.firstVertex;
+        }
         glDrawElements(
             GL_TRIANGLES, static_cast<GLsizei>(it.submesh.indexCount), it.gpu->indexType,
             reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.submesh.firstIndex) * it.gpu->indexBytes));
@@ -659,11 +786,14 @@ struct Renderer::Passes {
         glFinish();
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
         glViewport(0, 0, r.keptW, r.keptH);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (r.keptStencil ? GL_STENCIL_BUFFER_BIT : 0));
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
+        // Upside down, what faces the camera turns the other way round on the picture.
+        if (r.blitKept) glFrontFace(GL_CCW);
         std::sort(r.still.begin(), r.still.end(), nearerFirst);
         drawAll(r.still, true);
         sky(f.keptProj);
+        glFrontFace(GL_CW);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, f.display->width, f.display->height);
@@ -707,14 +837,14 @@ struct Renderer::Passes {
         r.keptValid = gl::check("moving the clouds on");
     }
 
-    /// Puts the kept picture's colour on the screen through a plain full-screen pass and clears the depth:
-    /// moving things then test against the kept depth in their shader. Software GL copies a picture with a
-    /// blit only by finishing every frame queued before it, so each frame's drawing would wait for the last
-    /// one's instead of overlapping with it; the pass is queued like any other drawing. Writing the kept depth
-    /// back as well would cost a depth write for every pixel.
-    void restoreKept() {
+    /// Puts the kept picture on the screen: through the driver's copy where it can (copyKept), else its colour
+    /// through a plain full-screen pass with the depth cleared, and moving things test against the kept depth
+    /// in their shader (writing the kept depth back in a pass would cost a depth write for every pixel). False
+    /// when nothing was put there.
+    bool restoreKept() {
         // The screen's pixel (x, y) shows the kept picture's (x, y) + from: past the margin, less the shake.
         const glm::ivec2 from = glm::ivec2(r.keptMargin) - f.shake;
+        if (r.blitKept) return copyKept(from);
         glClear(GL_DEPTH_BUFFER_BIT);
         r.restore.use();
         glUniform1i(r.restoreColor, 0);
@@ -733,9 +863,30 @@ struct Renderer::Passes {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.keptDepth);
         glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, unit0);
         glUniform1i(r.mu.keptDepth, 1);
         glUniform1i(r.mu.useKeptDepth, 1);
         glUniform2i(r.mu.keptOffset, from.x, from.y);
+        return true;
+    }
+
+    /// Copies the kept picture's colour and depth to the screen, from its pixel `from` on (counted as if it
+    /// were not upside down); moving things then test against the copied depth as usual. False, and kept
+    /// pictures are drawn the right way up from now on, when the driver refuses the copy.
+    bool copyKept(glm::ivec2 from) {
+        const int w = f.display->width, h = f.display->height;
+        const int top = r.keptH - from.y;  // the upside-down picture's row that lands on the screen's bottom row
+        const GLbitfield what = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (r.keptStencil ? GL_STENCIL_BUFFER_BIT : 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
+        glBlitFramebuffer(from.x, top, from.x + w, top - h, 0, 0, w, h, what, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (gl::check("copying the kept picture to the screen")) return true;
+        logInfo("Still scenery is kept the right way up: the driver cannot copy the kept picture");
+        r.blitKept = false;
+        r.keptStencil = false;
+        r.freeKept();
+        return false;
     }
 
     /// The sky and everything opaque, the still scenery from the kept picture where there is one.
@@ -749,10 +900,13 @@ struct Renderer::Passes {
         const bool settled = f.keep && key == r.lastKey;
         const bool firstFrame = f.keep && r.lastKey == 0;
         r.lastKey = key;
-        if (kept || settled) {
+        bool fromKept = kept || settled;
+        if (fromKept) {
             if (!kept) redrawKept(key);
+            fromKept = restoreKept();
+        }
+        if (fromKept) {
             cloudsDue = kept && f.drifting;
-            restoreKept();
             for (const DrawItem& it : r.opaque) draw(it);
         } else {
             // Nothing kept to reuse: the still scenery goes in with everything else, nearest first.
@@ -817,7 +971,7 @@ struct Renderer::Passes {
             };
             for (const Vertex& v :
                  {vtx(a - sa, aa), vtx(a + sa, aa), vtx(b + sb, ab), vtx(a - sa, aa), vtx(b + sb, ab), vtx(b - sb, ab)})
-                r.lineVertices.push_back(v);
+                r.lineVertices.push_back(GpuVertex::of(v));
             if (r.lineRuns.empty() || !(*r.lineRuns.back().material == line->material))
                 r.lineRuns.push_back({&line->material, 0});
             r.lineRuns.back().vertices += 6;
@@ -829,8 +983,14 @@ struct Renderer::Passes {
         glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(identity3));
         glBindVertexArray(r.lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(Vertex)),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(GpuVertex)),
                      r.lineVertices.data(), GL_STREAM_DRAW);
+        const bool textured = std::any_of(r.lineRuns.begin(), r.lineRuns.end(),
+                                          [](const LineRun& run) { return run.material->texture != nullptr; });
+        if (textured != r.linesTextured) {
+            r.pointAttributes(textured, sizeof(GpuVertex), 0);
+            r.linesTextured = textured;
+        }
         GLint first = 0;
         for (const LineRun& run : r.lineRuns) {
             setMaterial(*run.material);

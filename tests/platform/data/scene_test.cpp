@@ -200,14 +200,27 @@ TEST(JsonReading, BlanksBetweenTokensChangeNothing) {
         "{\n  \"objects\": [\n    {\"name\": \" Main\\t Camera \", \"tag\": \"a\\\" b\"}\n  ]\n}\n",
         "\t[ 1 , -2.5e3 , true , false , null , \"x y\" , { } , [ ] ]\r\n",
         "  \"\\\\\"  ",
+        // Runs of indentation longer than a few words, blanks of every kind among them, and inside strings.
+        "{\n" + std::string(37, ' ') + "\"a\":" + std::string(16, ' ') + "\t [ 1,\n" + std::string(9, ' ') + "\"" +
+            std::string(20, ' ') + "x\"\r\n" + std::string(8, ' ') + "]\n" + std::string(7, ' ') + "}" +
+            std::string(24, ' '),
     };
     for (const std::string& text : good) {
         SCOPED_TRACE(text);
         EXPECT_EQ(parseJson(text, "ok.json").doc, nlohmann::json::parse(text));
     }
     const std::vector<std::string> bad = {
-        "[1 2]",   "[tr ue]", "{\"a\": 1\n 2}", "[- 1]", "[1. 5]", "[\"a\" \"b\"]", "{\n  \"a\": [1,\n    2 3]\n}",
-        "[1]\n x", "[\"open",
+        "[1 2]",
+        "[tr ue]",
+        "{\"a\": 1\n 2}",
+        "[- 1]",
+        "[1. 5]",
+        "[\"a\" \"b\"]",
+        "{\n  \"a\": [1,\n    2 3]\n}",
+        "[1]\n x",
+        "[\"open",
+        "[1" + std::string(16, ' ') + "2]",
+        "[true" + std::string(9, ' ') + "\n" + std::string(8, ' ') + "false]",
     };
     for (const std::string& text : bad) {
         SCOPED_TRACE(text);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend/sdl/SdlWindow.h"
@@ -24,18 +26,29 @@ namespace sky {
 
 namespace {
 
+/// How a test's frames are drawn: for a window nobody sees or one on the screen, on desktop GL or on GL ES
+/// (what the browser has: there the kept picture goes back through a pass, not the driver's copy).
+struct FrameKind {
+    bool offscreen;
+    bool gles;
+    const char* name;
+};
+void PrintTo(const FrameKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
 /// A small offscreen picture of a scene built in code, drawn as for a window nobody sees and as for a window
 /// on the screen.
-class RendererTest : public ::testing::TestWithParam<bool> {
+class RendererTest : public ::testing::TestWithParam<FrameKind> {
 protected:
     void SetUp() override {
         Log::get().clear();
         std::string error;
-        window_ = test::openOffscreenWindow(error, 320, 180);
+        window_ = test::openOffscreenWindow(error, 320, 180, GetParam().gles);
         if (!window_) GTEST_SKIP() << "no GL context offscreen, rendering is not tested here: " << error;
         engine_ = std::make_unique<Engine>(5);
         installGraphics(*engine_, *window_);
-        engine_->service<Display>().offscreen = GetParam();
+        engine_->service<Display>().offscreen = GetParam().offscreen;
         SceneObject& cam = engine_->createObject("Main Camera");
         cam.setTag("MainCamera");
         camera_ = &cam.addComponent<Camera>();
@@ -198,8 +211,70 @@ TEST_P(RendererTest, AMeshPastSixteenBitVertexNumbersDrawsItsLastTriangles) {
     }
 }
 
-// Scenery of more triangles than a part is queued in parts, on the first frame and into the kept picture: every
-// piece of it is drawn, the last ones too.
+// A mesh past 16-bit vertex numbers whose submeshes each span fewer (a city's blocks) numbers each submesh's
+// vertices from its own first one; one with a submesh that spans more keeps 32-bit numbers. Either way every
+// block is drawn where it is, in its own material.
+TEST_P(RendererTest, BlocksOfAMeshPastSixteenBitVertexNumbersAreDrawnWhereTheyAre) {
+    struct Case {
+        const char* what;
+        std::size_t before, between;  ///< vertices no triangle uses, before the first block and between the two
+        bool oneSubmesh;              ///< both blocks in one submesh
+    };
+    const Case cases[] = {
+        {"both blocks past 16 bits", 70000, 0, false},
+        {"blocks further apart than 16 bits", 10, 70000, false},
+        {"one submesh spanning more than 16 bits", 10, 70000, true},
+    };
+    const Mesh& unit = *MeshLibrary::find("Box");
+    const glm::u8vec4 red(255, 0, 0, 255), green(0, 255, 0, 255);
+    for (const Case& c : cases) {
+        auto m = std::make_shared<Mesh>();
+        m->vertices.resize(c.before);
+        for (float x : {-1.5f, 1.5f}) {
+            if (x > 0) m->vertices.resize(m->vertices.size() + c.between);
+            const auto first = static_cast<std::uint32_t>(m->vertices.size());
+            for (Vertex v : unit.vertices) {
+                v.position += glm::vec3(x, 0, 0);
+                m->vertices.push_back(v);
+            }
+            if (!c.oneSubmesh || x < 0) m->beginSubmesh();
+            for (std::size_t i = 0; i + 2 < unit.indices.size(); i += 3)
+                m->triangle(first + unit.indices[i], first + unit.indices[i + 1], first + unit.indices[i + 2]);
+        }
+        MeshRenderer& mr = box("Blocks", {0, 0, 10}, {1, 1, 1}, {1, 0, 0, 1}, true);
+        mr.mesh = m;
+        mr.materials.push_back(Material::unlit({0, 1, 0, 1}));
+        mr.materials[1].fog = false;
+        const Bitmap b = frame();
+        EXPECT_EQ(at(b, {-1.5f, 0, 9.4f}), red) << c.what;
+        EXPECT_EQ(at(b, {1.5f, 0, 9.4f}), c.oneSubmesh ? red : green) << c.what;
+        EXPECT_NE(at(b, {0, 0, 9.4f}), red) << c.what << ": nothing between them";
+        engine_->destroyImmediate(mr.sceneObject());
+    }
+}
+
+// A mesh drawn without a texture goes to the driver without texture coordinates; once a textured material draws
+// it too, it goes again with them, and the texture shows across its faces.
+TEST_P(RendererTest, AMeshATextureIsLaterDrawnOnKeepsItsTextureCoordinates) {
+    auto shared = std::make_shared<Mesh>(*MeshLibrary::find("Box"));
+    MeshRenderer& plain = box("Plain", {-1.5f, 0, 10}, {1, 1, 1}, {0, 1, 0, 1}, false);
+    plain.mesh = shared;
+    EXPECT_EQ(at(frame(), {-1.5f, 0, 9.4f}), glm::u8vec4(0, 255, 0, 255));
+    MeshRenderer& textured = box("Textured", {1.5f, 0, 10}, {2, 2, 1}, {1, 1, 1, 1}, false);
+    textured.mesh = shared;
+    Bitmap halves(2, 1, glm::u8vec4(0, 0, 255, 255));
+    halves.set(1, 0, glm::u8vec4(255, 255, 0, 255));
+    textured.materials[0].texture = std::make_shared<Bitmap>(halves);
+    const Bitmap b = frame();
+    const glm::u8vec4 left = at(b, {0.9f, 0, 9.4f}), right = at(b, {2.1f, 0, 9.4f});
+    EXPECT_NE(left, right) << "both halves of the texture show";
+    EXPECT_GT(std::max(left.b, right.b), 200);
+    EXPECT_GT(std::max(left.r, right.r), 200);
+    EXPECT_EQ(at(b, {-1.5f, 0, 9.4f}), glm::u8vec4(0, 255, 0, 255)) << "the plain one is drawn as before";
+}
+
+// Scenery of more triangles than a part is queued in parts, on the first frame, into the kept picture and on the
+// first frame of the next scene: every piece of it is drawn, the last ones too.
 TEST_P(RendererTest, SceneryOfManyPartsIsDrawnWhole) {
     const Mesh& unit = *MeshLibrary::find("Box");
     auto heavy = std::make_shared<Mesh>(unit);
@@ -214,7 +289,8 @@ TEST_P(RendererTest, SceneryOfManyPartsIsDrawnWhole) {
                 {static_cast<float>(i % 2), 0.1f * static_cast<float>(i), static_cast<float>(1 - i % 2), 1}, true);
         mr.mesh = heavy;
     }
-    for (const char* which : {"the first frame", "the kept picture"}) {
+    for (const char* which : {"the first frame", "the kept picture", "the first frame after a scene change"}) {
+        if (std::string_view(which) == "the first frame after a scene change") engine_->sceneUnloaded();
         const Bitmap b = frame();
         for (int i = 0; i < kBoxes; ++i) {
             const glm::u8vec4 c = at(b, {-4.5f + i, 0, 9.6f});
@@ -369,9 +445,10 @@ TEST_P(RendererTest, AShakenFrameIsTheStillOneMovedOverWholePixelsWithoutDrawing
     EXPECT_EQ(changed, 0) << "once still, the picture is the one before the shake";
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, RendererTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
-    return p.param ? std::string("Offscreen") : std::string("Windowed");
-});
+INSTANTIATE_TEST_SUITE_P(Frames, RendererTest,
+                         ::testing::Values(FrameKind{false, false, "Windowed"}, FrameKind{true, false, "Offscreen"},
+                                           FrameKind{true, true, "OffscreenEs"}),
+                         [](const ::testing::TestParamInfo<FrameKind>& p) { return std::string(p.param.name); });
 
 }  // namespace
 
