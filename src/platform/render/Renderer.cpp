@@ -180,7 +180,10 @@ struct Renderer::Impl {
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::uint64_t frame = 0;
     std::vector<DrawItem> opaque, blended;
-    std::vector<Vertex> lineVertices;
+    /// The frame's line ribbons, read as untextured meshes are (unless a line's material has a texture): software
+    /// GL makes its vertex code once for each layout a program is drawn with.
+    std::vector<GpuVertex> lineVertices;
+    bool linesTextured = false;  ///< the line vertex array reads texture coordinates
     std::vector<LineRun> lineRuns;
 
     ~Impl() {
@@ -259,7 +262,11 @@ struct Renderer::Impl {
 
     /// Points the bound vertex array's attributes at g's array buffer (bound), from vertex `first` on.
     static void pointAttributes(const GpuMesh& g, std::uint32_t first) {
-        const GLsizei stride = g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize;
+        pointAttributes(g.textured, g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize, first);
+    }
+
+    /// The same for vertices of `stride` bytes, with or without their texture coordinates.
+    static void pointAttributes(bool textured, GLsizei stride, std::uint32_t first) {
         const std::uintptr_t base = static_cast<std::uintptr_t>(first) * static_cast<std::uintptr_t>(stride);
         auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
         glEnableVertexAttribArray(0);
@@ -268,7 +275,7 @@ struct Renderer::Impl {
         glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, at(offsetof(GpuVertex, normal)));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(GpuVertex, color)));
-        if (g.textured) {
+        if (textured) {
             glEnableVertexAttribArray(2);
             glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, uv)));
         } else {
@@ -346,20 +353,6 @@ struct Renderer::Impl {
         }
     }
 
-    /// The layout of the frame's line ribbons, written as plain Vertex values.
-    static void vertexLayout() {
-        const GLsizei stride = sizeof(Vertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, color)));
-    }
-
     bool setUp() {
         if (ready) return true;
         if (failed) return false;
@@ -406,7 +399,7 @@ struct Renderer::Impl {
         glGenBuffers(1, &lineVbo);
         glBindVertexArray(lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-        vertexLayout();
+        pointAttributes(false, sizeof(GpuVertex), 0);
         glBindVertexArray(0);
         ready = gl::check("setting up the 3D renderer");
         failed = !ready;
@@ -565,6 +558,16 @@ struct Renderer::Passes {
     Renderer::Stats& stats;
     FrameView f;
     bool cloudsDue = false;  ///< the kept sky's clouds move on once this frame's drawing is queued
+    /// The texture on unit 0 for the mesh shader. Untextured surfaces find none there, not whatever was bound
+    /// last (a glyph atlas, the kept picture, another surface's texture): software GL builds its code for a shader
+    /// again for every format and size of texture bound where the shader samples, used or not.
+    GLuint unit0 = 0;
+
+    void bindUnit0(GLuint texture) {
+        if (texture == unit0) return;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        unit0 = texture;
+    }
 
     /// The view, the sun and the sky of this frame.
     static FrameView view(Renderer::Impl& r, Engine& engine, const Display& display, const Sky& sky,
@@ -660,14 +663,15 @@ struct Renderer::Passes {
         glUniform1i(r.mu.texture, 0);
         glUniform1i(r.mu.useKeptDepth, 0);
         glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    void setMaterial(const Material& m) const {
+    void setMaterial(const Material& m) {
         glUniform4fv(r.mu.color, 1, glm::value_ptr(m.color));
         GLuint tex = 0;
         if (m.texture && f.textures) tex = f.textures->texture(*m.texture, {true, true, true});
         glUniform1i(r.mu.useTexture, tex ? 1 : 0);
-        if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+        bindUnit0(tex);
         glUniform1i(r.mu.lit, m.lit ? 1 : 0);
         glUniform1i(r.mu.fog, m.fog ? 1 : 0);
         glUniform1i(r.mu.twoSided, m.doubleSided ? 1 : 0);
@@ -859,6 +863,7 @@ struct Renderer::Passes {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.keptDepth);
         glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, unit0);
         glUniform1i(r.mu.keptDepth, 1);
         glUniform1i(r.mu.useKeptDepth, 1);
         glUniform2i(r.mu.keptOffset, from.x, from.y);
@@ -966,7 +971,7 @@ struct Renderer::Passes {
             };
             for (const Vertex& v :
                  {vtx(a - sa, aa), vtx(a + sa, aa), vtx(b + sb, ab), vtx(a - sa, aa), vtx(b + sb, ab), vtx(b - sb, ab)})
-                r.lineVertices.push_back(v);
+                r.lineVertices.push_back(GpuVertex::of(v));
             if (r.lineRuns.empty() || !(*r.lineRuns.back().material == line->material))
                 r.lineRuns.push_back({&line->material, 0});
             r.lineRuns.back().vertices += 6;
@@ -978,8 +983,14 @@ struct Renderer::Passes {
         glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(identity3));
         glBindVertexArray(r.lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(Vertex)),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(GpuVertex)),
                      r.lineVertices.data(), GL_STREAM_DRAW);
+        const bool textured = std::any_of(r.lineRuns.begin(), r.lineRuns.end(),
+                                          [](const LineRun& run) { return run.material->texture != nullptr; });
+        if (textured != r.linesTextured) {
+            r.pointAttributes(textured, sizeof(GpuVertex), 0);
+            r.linesTextured = textured;
+        }
         GLint first = 0;
         for (const LineRun& run : r.lineRuns) {
             setMaterial(*run.material);

@@ -50,11 +50,12 @@ uniform sampler2D uTexture;
 out vec4 fragColor;
 )";
 
+// Images, and the kept picture laid over the screen (its quads are white). Nothing is discarded: a shader that may
+// discard keeps software GL from treating an unblended draw as hiding what lies under it, and the picture's opaque
+// squares hide the whole scene behind a menu that way.
 const char* kImageMain = R"(
 void main() {
-    vec4 c = vColor * texture(uTexture, vUv);
-    if (c.a <= 0.002) discard;
-    fragColor = c;
+    fragColor = vColor * texture(uTexture, vUv);
 }
 )";
 
@@ -67,13 +68,6 @@ void main() {
     c.a *= smoothstep(vParams.y - w, vParams.y + w, d);
     if (c.a <= 0.002) discard;
     fragColor = c;
-}
-)";
-
-// The kept picture holds colours already multiplied by their coverage: it is blended with (one, 1 - alpha).
-const char* kCompositeMain = R"(
-void main() {
-    fragColor = texture(uTexture, vUv);
 }
 )";
 
@@ -114,12 +108,6 @@ UiGl::UiGl() {
         p.screen = p.shader.uniform("uScreen");
         p.texture = p.shader.uniform("uTexture");
     }
-    if (!composite_.shader.build("interface picture", kVertex, std::string(kFragmentHead) + kCompositeMain)) {
-        broken_ = true;
-        return;
-    }
-    composite_.screen = composite_.shader.uniform("uScreen");
-    composite_.texture = composite_.shader.uniform("uTexture");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -204,10 +192,9 @@ void UiGl::drawChanged(UiLayer& layer, TextureCache& textures, bool intoPicture)
     }
 }
 
-void UiGl::composite(const UiLayer::Cover& cover, GLuint picture, int width, int height) {
-    composite_.shader.use();
-    glUniform2f(composite_.screen, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(composite_.texture, 0);
+void UiGl::composite(const UiLayer::Cover& cover, GLuint picture) {
+    // The picture holds colours already multiplied by their coverage: it is blended with (one, 1 - alpha).
+    programs_[static_cast<int>(DrawKind::Image)].shader.use();
     glBindTexture(GL_TEXTURE_2D, picture);
     upload(cover.vertices, cover.indices);
     // Where the picture is opaque its pixels replace the screen's; elsewhere they carry their coverage. Where
@@ -263,7 +250,7 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         // read in the same frame, the whole frame queued before it would have to be drawn first while the game
         // waits, every frame of a fight.
         gatherChanged(*layer);
-        composite(layer->coverOutside(layer->changedBoxes()), layer->texture(), width, height);
+        composite(layer->coverOutside(layer->changedBoxes()), layer->texture());
         upload(culler_.vertices(), partIndices_);
         GLint scissorBox[4];
         glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
@@ -282,10 +269,10 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         upload(culler_.vertices(), culler_.indices());
         drawBatches(textures, culler_.batches());
         layer->endDrawing();
-        composite(layer->cover(), layer->texture(), width, height);
+        composite(layer->cover(), layer->texture());
         fromPicture = true;
     } else if (fromPicture) {
-        composite(layer->cover(), layer->texture(), width, height);
+        composite(layer->cover(), layer->texture());
     } else {
         if (layer) layer->idle();
         upload(culler_.vertices(), culler_.indices());

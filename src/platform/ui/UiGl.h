@@ -34,8 +34,8 @@ public:
 
 private:
     void drawBatches(TextureCache& textures, std::span<const DrawBatch> batches);
-    /// Lays the picture over the screen where cover says.
-    void composite(const UiLayer::Cover& cover, GLuint picture, int width, int height);
+    /// Lays the picture over the screen where cover says, with the programs set up for this frame's screen.
+    void composite(const UiLayer::Cover& cover, GLuint picture);
     /// The quads of the drawing that reach into each of layer's changed boxes, into partIndices_ and partBatches_.
     void gatherChanged(const UiLayer& layer);
     /// Draws them box by box with the scissor: onto the screen, or repainting the picture.
@@ -47,8 +47,8 @@ private:
         Shader shader;
         GLint screen = -1, texture = -1;
     };
+    /// The image program also lays the kept picture over the screen.
     Program programs_[kKinds];
-    Program composite_;  ///< lays the kept picture over the screen
     QuadCuller culler_;
     UiLayer layers_[kPictures];
     /// A repaint's quads, box after box: their indices, batches, and where each box's batches end.
