@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/WorkerPool.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
 #include "platform/render/Gl.h"
@@ -117,6 +118,12 @@ constexpr double kSkyRefreshSeconds = 0.5;
 /// Rows of the kept sky drawn again at a time: software GL draws in tiles of 64 by 64 pixels, and a band of whole
 /// tiles is cheaper than a thinner one every frame.
 constexpr int kSkyBandRows = 64;
+
+/// A mesh's list of this many bytes or more goes up written straight into the driver's memory by several threads
+/// (a city's), a smaller one a slice at a time on the calling thread.
+constexpr std::size_t kMappedUploadBytes = 256 * 1024;
+/// Threads that convert a big mesh's lists, the calling one included.
+constexpr std::size_t kUploadThreads = WorkerPool::kThreads + 1;
 
 /// The longest wait for a part to be drawn, in nanoseconds; never reached unless the driver hangs.
 constexpr GLuint64 kPartWaitNs = 2'000'000'000;
@@ -301,27 +308,66 @@ struct Renderer::Impl {
         return first;
     }
 
-    /// Fills the bound array and element buffers with m's lists in the GL copy's formats, a slice at a time, so
-    /// that no second full list stands beside the mesh's own while it goes up.
+    /// Writes vertices [from, from + n) of m in the GL copy's format, `stride` bytes each, from `to` on.
+    static void convertVertices(const Mesh& m, std::size_t from, std::size_t n, std::size_t stride, unsigned char* to) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const GpuVertex v = GpuVertex::of(m.vertices[from + i]);
+            std::memcpy(to + i * stride, &v, stride);
+        }
+    }
+
+    /// Writes indices [first, first + count) of m as 16-bit numbers counted from `firstVertex`, from `to` on.
+    static void convertIndices(const Mesh& m, std::size_t first, std::size_t count, std::uint32_t firstVertex,
+                               std::uint16_t* to) {
+        for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint16_t>(m.indices[first + i] - firstVertex);
+    }
+
+    /// Maps the bound buffer of `target` (just given `bytes` of storage) for writing, or null where it cannot
+    /// be: the browser's GL maps no buffers, and a small mesh is not worth it.
+    static void* mapForFilling(GLenum target, std::size_t bytes) {
+#ifdef __EMSCRIPTEN__
+        (void)target;
+        (void)bytes;
+        return nullptr;
+#else
+        if (bytes < kMappedUploadBytes) return nullptr;
+        return glMapBufferRange(target, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT);
+#endif
+    }
+
+    /// Fills the bound array and element buffers with m's lists in the GL copy's formats. A big mesh (a city) is
+    /// written straight into the driver's memory, in pieces side by side on the worker pool: converted on one
+    /// thread a slice at a time, a city's vertices held up the first frame that drew it. A small one goes a
+    /// slice at a time, so that no second full list stands beside the mesh's own while it goes up.
     static void fillBuffers(const Mesh& m, GpuMesh& g) {
         constexpr std::size_t kSlice = 4096;
         const std::size_t stride = g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * stride), nullptr, GL_STATIC_DRAW);
-        std::vector<unsigned char> vertices(kSlice * stride);
-        for (std::size_t at = 0; at < m.vertices.size(); at += kSlice) {
-            const std::size_t n = std::min(kSlice, m.vertices.size() - at);
-            for (std::size_t i = 0; i < n; ++i) {
-                const GpuVertex v = GpuVertex::of(m.vertices[at + i]);
-                std::memcpy(vertices.data() + i * stride, &v, stride);
+        const std::size_t count = m.vertices.size();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * stride), nullptr, GL_STATIC_DRAW);
+        bool filled = false;
+        if (auto* to = static_cast<unsigned char*>(mapForFilling(GL_ARRAY_BUFFER, count * stride))) {
+            const std::size_t pieces = (count + kSlice - 1) / kSlice;
+            WorkerPool::shared().forEach(pieces, kUploadThreads, [&](std::size_t p) {
+                const std::size_t from = p * kSlice;
+                convertVertices(m, from, std::min(kSlice, count - from), stride, to + from * stride);
+            });
+            // False when the driver lost what was written (it may, rarely): the slices write it again.
+            filled = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+        }
+        if (!filled) {
+            std::vector<unsigned char> vertices(kSlice * stride);
+            for (std::size_t at = 0; at < count; at += kSlice) {
+                const std::size_t n = std::min(kSlice, count - at);
+                convertVertices(m, at, n, stride, vertices.data());
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * stride),
+                                static_cast<GLsizeiptr>(n * stride), vertices.data());
             }
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * stride), static_cast<GLsizeiptr>(n * stride),
-                            vertices.data());
         }
         // A city has more vertices than 16 bits can number, but each of its blocks has fewer: its indices count
         // from the block's own first vertex, and take half the room.
         g.firstVertex.clear();
-        if (m.vertices.size() > 0x10000) g.firstVertex = firstVertices(m);
-        const bool shortIndices = m.vertices.size() <= 0x10000 || !g.firstVertex.empty();
+        if (count > 0x10000) g.firstVertex = firstVertices(m);
+        const bool shortIndices = count <= 0x10000 || !g.firstVertex.empty();
         g.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
         g.indexBytes = shortIndices ? 2 : 4;
         if (!shortIndices) {
@@ -329,27 +375,36 @@ struct Renderer::Impl {
                          m.indices.data(), GL_STATIC_DRAW);
             return;
         }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint16_t)),
-                     nullptr, GL_STATIC_DRAW);
-        std::vector<std::uint16_t> indices;
-        auto fill = [&](std::size_t first, std::size_t count, std::uint32_t firstVertex) {
-            for (std::size_t at = first; at < first + count; at += kSlice) {
-                const std::size_t n = std::min(kSlice, first + count - at);
-                indices.clear();
-                for (std::size_t i = at; i < at + n; ++i)
-                    indices.push_back(static_cast<std::uint16_t>(m.indices[i] - firstVertex));
+        const std::size_t indexBytes = m.indices.size() * sizeof(std::uint16_t);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), nullptr, GL_STATIC_DRAW);
+        // Indices of no submesh are never drawn, and left as they are. Each piece is one submesh (a city's block),
+        // or the whole list of a mesh that counts its indices from its first vertex.
+        struct Piece {
+            std::size_t first, count;
+            std::uint32_t firstVertex;
+        };
+        const std::size_t pieces = g.firstVertex.empty() ? 1 : g.firstVertex.size();
+        auto pieceOf = [&](std::size_t s) {
+            if (g.firstVertex.empty()) return Piece{0, m.indices.size(), 0};
+            const Mesh::Submesh sm = m.submesh(s);
+            return Piece{sm.firstIndex, sm.indexCount, g.firstVertex[s]};
+        };
+        if (auto* to = static_cast<std::uint16_t*>(mapForFilling(GL_ELEMENT_ARRAY_BUFFER, indexBytes))) {
+            WorkerPool::shared().forEach(pieces, kUploadThreads, [&](std::size_t s) {
+                const Piece p = pieceOf(s);
+                convertIndices(m, p.first, p.count, p.firstVertex, to + p.first);
+            });
+            if (glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) == GL_TRUE) return;
+        }
+        std::vector<std::uint16_t> indices(kSlice);
+        for (std::size_t s = 0; s < pieces; ++s) {
+            const Piece p = pieceOf(s);
+            for (std::size_t at = p.first; at < p.first + p.count; at += kSlice) {
+                const std::size_t n = std::min(kSlice, p.first + p.count - at);
+                convertIndices(m, at, n, p.firstVertex, indices.data());
                 glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(std::uint16_t)),
                                 static_cast<GLsizeiptr>(n * sizeof(std::uint16_t)), indices.data());
             }
-        };
-        if (g.firstVertex.empty()) {
-            fill(0, m.indices.size(), 0);
-            return;
-        }
-        // Indices of no submesh are never drawn, and left as they are.
-        for (std::size_t s = 0; s < g.firstVertex.size(); ++s) {
-            const Mesh::Submesh sm = m.submesh(s);
-            fill(sm.firstIndex, sm.indexCount, g.firstVertex[s]);
         }
     }
 
@@ -466,17 +521,19 @@ struct Renderer::Impl {
         pointAttributes(g, 0);
         g.pointedAt = 0;
         glBindVertexArray(0);
-        g.submeshBounds.clear();
-        for (std::size_t s = 0; s < m->submeshCount(); ++s) {
+        // Each submesh's bounds on their own, side by side for a big mesh (a city's blocks).
+        g.submeshBounds.assign(m->submeshCount(), Bounds{});
+        auto bound = [&](std::size_t s) {
             const Mesh::Submesh sm = m->submesh(s);
-            Bounds b;
+            Bounds& b = g.submeshBounds[s];
             for (std::uint32_t i = 0; i < sm.indexCount; ++i) {
                 const glm::vec3& p = m->vertices[m->indices[sm.firstIndex + i]].position;
                 if (i == 0) b = {p, p};
                 b.include(p);
             }
-            g.submeshBounds.push_back(b);
-        }
+        };
+        const bool big = m->vertices.size() * sizeof(GpuVertex) >= kMappedUploadBytes;
+        WorkerPool::shared().forEach(m->submeshCount(), big ? kUploadThreads : 1, bound);
         g.version = m->version();
         g.source = m;
         return &g;

@@ -94,6 +94,19 @@ void main() {
 }
 )";
 
+/// The share of the screen that the box around every quad of the drawing covers.
+float coveredShare(const QuadCuller& drawing, int width, int height) {
+    glm::vec2 lo(static_cast<float>(width), static_cast<float>(height)), hi(0, 0);
+    for (const Vertex2D& v : drawing.vertices()) {
+        lo = glm::min(lo, v.pos);
+        hi = glm::max(hi, v.pos);
+    }
+    lo = glm::max(lo, glm::vec2(0));
+    hi = glm::min(hi, glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+    if (hi.x <= lo.x || hi.y <= lo.y) return 0;
+    return (hi.x - lo.x) * (hi.y - lo.y) / (static_cast<float>(width) * static_cast<float>(height));
+}
+
 }  // namespace
 
 UiGl::UiGl() {
@@ -222,6 +235,10 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
     if (culler_->indices().empty()) {
         if (layer) layer->idle();
         return;
+    }
+    if (layer && coveredShare(culler_, width, height) < kLeastKeptShare) {
+        layer->idle();
+        layer = nullptr;
     }
     Font::bakeAllGlyphs();  // text laid out this frame may show glyphs not baked yet
     for (Program& p : programs_) {
