@@ -236,7 +236,7 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         if (layer) layer->idle();
         return;
     }
-    if (layer && coveredShare(culler_, width, height) < kLeastKeptShare) {
+    if (layer && coveredShare(*culler_, width, height) < kLeastKeptShare) {
         layer->idle();
         layer = nullptr;
     }
