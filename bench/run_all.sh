@@ -80,10 +80,14 @@ part fps && for s in "${scenes[@]}"; do
     [ "$s" = combat_sandbox ] && continue
     row "fps offscreen 1280x720, as it opens: $s" fps ">= 120 (min)" "$(measure frames "$game" "$s" "$runs")"
 done
-part fps && [ -f assets/scenes/MainMenu.json ] && for b in KitesButton ReelsButton PlayButton; do
+part fps && [ -f assets/scenes/MainMenu.json ] && for b in KitesButton ReelsButton; do
     row "fps offscreen 1280x720, MainMenu after $b" fps ">= 120 (min)" \
         "$(measure screen "$game" MainMenu "Canvas/MainMenuPanel/$b" "$runs")"
 done
+# The level selection comes after Play and both shops' Next, as a player first reaches it.
+part fps && [ -f assets/scenes/MainMenu.json ] && row "fps offscreen 1280x720, MainMenu level selection" fps \
+    ">= 120 (min)" "$(measure screen "$game" MainMenu \
+        Canvas/MainMenuPanel/PlayButton,Canvas/KiteShopPanel/NextButton,Canvas/ReelShopPanel/NextButton "$runs")"
 part fps && [ -f assets/scenes/GamePlay.json ] && row "fps offscreen 1280x720, GamePlay \"Level Complete\"" fps \
     ">= 120 (min)" "$(measure level-complete "$game" "$runs")"
 # The floor: a window that only clears, once waiting for each picture to be drawn, once not (software GL then
@@ -100,9 +104,11 @@ if (part start || part memory) && command -v Xvfb >/dev/null; then
     sleep 1
     kill -0 "$xvfb_pid" 2>/dev/null && have_x=1
 fi
+# The windowed floor, like the game's windowed rows, ignores an offscreen SDL_VIDEODRIVER from the environment:
+# with it, SDL opens no X window and the "windowed" floor was the offscreen one.
 part start && if [ -n "$have_x" ]; then
     row "first frame windowed: floor" ms "-" \
-        "$(DISPLAY=:97 measure first-frame "$floor" --frames 1 "$runs")"
+        "$(DISPLAY=:97 measure first-frame env -u SDL_VIDEODRIVER "$floor" --frames 1 "$runs")"
 fi
 part start && row "first frame offscreen: floor" ms "-" \
     "$(SDL_VIDEODRIVER=offscreen measure first-frame "$floor" --offscreen --frames 1 "$runs")"
@@ -125,7 +131,8 @@ done
 
 # ---- peak memory over 600 frames ----
 part memory && if [ -n "$have_x" ]; then
-    row "peak memory windowed: floor" MiB "-" "$(DISPLAY=:97 measure rss "$floor" --frames 600 "$runs")"
+    row "peak memory windowed: floor" MiB "-" \
+        "$(DISPLAY=:97 measure rss env -u SDL_VIDEODRIVER "$floor" --frames 600 "$runs")"
 fi
 part memory && row "peak memory offscreen: floor" MiB "-" \
     "$(SDL_VIDEODRIVER=offscreen measure rss "$floor" --offscreen --frames 600 "$runs")"

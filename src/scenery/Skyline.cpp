@@ -291,29 +291,48 @@ void Skyline::adopt(std::shared_ptr<Mesh> city) {
     city_ = std::move(city);
 }
 
+Mesh Skyline::pieceMesh(const Piece& p) {
+    switch (p.kind) {
+        case Piece::Kind::Rooftop:
+            return scenery::rooftop(p.rooftop);
+        case Piece::Kind::Tree:
+            return scenery::tree(p.size, p.color, p.seed, p.simple);
+        case Piece::Kind::Tank:
+            return scenery::waterTank(p.color, p.simple);
+        case Piece::Kind::Minaret:
+            return scenery::minaret(p.size);
+    }
+    return {};
+}
+
+namespace {
+
+/// The indices of a mesh's whole triangles, over all its submeshes, as Mesh::append takes them.
+std::size_t triangleIndices(const Mesh& m) {
+    std::size_t n = 0;
+    for (std::size_t s = 0; s < m.submeshCount(); ++s) n += m.submesh(s).indexCount / 3 * 3;
+    return n;
+}
+
+}  // namespace
+
 std::shared_ptr<Mesh> Skyline::makeCity() const {
-    // Each block is its own mesh, made from its own pieces, so blocks are built side by side and then laid
-    // into the city in plan order, each into its own stretch of the city's lists: the same city as one
-    // thread would make.
-    std::vector<Mesh> tiles(blocks_.size());
-    shareOut(tiles.size(), [this, &tiles](std::size_t i) {
-        Mesh& tile = tiles[i];
+    // Each block is laid into its own stretch of the city's lists, in plan order, the blocks side by side on
+    // several threads: the same city as one thread would make. A block's pieces are made one at a time, laid
+    // straight in where they stand and let go, so that no block's mesh is held beside the city's (a level's
+    // blocks came to about 9 MB more at the build's height, with the driver's copy of the city going up next).
+    // The stretches are measured first by making each piece once and counting it; making the pieces twice costs
+    // about what copying whole blocks into the city did.
+    struct Stretch {
+        std::size_t vertexAt = 0, indexAt = 0;
+        std::size_t vertices = 0, indices = 0;
+    };
+    std::vector<Stretch> stretches(blocks_.size());
+    shareOut(blocks_.size(), [this, &stretches](std::size_t i) {
         for (const Piece& p : blocks_[i]) {
-            const glm::mat4 there = glm::translate(glm::mat4(1), p.at);
-            switch (p.kind) {
-                case Piece::Kind::Rooftop:
-                    tile.append(scenery::rooftop(p.rooftop), there);
-                    break;
-                case Piece::Kind::Tree:
-                    tile.append(scenery::tree(p.size, p.color, p.seed, p.simple), there);
-                    break;
-                case Piece::Kind::Tank:
-                    tile.append(scenery::waterTank(p.color, p.simple), there);
-                    break;
-                case Piece::Kind::Minaret:
-                    tile.append(scenery::minaret(p.size), there);
-                    break;
-            }
+            const Mesh piece = pieceMesh(p);
+            stretches[i].vertices += piece.vertices.size();
+            stretches[i].indices += triangleIndices(piece);
         }
     });
 
@@ -325,28 +344,39 @@ std::shared_ptr<Mesh> Skyline::makeCity() const {
     const glm::mat4 flat = glm::translate(glm::mat4(1), glm::vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f)) *
                            glm::rotate(glm::mat4(1), glm::radians(90.0f), glm::vec3(1, 0, 0));
     city->append(ground, flat);
-    std::vector<std::size_t> vertexAt(tiles.size()), indexAt(tiles.size());
     std::size_t vertices = city->vertices.size(), indices = city->indices.size();
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (tiles[i].indices.empty()) continue;
-        vertexAt[i] = vertices;
-        indexAt[i] = indices;
+    for (Stretch& s : stretches) {
+        if (s.indices == 0) continue;
+        s.vertexAt = vertices;
+        s.indexAt = indices;
         city->beginSubmesh();  // the first one also makes the ground a submesh of its own
-        city->submeshes.back() = {static_cast<std::uint32_t>(indices),
-                                  static_cast<std::uint32_t>(tiles[i].indices.size())};
-        vertices += tiles[i].vertices.size();
-        indices += tiles[i].indices.size();
+        city->submeshes.back() = {static_cast<std::uint32_t>(indices), static_cast<std::uint32_t>(s.indices)};
+        vertices += s.vertices;
+        indices += s.indices;
     }
     city->vertices.resize(vertices);
     city->indices.resize(indices);
-    shareOut(tiles.size(), [&](std::size_t i) {
-        Mesh& t = tiles[i];
-        if (t.indices.empty()) return;
-        Mesh::transformVertices(t, city->vertices.data() + vertexAt[i]);
-        const auto base = static_cast<std::uint32_t>(vertexAt[i]);
-        std::uint32_t* to = city->indices.data() + indexAt[i];
-        for (std::uint32_t index : t.indices) *to++ = base + index;
-        t = Mesh();  // let each block go once it is laid in
+    shareOut(blocks_.size(), [&](std::size_t i) {
+        const Stretch& s = stretches[i];
+        if (s.indices == 0) return;
+        Vertex* to = city->vertices.data() + s.vertexAt;
+        std::uint32_t* at = city->indices.data() + s.indexAt;
+        std::size_t laid = 0, indexed = 0;
+        for (const Piece& p : blocks_[i]) {
+            const Mesh piece = pieceMesh(p);
+            // A piece is made the same each time; were it not, it would not write past its block's stretch.
+            if (laid + piece.vertices.size() > s.vertices || indexed + triangleIndices(piece) > s.indices) break;
+            // Where it stands: moved there, never turned or mirrored.
+            Mesh::transformVertices(piece, to + laid, glm::translate(glm::mat4(1), p.at));
+            const auto base = static_cast<std::uint32_t>(s.vertexAt + laid);
+            for (std::size_t k = 0; k < piece.submeshCount(); ++k) {
+                const Mesh::Submesh sm = piece.submesh(k);
+                for (std::uint32_t j = 0; j + 2 < sm.indexCount; j += 3)
+                    for (std::uint32_t corner = 0; corner < 3; ++corner)
+                        at[indexed++] = base + piece.indices[sm.firstIndex + j + corner];
+            }
+            laid += piece.vertices.size();
+        }
     });
     city->touch();
     return city;

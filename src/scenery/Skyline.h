@@ -63,6 +63,9 @@ private:
     void build();
     /// The mesh of the plan; reads nothing but the plan and the ground's colour, so it may run on another thread.
     std::shared_ptr<Mesh> makeCity() const;
+    struct Piece;
+    /// One piece of the plan as a mesh of its own, standing at the origin.
+    static Mesh pieceMesh(const Piece& p);
     /// Draws a mesh that makeCity() made.
     void adopt(std::shared_ptr<Mesh> city);
     bool planned_ = false;

@@ -1,11 +1,15 @@
 // The browser build's WAV reader, built for the desktop so that it runs with the other tests.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/WavFile.h"
 
 namespace sky {
@@ -82,10 +86,10 @@ struct Case {
     std::vector<std::int16_t> samples;
 };
 
-TEST(WebWav, ReadsEveryUncompressedLayoutAsSixteenBitSamples) {
+std::vector<Case> readableFiles() {
     Bytes odd;
     chunk(odd, "LIST", {'a', 'b', 'c'});  // an odd-sized chunk is padded to an even size
-    const Case cases[] = {
+    return {
         {"16-bit mono", wav({}, {0x01, 0x00, 0xff, 0x7f, 0x00, 0x80}), 1, {1, 32767, -32768}},
         {"16-bit stereo",
          wav({.channels = 2}, {0x01, 0x00, 0xff, 0x7f, 0x00, 0x80, 0xfe, 0xff}),
@@ -102,7 +106,10 @@ TEST(WebWav, ReadsEveryUncompressedLayoutAsSixteenBitSamples) {
         {"six channels keep the front two", wav({.channels = 6, .bits = 8}, {128, 255, 0, 0, 0, 0}), 2, {0, 32512}},
         {"a chunk before the data is skipped", wav({}, {0x05, 0x00}, odd), 1, {5}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(WebWav, ReadsEveryUncompressedLayoutAsSixteenBitSamples) {
+    for (const Case& c : readableFiles()) {
         SCOPED_TRACE(c.name);
         PcmData pcm;
         std::string error;
@@ -122,14 +129,14 @@ TEST(WebWav, AFileCutShortKeepsItsWholeFrames) {
     EXPECT_EQ(pcm.samples, (std::vector<std::int16_t>{1, 2}));
 }
 
-TEST(WebWav, RefusesWhatItCannotPlayAndSaysWhy) {
+std::vector<std::pair<Bytes, const char*>> refusedFiles() {
     Bytes noData{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
     chunk(noData, "fmt ", fmtBody({}));
     Bytes noFmt{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
     chunk(noFmt, "data", {0, 0});
     Bytes tinyBlocks = wav({}, {0, 0});
     tinyBlocks[12 + 8 + 12] = 1;  // block size 1 for 16-bit samples
-    const std::pair<Bytes, const char*> cases[] = {
+    return {
         {{}, "empty file"},
         {{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no RIFF/WAVE header"},
         {noFmt, "no format chunk"},
@@ -140,13 +147,75 @@ TEST(WebWav, RefusesWhatItCannotPlayAndSaysWhy) {
         {wav({.rate = 10}, {0, 0}), "unsupported layout: 1 channel(s) at 10 Hz"},
         {tinyBlocks, "block size 1 too small"},
     };
-    for (const auto& [file, why] : cases) {
+}
+
+TEST(WebWav, RefusesWhatItCannotPlayAndSaysWhy) {
+    for (const auto& [file, why] : refusedFiles()) {
         SCOPED_TRACE(why);
         PcmData pcm;
         std::string error;
         EXPECT_FALSE(parseWav(file, pcm, error));
         EXPECT_NE(error.find(why), std::string::npos) << error;
     }
+}
+
+std::filesystem::path scratchFolder() {
+    return std::filesystem::temp_directory_path() / ("skycut-web-wav-" + std::to_string(::getpid()));
+}
+
+std::string writeFile(const std::string& name, const Bytes& bytes) {
+    const std::filesystem::path folder = scratchFolder();
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// A clip read from a file learns its length from the file's header and decodes nothing until its samples are
+// asked for: what it says and what it plays are what a whole read makes of the file, and a file the reader
+// refuses is refused with the whole read's message.
+TEST(WebWav, AClipKnowsItsLengthFromTheHeaderAsAWholeReadWould) {
+    std::vector<Case> files = readableFiles();
+    Bytes cut = wav({.channels = 2}, {1, 0, 2, 0, 3, 0, 4, 0});
+    cut.resize(cut.size() - 3);
+    files.push_back({"cut short", cut, 2, {1, 2}});
+    Bytes tune(3 * kWavHeadBytes, 7);  // samples running past the head a probe is given
+    Bytes after;
+    chunk(after, "LIST", {'x', 'y'});
+    Bytes tail = wav({}, tune);
+    tail.insert(tail.end(), after.begin(), after.end());  // a chunk after the samples, past the head
+    files.push_back({"long", wav({}, tune), 1, {}});
+    files.push_back({"a chunk after the samples", tail, 1, {}});
+    Bytes longBefore;
+    chunk(longBefore, "LIST", Bytes(2 * kWavHeadBytes, 1));  // the format chunk is in the head, the data not
+    files.push_back({"a long chunk before the samples", wav({}, {9, 0}, longBefore), 1, {9}});
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].name);
+        PcmData whole;
+        std::string why;
+        ASSERT_TRUE(parseWav(files[i].file, whole, why)) << why;
+        std::string error;
+        const auto clip = AudioClip::fromFile(writeFile("good" + std::to_string(i) + ".wav", files[i].file), error);
+        ASSERT_TRUE(clip) << error;
+        EXPECT_EQ(clip->frames(), whole.frames());
+        EXPECT_FLOAT_EQ(clip->length(), static_cast<float>(whole.seconds()));
+        const auto played = clip->samples();
+        EXPECT_EQ(played->samples, whole.samples);
+        EXPECT_EQ(played->channels, whole.channels);
+    }
+    const auto refused = refusedFiles();
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(refused[i].second);
+        PcmData whole;
+        std::string why;
+        ASSERT_FALSE(parseWav(refused[i].first, whole, why));
+        const std::string path = writeFile("bad" + std::to_string(i) + ".wav", refused[i].first);
+        std::string error;
+        EXPECT_FALSE(AudioClip::fromFile(path, error));
+        EXPECT_EQ(error, path + ": " + why);
+    }
+    std::filesystem::remove_all(scratchFolder());
 }
 
 }  // namespace

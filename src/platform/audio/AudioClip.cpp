@@ -28,16 +28,25 @@ bool readWavFile(const std::string& path, PcmData& pcm, std::string& why) {
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::fromFile(const std::string& path, std::string& error) {
-    PcmData pcm;
-    std::string why;
-    if (!readWavFile(path, pcm, why)) {
-        error = path + ": " + why;
-        return nullptr;
-    }
     std::string name = path;
     if (auto slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
     if (auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-    auto clip = std::make_shared<AudioClip>(std::move(name), std::move(pcm));
+    std::shared_ptr<AudioClip> clip;
+    WavLayout layout;
+    if (probeWavFile(path, layout)) {
+        // The header says all a clip keeps: a file its reader is sure of is not decoded until a device asks.
+        clip = std::make_shared<AudioClip>(std::move(name), PcmData{});
+        clip->sampleRate_ = layout.sampleRate;
+        clip->frames_ = layout.frames;
+    } else {
+        PcmData pcm;
+        std::string why;
+        if (!readWavFile(path, pcm, why)) {
+            error = path + ": " + why;
+            return nullptr;
+        }
+        clip = std::make_shared<AudioClip>(std::move(name), std::move(pcm));
+    }
     clip->filePath_ = path;
     clip->kept_.reset();
     return clip;

@@ -1,8 +1,11 @@
 #include "platform/audio/WavFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace sky {
@@ -41,13 +44,39 @@ WavReader& installedReader() {
     static WavReader reader = nullptr;
     return reader;
 }
+WavProbe& installedProbe() {
+    static WavProbe probe = nullptr;
+    return probe;
+}
 
 }  // namespace
 
-bool setWavReader(WavReader reader) {
+bool setWavReader(WavReader reader, WavProbe probe) {
     std::lock_guard lock(readerMutex());
     installedReader() = reader;
+    installedProbe() = probe;
     return true;
+}
+
+bool probeWavFile(const std::string& path, WavLayout& out) {
+    WavProbe probe = nullptr;
+    {
+        std::lock_guard lock(readerMutex());
+        probe = installedProbe();
+    }
+    if (!probe) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::array<std::uint8_t, kWavHeadBytes> head;
+    in.read(reinterpret_cast<char*>(head.data()),
+            static_cast<std::streamsize>(std::min<std::uintmax_t>(size, head.size())));
+    if (in.bad()) return false;
+    const auto got = static_cast<std::size_t>(in.gcount());
+    return probe(std::span<const std::uint8_t>(head.data(), got), static_cast<std::size_t>(size), out);
 }
 
 bool parseWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& error) {

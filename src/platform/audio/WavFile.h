@@ -22,9 +22,28 @@ struct PcmData {
 /// `error` filled when it cannot.
 using WavReader = bool (*)(std::span<const std::uint8_t> bytes, PcmData& out, std::string& error);
 
-/// Installs the reader parseWav uses. The desktop backend installs SDL's loader when it is linked in; returns
-/// true, so that it can be called from a static initialiser.
-bool setWavReader(WavReader reader);
+/// What a reader would make of a WAV file's samples, worked out without converting them.
+struct WavLayout {
+    int sampleRate = 0;
+    int channels = 0;  ///< the channels kept: 1 or 2
+    std::size_t frames = 0;
+};
+
+/// Something that tells, from a WAV file's first bytes (`head`) and its size, what its reader would make of it;
+/// false when it cannot be sure from those alone, or the reader would refuse the file (which then is read whole).
+using WavProbe = bool (*)(std::span<const std::uint8_t> head, std::size_t fileBytes, WavLayout& out);
+
+/// Bytes from the start of a file that a probe is given: room for the chunks before the samples.
+constexpr std::size_t kWavHeadBytes = 4096;
+
+/// Installs the reader parseWav uses, and the probe that goes with it (none: files are read whole to be checked).
+/// The desktop backend installs SDL's loader when it is linked in; returns true, so that it can be called from a
+/// static initialiser.
+bool setWavReader(WavReader reader, WavProbe probe = nullptr);
+
+/// The layout of the WAV file at `path` from its header alone, through the installed reader's probe; false when
+/// there is no probe, the file cannot be read, or the probe is not sure.
+bool probeWavFile(const std::string& path, WavLayout& out);
 
 /// Reads a RIFF/WAVE file held in memory with the installed reader (any layout it knows), converted to 16-bit
 /// mono or stereo at its own rate. On failure, or with no reader installed, returns false and says what is

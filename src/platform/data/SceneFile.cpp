@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,6 +12,7 @@
 #include "platform/data/AssetPath.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/data/FieldCodec.h"
+#include "platform/data/MappedFile.h"
 #include "platform/engine/Engine.h"
 
 namespace sky {
@@ -125,12 +125,10 @@ JsonFile readJsonFile(const std::filesystem::path& file) {
     if (ec) throw DataError(name, "/", "cannot be read: " + ec.message());
     if (size > dataLimits::kMaxFileBytes)
         throw DataError(name, "/", "larger than " + std::to_string(dataLimits::kMaxFileBytes >> 20) + " MiB");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw DataError(name, "/", "cannot be opened");
-    const std::unique_ptr<char[]> text = uninitialisedBytes(static_cast<std::size_t>(size));
-    in.read(text.get(), static_cast<std::streamsize>(size));
-    if (!in && !in.eof()) throw DataError(name, "/", "cannot be read");
-    return parseJson(std::string_view(text.get(), static_cast<std::size_t>(in.gcount())), name);
+    // Mapped rather than read: the compacting below reads each byte once, straight from the file's pages.
+    const MappedFile text(file);
+    if (text.empty() && size > 0) throw DataError(name, "/", "cannot be opened");
+    return parseJson(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), name);
 }
 
 bool validResourcePath(std::string_view path) {

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <atomic>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include "platform/engine/Log.h"
+
 namespace sky {
 
 struct WorkerPool::Job {
@@ -24,6 +31,7 @@ WorkerPool& WorkerPool::shared() {
 WorkerPool::WorkerPool() {
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
     for (std::size_t i = 0; i < kThreads; ++i) threads_.emplace_back([this] { serve(); });
+    background_ = std::thread([this] { serveBackground(); });
 #endif
 }
 
@@ -33,22 +41,16 @@ WorkerPool::~WorkerPool() {
         stopping_ = true;
     }
     wake_.notify_all();
+    posted_wake_.notify_all();
     for (std::thread& t : threads_) t.join();
+    if (background_.joinable()) background_.join();
 }
 
 void WorkerPool::serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !tickets_.empty() || !posted_.empty(); });
-        if (tickets_.empty()) {
-            if (stopping_) return;  // nothing a caller waits for is left; posted jobs are dropped
-            std::function<void()> posted = std::move(posted_.front());
-            posted_.pop_front();
-            lock.unlock();
-            posted();
-            lock.lock();
-            continue;
-        }
+        wake_.wait(lock, [this] { return stopping_ || !tickets_.empty(); });
+        if (tickets_.empty()) return;  // stopping, and nothing a caller waits for is left
         Job* job = tickets_.front();
         tickets_.pop_front();
         ++job->helping;
@@ -60,8 +62,40 @@ void WorkerPool::serve() {
     }
 }
 
+void WorkerPool::serveBackground() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // Only this thread: on Linux each thread has a nice value of its own.
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), getpriority(PRIO_PROCESS, 0) + kBackgroundNice) != 0)
+        logInfo("Background work runs at the game's own priority: its thread could not be lowered");
+#endif
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        posted_wake_.wait(lock, [this] { return stopping_ || (!posted_.empty() && !held_); });
+        if (stopping_) return;  // posted jobs not begun are dropped
+        std::function<void()> posted = std::move(posted_.front());
+        posted_.pop_front();
+        lock.unlock();
+        posted();
+        posted = nullptr;  // what the job held goes here too, not under the lock
+        lock.lock();
+    }
+}
+
+void WorkerPool::holdBackground() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void WorkerPool::resumeBackground() {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    posted_wake_.notify_one();
+}
+
 void WorkerPool::post(std::function<void()> job) {
-    if (threads_.empty()) {
+    if (!background_.joinable()) {
         job();
         return;
     }
@@ -69,7 +103,7 @@ void WorkerPool::post(std::function<void()> job) {
         std::lock_guard lock(mutex_);
         posted_.push_back(std::move(job));
     }
-    wake_.notify_one();
+    posted_wake_.notify_one();
 }
 
 void WorkerPool::forEach(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& run) {

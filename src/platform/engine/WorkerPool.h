@@ -16,6 +16,10 @@ namespace sky {
 ///
 /// The caller always works on its own job too, so a job finishes even when every kept thread is busy with
 /// another caller's. Jobs must not start jobs of their own.
+///
+/// Posted work (nothing waits for it) runs on a background thread of its own at a lower priority: it fills a
+/// core the game and the GL driver's threads leave idle (while the driver loads, say) and yields it the moment
+/// they want it back, as on a two-core machine they do through a start's first frame.
 class WorkerPool {
 public:
     /// Kept threads, besides the caller: as many as any of the game's jobs uses.
@@ -32,22 +36,33 @@ public:
     /// Runs job(0) .. job(count - 1), each once, on the calling thread and at most `threads - 1` kept ones;
     /// returns when every piece is done.
     void forEach(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& job);
-    /// Runs job on a kept thread, without waiting for it, once no piece of a forEach is waiting: work that is
+    /// Runs job on the background thread, without waiting for it, after the jobs posted before it: work that is
     /// welcome soon but that nothing waits for yet (glyphs of screens not shown). Without kept threads it runs
     /// now. A job not started when the pool stops is dropped.
     void post(std::function<void()> job);
+    /// The background thread's nice value above the game's threads (Linux: threads have one each).
+    static constexpr int kBackgroundNice = 10;
+    /// Posted jobs not begun wait until resumeBackground(), the one running finishes. A start's first frame
+    /// wants every core of a small machine, and a low priority is not enough: a background job holding the
+    /// allocator's lock when it is preempted makes the game's threads wait for it.
+    void holdBackground();
+    void resumeBackground();
 
 private:
     struct Job;
     void serve();
+    void serveBackground();
 
     std::mutex mutex_;
     std::condition_variable wake_;              ///< a ticket was queued, or the pool stops
+    std::condition_variable posted_wake_;       ///< a job was posted, or the pool stops
     std::condition_variable done_;              ///< a kept thread finished its share of a job
     std::deque<Job*> tickets_;                  ///< one per kept thread a job may take on
-    std::deque<std::function<void()>> posted_;  ///< taken once no ticket waits
+    std::deque<std::function<void()>> posted_;  ///< for the background thread, oldest first
     bool stopping_ = false;
+    bool held_ = false;  ///< posted jobs wait
     std::vector<std::thread> threads_;
+    std::thread background_;
 };
 
 }  // namespace sky

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/WorkerPool.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
 #include "platform/render/Gl.h"
@@ -118,6 +119,12 @@ constexpr double kSkyRefreshSeconds = 0.5;
 /// tiles is cheaper than a thinner one every frame.
 constexpr int kSkyBandRows = 64;
 
+/// A mesh's list of this many bytes or more goes up written straight into the driver's memory by several threads
+/// (a city's), a smaller one a slice at a time on the calling thread.
+constexpr std::size_t kMappedUploadBytes = 256 * 1024;
+/// Threads that convert a big mesh's lists, the calling one included.
+constexpr std::size_t kUploadThreads = WorkerPool::kThreads + 1;
+
 /// The longest wait for a part to be drawn, in nanoseconds; never reached unless the driver hangs.
 constexpr GLuint64 kPartWaitNs = 2'000'000'000;
 
@@ -177,7 +184,10 @@ struct Renderer::Impl {
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::uint64_t frame = 0;
     std::vector<DrawItem> opaque, blended;
-    std::vector<Vertex> lineVertices;
+    /// The frame's line ribbons, read as untextured meshes are (unless a line's material has a texture): software
+    /// GL makes its vertex code once for each layout a program is drawn with.
+    std::vector<GpuVertex> lineVertices;
+    bool linesTextured = false;  ///< the line vertex array reads texture coordinates
     std::vector<LineRun> lineRuns;
 
     ~Impl() {
@@ -251,7 +261,11 @@ struct Renderer::Impl {
 
     /// Points the bound vertex array's attributes at g's array buffer (bound), from vertex `first` on.
     static void pointAttributes(const GpuMesh& g, std::uint32_t first) {
-        const GLsizei stride = g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize;
+        pointAttributes(g.textured, g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize, first);
+    }
+
+    /// The same for vertices of `stride` bytes, with or without their texture coordinates.
+    static void pointAttributes(bool textured, GLsizei stride, std::uint32_t first) {
         const std::uintptr_t base = static_cast<std::uintptr_t>(first) * static_cast<std::uintptr_t>(stride);
         auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
         glEnableVertexAttribArray(0);
@@ -260,7 +274,7 @@ struct Renderer::Impl {
         glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, at(offsetof(GpuVertex, normal)));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(GpuVertex, color)));
-        if (g.textured) {
+        if (textured) {
             glEnableVertexAttribArray(2);
             glVertexAttribPointer(2, 2, GL_HALF_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, uv)));
         } else {
@@ -286,27 +300,66 @@ struct Renderer::Impl {
         return first;
     }
 
-    /// Fills the bound array and element buffers with m's lists in the GL copy's formats, a slice at a time, so
-    /// that no second full list stands beside the mesh's own while it goes up.
+    /// Writes vertices [from, from + n) of m in the GL copy's format, `stride` bytes each, from `to` on.
+    static void convertVertices(const Mesh& m, std::size_t from, std::size_t n, std::size_t stride, unsigned char* to) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const GpuVertex v = GpuVertex::of(m.vertices[from + i]);
+            std::memcpy(to + i * stride, &v, stride);
+        }
+    }
+
+    /// Writes indices [first, first + count) of m as 16-bit numbers counted from `firstVertex`, from `to` on.
+    static void convertIndices(const Mesh& m, std::size_t first, std::size_t count, std::uint32_t firstVertex,
+                               std::uint16_t* to) {
+        for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint16_t>(m.indices[first + i] - firstVertex);
+    }
+
+    /// Maps the bound buffer of `target` (just given `bytes` of storage) for writing, or null where it cannot
+    /// be: the browser's GL maps no buffers, and a small mesh is not worth it.
+    static void* mapForFilling(GLenum target, std::size_t bytes) {
+#ifdef __EMSCRIPTEN__
+        (void)target;
+        (void)bytes;
+        return nullptr;
+#else
+        if (bytes < kMappedUploadBytes) return nullptr;
+        return glMapBufferRange(target, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT);
+#endif
+    }
+
+    /// Fills the bound array and element buffers with m's lists in the GL copy's formats. A big mesh (a city) is
+    /// written straight into the driver's memory, in pieces side by side on the worker pool: converted on one
+    /// thread a slice at a time, a city's vertices held up the first frame that drew it. A small one goes a
+    /// slice at a time, so that no second full list stands beside the mesh's own while it goes up.
     static void fillBuffers(const Mesh& m, GpuMesh& g) {
         constexpr std::size_t kSlice = 4096;
         const std::size_t stride = g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * stride), nullptr, GL_STATIC_DRAW);
-        std::vector<unsigned char> vertices(kSlice * stride);
-        for (std::size_t at = 0; at < m.vertices.size(); at += kSlice) {
-            const std::size_t n = std::min(kSlice, m.vertices.size() - at);
-            for (std::size_t i = 0; i < n; ++i) {
-                const GpuVertex v = GpuVertex::of(m.vertices[at + i]);
-                std::memcpy(vertices.data() + i * stride, &v, stride);
+        const std::size_t count = m.vertices.size();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * stride), nullptr, GL_STATIC_DRAW);
+        bool filled = false;
+        if (auto* to = static_cast<unsigned char*>(mapForFilling(GL_ARRAY_BUFFER, count * stride))) {
+            const std::size_t pieces = (count + kSlice - 1) / kSlice;
+            WorkerPool::shared().forEach(pieces, kUploadThreads, [&](std::size_t p) {
+                const std::size_t from = p * kSlice;
+                convertVertices(m, from, std::min(kSlice, count - from), stride, to + from * stride);
+            });
+            // False when the driver lost what was written (it may, rarely): the slices write it again.
+            filled = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+        }
+        if (!filled) {
+            std::vector<unsigned char> vertices(kSlice * stride);
+            for (std::size_t at = 0; at < count; at += kSlice) {
+                const std::size_t n = std::min(kSlice, count - at);
+                convertVertices(m, at, n, stride, vertices.data());
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * stride),
+                                static_cast<GLsizeiptr>(n * stride), vertices.data());
             }
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * stride), static_cast<GLsizeiptr>(n * stride),
-                            vertices.data());
         }
         // A city has more vertices than 16 bits can number, but each of its blocks has fewer: its indices count
         // from the block's own first vertex, and take half the room.
         g.firstVertex.clear();
-        if (m.vertices.size() > 0x10000) g.firstVertex = firstVertices(m);
-        const bool shortIndices = m.vertices.size() <= 0x10000 || !g.firstVertex.empty();
+        if (count > 0x10000) g.firstVertex = firstVertices(m);
+        const bool shortIndices = count <= 0x10000 || !g.firstVertex.empty();
         g.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
         g.indexBytes = shortIndices ? 2 : 4;
         if (!shortIndices) {
@@ -314,42 +367,37 @@ struct Renderer::Impl {
                          m.indices.data(), GL_STATIC_DRAW);
             return;
         }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint16_t)),
-                     nullptr, GL_STATIC_DRAW);
-        std::vector<std::uint16_t> indices;
-        auto fill = [&](std::size_t first, std::size_t count, std::uint32_t firstVertex) {
-            for (std::size_t at = first; at < first + count; at += kSlice) {
-                const std::size_t n = std::min(kSlice, first + count - at);
-                indices.clear();
-                for (std::size_t i = at; i < at + n; ++i)
-                    indices.push_back(static_cast<std::uint16_t>(m.indices[i] - firstVertex));
+        const std::size_t indexBytes = m.indices.size() * sizeof(std::uint16_t);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), nullptr, GL_STATIC_DRAW);
+        // Indices of no submesh are never drawn, and left as they are. Each piece is one submesh (a city's block),
+        // or the whole list of a mesh that counts its indices from its first vertex.
+        struct Piece {
+            std::size_t first, count;
+            std::uint32_t firstVertex;
+        };
+        const std::size_t pieces = g.firstVertex.empty() ? 1 : g.firstVertex.size();
+        auto pieceOf = [&](std::size_t s) {
+            if (g.firstVertex.empty()) return Piece{0, m.indices.size(), 0};
+            const Mesh::Submesh sm = m.submesh(s);
+            return Piece{sm.firstIndex, sm.indexCount, g.firstVertex[s]};
+        };
+        if (auto* to = static_cast<std::uint16_t*>(mapForFilling(GL_ELEMENT_ARRAY_BUFFER, indexBytes))) {
+            WorkerPool::shared().forEach(pieces, kUploadThreads, [&](std::size_t s) {
+                const Piece p = pieceOf(s);
+                convertIndices(m, p.first, p.count, p.firstVertex, to + p.first);
+            });
+            if (glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) == GL_TRUE) return;
+        }
+        std::vector<std::uint16_t> indices(kSlice);
+        for (std::size_t s = 0; s < pieces; ++s) {
+            const Piece p = pieceOf(s);
+            for (std::size_t at = p.first; at < p.first + p.count; at += kSlice) {
+                const std::size_t n = std::min(kSlice, p.first + p.count - at);
+                convertIndices(m, at, n, p.firstVertex, indices.data());
                 glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(std::uint16_t)),
                                 static_cast<GLsizeiptr>(n * sizeof(std::uint16_t)), indices.data());
             }
-        };
-        if (g.firstVertex.empty()) {
-            fill(0, m.indices.size(), 0);
-            return;
         }
-        // Indices of no submesh are never drawn, and left as they are.
-        for (std::size_t s = 0; s < g.firstVertex.size(); ++s) {
-            const Mesh::Submesh sm = m.submesh(s);
-            fill(sm.firstIndex, sm.indexCount, g.firstVertex[s]);
-        }
-    }
-
-    /// The layout of the frame's line ribbons, written as plain Vertex values.
-    static void vertexLayout() {
-        const GLsizei stride = sizeof(Vertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, color)));
     }
 
     bool setUp() {
@@ -398,7 +446,7 @@ struct Renderer::Impl {
         glGenBuffers(1, &lineVbo);
         glBindVertexArray(lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-        vertexLayout();
+        pointAttributes(false, sizeof(GpuVertex), 0);
         glBindVertexArray(0);
         ready = gl::check("setting up the 3D renderer");
         failed = !ready;
@@ -464,17 +512,19 @@ struct Renderer::Impl {
         pointAttributes(g, 0);
         g.pointedAt = 0;
         glBindVertexArray(0);
-        g.submeshBounds.clear();
-        for (std::size_t s = 0; s < m->submeshCount(); ++s) {
+        // Each submesh's bounds on their own, side by side for a big mesh (a city's blocks).
+        g.submeshBounds.assign(m->submeshCount(), Bounds{});
+        auto bound = [&](std::size_t s) {
             const Mesh::Submesh sm = m->submesh(s);
-            Bounds b;
+            Bounds& b = g.submeshBounds[s];
             for (std::uint32_t i = 0; i < sm.indexCount; ++i) {
                 const glm::vec3& p = m->vertices[m->indices[sm.firstIndex + i]].position;
                 if (i == 0) b = {p, p};
                 b.include(p);
             }
-            g.submeshBounds.push_back(b);
-        }
+        };
+        const bool big = m->vertices.size() * sizeof(GpuVertex) >= kMappedUploadBytes;
+        WorkerPool::shared().forEach(m->submeshCount(), big ? kUploadThreads : 1, bound);
         g.version = m->version();
         g.source = m;
         return &g;
@@ -515,6 +565,11 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 void Renderer::sceneUnloaded(Engine&) {
     Impl& r = *impl_;
+    // The next scene's first frame is drawn in parts, like the game's first: queued whole, the new city's
+    // triangles would stand in the driver's memory beside everything the old scene left. The kept picture
+    // showed the old scene.
+    r.lastKey = 0;
+    r.keptValid = false;
     if (!r.holdsGoneMeshes()) return;
     // Software GL frees a buffer that queued frames still draw from only once they are drawn, and those frames
     // drew the old city: without waiting for them, its buffers would stand beside the new city's while that one
@@ -551,6 +606,16 @@ struct Renderer::Passes {
     Renderer::Stats& stats;
     FrameView f;
     bool cloudsDue = false;  ///< the kept sky's clouds move on once this frame's drawing is queued
+    /// The texture on unit 0 for the mesh shader. Untextured surfaces find none there, not whatever was bound
+    /// last (a glyph atlas, the kept picture, another surface's texture): software GL builds its code for a shader
+    /// again for every format and size of texture bound where the shader samples, used or not.
+    GLuint unit0 = 0;
+
+    void bindUnit0(GLuint texture) {
+        if (texture == unit0) return;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        unit0 = texture;
+    }
 
     /// The view, the sun and the sky of this frame.
     static FrameView view(Renderer::Impl& r, Engine& engine, const Display& display, const Sky& sky,
@@ -646,14 +711,15 @@ struct Renderer::Passes {
         glUniform1i(r.mu.texture, 0);
         glUniform1i(r.mu.useKeptDepth, 0);
         glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    void setMaterial(const Material& m) const {
+    void setMaterial(const Material& m) {
         glUniform4fv(r.mu.color, 1, glm::value_ptr(m.color));
         GLuint tex = 0;
         if (m.texture && f.textures) tex = f.textures->texture(*m.texture, {true, true, true});
         glUniform1i(r.mu.useTexture, tex ? 1 : 0);
-        if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+        bindUnit0(tex);
         glUniform1i(r.mu.lit, m.lit ? 1 : 0);
         glUniform1i(r.mu.fog, m.fog ? 1 : 0);
         glUniform1i(r.mu.twoSided, m.doubleSided ? 1 : 0);
@@ -845,6 +911,7 @@ struct Renderer::Passes {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.keptDepth);
         glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, unit0);
         glUniform1i(r.mu.keptDepth, 1);
         glUniform1i(r.mu.useKeptDepth, 1);
         glUniform2i(r.mu.keptOffset, from.x, from.y);
@@ -951,7 +1018,7 @@ struct Renderer::Passes {
             };
             for (const Vertex& v :
                  {vtx(a - sa, aa), vtx(a + sa, aa), vtx(b + sb, ab), vtx(a - sa, aa), vtx(b + sb, ab), vtx(b - sb, ab)})
-                r.lineVertices.push_back(v);
+                r.lineVertices.push_back(GpuVertex::of(v));
             if (r.lineRuns.empty() || !(*r.lineRuns.back().material == line->material))
                 r.lineRuns.push_back({&line->material, 0});
             r.lineRuns.back().vertices += 6;
@@ -963,8 +1030,14 @@ struct Renderer::Passes {
         glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(identity3));
         glBindVertexArray(r.lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(Vertex)),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lineVertices.size() * sizeof(GpuVertex)),
                      r.lineVertices.data(), GL_STREAM_DRAW);
+        const bool textured = std::any_of(r.lineRuns.begin(), r.lineRuns.end(),
+                                          [](const LineRun& run) { return run.material->texture != nullptr; });
+        if (textured != r.linesTextured) {
+            r.pointAttributes(textured, sizeof(GpuVertex), 0);
+            r.linesTextured = textured;
+        }
         GLint first = 0;
         for (const LineRun& run : r.lineRuns) {
             setMaterial(*run.material);

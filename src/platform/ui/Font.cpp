@@ -7,8 +7,9 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 
-#include "platform/data/AssetPath.h"
+#include "platform/data/MappedFile.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/WorkerPool.h"
 
@@ -43,7 +44,7 @@ const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 /// stb reads a font's tables where the font says they are, without checking: the table directory and the
 /// tables it reads when it opens the font must lie inside the file, with the sizes they need. Empty when they
 /// do; otherwise what is wrong. A plain TrueType font only (no collections).
-std::string checkTables(const std::vector<std::uint8_t>& f) {
+std::string checkTables(std::span<const std::uint8_t> f) {
     auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(f[at] << 8 | f[at + 1]); };
     auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
     if (f.size() < 12) return "shorter than a font's header";
@@ -194,7 +195,9 @@ private:
 }  // namespace
 
 struct Font::Impl {
-    std::vector<std::uint8_t> data;
+    /// The library reads the font where it lies, and only the outlines of the glyphs the game shows: the file is
+    /// mapped, not read, so that the rest of it takes no memory.
+    MappedFile data;
     stbtt_fontinfo info{};
 };
 
@@ -236,11 +239,12 @@ Font& Font::get(FontStyle style) {
 }
 
 Font::Font(const std::string& file) : impl_(std::make_shared<Impl>()) {
-    if (!readFileBytes(file, impl_->data) || impl_->data.empty()) {
+    impl_->data = MappedFile(file);
+    if (impl_->data.empty()) {
         logError("Font not loaded: " + file + ": missing or not a TrueType font (install fonts-dejavu-core)");
         return;
     }
-    if (const std::string wrong = checkTables(impl_->data); !wrong.empty()) {
+    if (const std::string wrong = checkTables(impl_->data.bytes()); !wrong.empty()) {
         logError("Font not loaded: " + file + ": " + wrong + " (install fonts-dejavu-core)");
         return;
     }
@@ -406,10 +410,10 @@ void Font::bakeAheadInBackground(const std::vector<std::uint32_t>& codepoints) {
     if (todo.empty()) return;
     auto batch = std::make_shared<Later>(std::move(todo));
     later_.push_back(batch);
-    // The worker holds the font's data and the batch, so that neither goes while it works.
-    WorkerPool::shared().post([batch, font = impl_, scale = scale_] {
-        for (std::size_t i = 0; i < batch->indices.size(); ++i) batch->claim(i, *font, scale);
-    });
+    // One job a glyph, so that background work held back (WorkerPool::holdBackground) waits after the glyph it is
+    // on. Each job holds the font's data and the batch, so that neither goes while it works.
+    for (std::size_t i = 0; i < batch->indices.size(); ++i)
+        WorkerPool::shared().post([batch, font = impl_, scale = scale_, i] { batch->claim(i, *font, scale); });
 }
 
 const Font::Field* Font::fromLater(int index) const {

@@ -50,11 +50,12 @@ uniform sampler2D uTexture;
 out vec4 fragColor;
 )";
 
+// Images, and the kept picture laid over the screen (its quads are white). Nothing is discarded: a shader that may
+// discard keeps software GL from treating an unblended draw as hiding what lies under it, and the picture's opaque
+// squares hide the whole scene behind a menu that way.
 const char* kImageMain = R"(
 void main() {
-    vec4 c = vColor * texture(uTexture, vUv);
-    if (c.a <= 0.002) discard;
-    fragColor = c;
+    fragColor = vColor * texture(uTexture, vUv);
 }
 )";
 
@@ -67,13 +68,6 @@ void main() {
     c.a *= smoothstep(vParams.y - w, vParams.y + w, d);
     if (c.a <= 0.002) discard;
     fragColor = c;
-}
-)";
-
-// The kept picture holds colours already multiplied by their coverage: it is blended with (one, 1 - alpha).
-const char* kCompositeMain = R"(
-void main() {
-    fragColor = texture(uTexture, vUv);
 }
 )";
 
@@ -100,6 +94,19 @@ void main() {
 }
 )";
 
+/// The share of the screen that the box around every quad of the drawing covers.
+float coveredShare(const QuadCuller& drawing, int width, int height) {
+    glm::vec2 lo(static_cast<float>(width), static_cast<float>(height)), hi(0, 0);
+    for (const Vertex2D& v : drawing.vertices()) {
+        lo = glm::min(lo, v.pos);
+        hi = glm::max(hi, v.pos);
+    }
+    lo = glm::max(lo, glm::vec2(0));
+    hi = glm::min(hi, glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+    if (hi.x <= lo.x || hi.y <= lo.y) return 0;
+    return (hi.x - lo.x) * (hi.y - lo.y) / (static_cast<float>(width) * static_cast<float>(height));
+}
+
 }  // namespace
 
 UiGl::UiGl() {
@@ -114,12 +121,6 @@ UiGl::UiGl() {
         p.screen = p.shader.uniform("uScreen");
         p.texture = p.shader.uniform("uTexture");
     }
-    if (!composite_.shader.build("interface picture", kVertex, std::string(kFragmentHead) + kCompositeMain)) {
-        broken_ = true;
-        return;
-    }
-    composite_.screen = composite_.shader.uniform("uScreen");
-    composite_.texture = composite_.shader.uniform("uTexture");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -186,7 +187,7 @@ void UiGl::gatherChanged(const UiLayer& layer) {
     partBatches_.clear();
     partEnds_.clear();
     for (const UiLayer::Box& box : layer.changedBoxes()) {
-        UiLayer::gather(culler_, box, partIndices_, partBatches_);
+        UiLayer::gather(*culler_, box, partIndices_, partBatches_);
         partEnds_.push_back(partBatches_.size());
     }
 }
@@ -204,10 +205,9 @@ void UiGl::drawChanged(UiLayer& layer, TextureCache& textures, bool intoPicture)
     }
 }
 
-void UiGl::composite(const UiLayer::Cover& cover, GLuint picture, int width, int height) {
-    composite_.shader.use();
-    glUniform2f(composite_.screen, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(composite_.texture, 0);
+void UiGl::composite(const UiLayer::Cover& cover, GLuint picture) {
+    // The picture holds colours already multiplied by their coverage: it is blended with (one, 1 - alpha).
+    programs_[static_cast<int>(DrawKind::Image)].shader.use();
     glBindTexture(GL_TEXTURE_2D, picture);
     upload(cover.vertices, cover.indices);
     // Where the picture is opaque its pixels replace the screen's; elsewhere they carry their coverage. Where
@@ -229,11 +229,16 @@ void UiGl::composite(const UiLayer::Cover& cover, GLuint picture, int width, int
 void UiGl::draw(const Painter& painter, int width, int height, TextureCache& textures, int picture) {
     fromPicture_ = false;
     if (broken_ || width <= 0 || height <= 0) return;
-    culler_.cull(painter, {static_cast<float>(width), static_cast<float>(height)});
     UiLayer* layer = picture >= 0 && picture < kPictures ? &layers_[picture] : nullptr;
-    if (culler_.indices().empty()) {
+    culler_ = &cullers_[layer ? picture : kPictures];
+    culler_->cull(painter, {static_cast<float>(width), static_cast<float>(height)});
+    if (culler_->indices().empty()) {
         if (layer) layer->idle();
         return;
+    }
+    if (layer && coveredShare(culler_, width, height) < kLeastKeptShare) {
+        layer->idle();
+        layer = nullptr;
     }
     Font::bakeAllGlyphs();  // text laid out this frame may show glyphs not baked yet
     for (Program& p : programs_) {
@@ -254,7 +259,7 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     // A drawing the same as the frame before's is drawn once more, into the kept picture, and from then on only
     // the picture is laid over the screen. One that changes much is drawn straight onto the screen.
-    const UiLayer::Change change = layer ? layer->compare(culler_, width, height) : UiLayer::Change::Many;
+    const UiLayer::Change change = layer ? layer->compare(*culler_, width, height) : UiLayer::Change::Many;
     bool fromPicture = change == UiLayer::Change::None && layer->holdsDrawing();
     if (layer && layer->repaintsLater()) {
         // Only a few quads changed (a health bar draining): the picture of the frame before is laid over the
@@ -263,8 +268,8 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         // read in the same frame, the whole frame queued before it would have to be drawn first while the game
         // waits, every frame of a fight.
         gatherChanged(*layer);
-        composite(layer->coverOutside(layer->changedBoxes()), layer->texture(), width, height);
-        upload(culler_.vertices(), partIndices_);
+        composite(layer->coverOutside(layer->changedBoxes()), layer->texture());
+        upload(culler_->vertices(), partIndices_);
         GLint scissorBox[4];
         glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
         const GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
@@ -279,17 +284,17 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         }
         fromPicture = true;
     } else if (change != UiLayer::Change::Many && !fromPicture && layer->beginDrawing(width, height)) {
-        upload(culler_.vertices(), culler_.indices());
-        drawBatches(textures, culler_.batches());
+        upload(culler_->vertices(), culler_->indices());
+        drawBatches(textures, culler_->batches());
         layer->endDrawing();
-        composite(layer->cover(), layer->texture(), width, height);
+        composite(layer->cover(), layer->texture());
         fromPicture = true;
     } else if (fromPicture) {
-        composite(layer->cover(), layer->texture(), width, height);
+        composite(layer->cover(), layer->texture());
     } else {
         if (layer) layer->idle();
-        upload(culler_.vertices(), culler_.indices());
-        drawBatches(textures, culler_.batches());
+        upload(culler_->vertices(), culler_->indices());
+        drawBatches(textures, culler_->batches());
     }
     fromPicture_ = fromPicture;
     glBindVertexArray(0);

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "platform/engine/WorkerPool.h"
 
@@ -49,33 +57,66 @@ TEST(WorkerPool, CallersAtOnceEachFinishTheirOwnJob) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
-// A posted job runs once, on a kept thread, without the poster waiting; while posted jobs hold kept threads
-// (every one of them, here) a caller's job is still done in full.
-TEST(WorkerPool, PostedJobsRunOnKeptThreadsWithoutHoldingUpCallers) {
+// Posted jobs run once each, in the order posted, on the background thread, without the poster waiting; while
+// one of them is held up, a caller's job is still done in full. On Linux the background
+// thread runs at a lower priority than the caller, so that it takes only a core the game leaves idle.
+TEST(WorkerPool, PostedJobsRunInTurnInTheBackgroundWithoutHoldingUpCallers) {
     WorkerPool pool;
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
-    std::atomic<int> started{0}, ran{0};
-    const std::thread::id caller = std::this_thread::get_id();
-    std::atomic<bool> onCaller{false};
+    std::mutex m;
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    std::vector<int> nice;
     std::vector<std::future<void>> done;
-    for (std::size_t i = 0; i < WorkerPool::kThreads + 1; ++i) {
+    for (int i = 0; i < static_cast<int>(WorkerPool::kThreads) + 1; ++i) {
         auto finished = std::make_shared<std::promise<void>>();
         done.push_back(finished->get_future());
-        pool.post([&, released, finished] {
-            onCaller = onCaller || std::this_thread::get_id() == caller;
-            ++started;
+        pool.post([&, i, released, finished] {
             released.wait();
-            ++ran;
+            {
+                std::lock_guard lock(m);
+                order.push_back(i);
+                threads.push_back(std::this_thread::get_id());
+#if defined(__linux__)
+                nice.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+#endif
+            }
             finished->set_value();
         });
     }
     EXPECT_EQ(runCounts(pool, 1000, 4), std::vector<int>(1000, 1));
-    EXPECT_EQ(ran.load(), 0) << "posting waited for the job";
+    const std::thread::id caller = std::this_thread::get_id();
+    EXPECT_TRUE(order.empty()) << "posting waited for the job";
     release.set_value();
     for (auto& d : done) d.wait();
-    EXPECT_EQ(ran.load(), static_cast<int>(WorkerPool::kThreads + 1));
-    EXPECT_FALSE(onCaller.load());
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_FALSE(threads.empty());
+    EXPECT_NE(threads.front(), caller);
+    for (const std::thread::id& t : threads) EXPECT_EQ(t, threads.front()) << "one background thread runs them";
+#if defined(__linux__)
+    const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    for (int n : nice) EXPECT_EQ(n, std::min(callerNice + WorkerPool::kBackgroundNice, 19));
+#endif
+}
+
+// Held back, posted jobs wait, in order, without holding up a caller's job; resumed, they all run.
+TEST(WorkerPool, HeldBackgroundWorkWaitsUntilResumed) {
+    WorkerPool pool;
+    pool.holdBackground();
+    std::atomic<int> ran{0};
+    std::promise<void> last;
+    pool.post([&ran] { ++ran; });
+    pool.post([&ran, &last] {
+        ++ran;
+        last.set_value();
+    });
+    EXPECT_EQ(runCounts(pool, 100, 4), std::vector<int>(100, 1));
+    EXPECT_EQ(ran.load(), 0) << "a held job ran";
+    pool.resumeBackground();
+    // Far beyond what two tiny jobs take; only a resume that never comes reaches it.
+    ASSERT_EQ(last.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(ran.load(), 2);
 }
 
 }  // namespace

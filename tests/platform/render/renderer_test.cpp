@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend/sdl/SdlWindow.h"
@@ -272,8 +273,8 @@ TEST_P(RendererTest, AMeshATextureIsLaterDrawnOnKeepsItsTextureCoordinates) {
     EXPECT_EQ(at(b, {-1.5f, 0, 9.4f}), glm::u8vec4(0, 255, 0, 255)) << "the plain one is drawn as before";
 }
 
-// Scenery of more triangles than a part is queued in parts, on the first frame and into the kept picture: every
-// piece of it is drawn, the last ones too.
+// Scenery of more triangles than a part is queued in parts, on the first frame, into the kept picture and on the
+// first frame of the next scene: every piece of it is drawn, the last ones too.
 TEST_P(RendererTest, SceneryOfManyPartsIsDrawnWhole) {
     const Mesh& unit = *MeshLibrary::find("Box");
     auto heavy = std::make_shared<Mesh>(unit);
@@ -288,7 +289,8 @@ TEST_P(RendererTest, SceneryOfManyPartsIsDrawnWhole) {
                 {static_cast<float>(i % 2), 0.1f * static_cast<float>(i), static_cast<float>(1 - i % 2), 1}, true);
         mr.mesh = heavy;
     }
-    for (const char* which : {"the first frame", "the kept picture"}) {
+    for (const char* which : {"the first frame", "the kept picture", "the first frame after a scene change"}) {
+        if (std::string_view(which) == "the first frame after a scene change") engine_->sceneUnloaded();
         const Bitmap b = frame();
         for (int i = 0; i < kBoxes; ++i) {
             const glm::u8vec4 c = at(b, {-4.5f + i, 0, 9.6f});

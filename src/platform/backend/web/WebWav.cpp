@@ -43,65 +43,125 @@ std::int16_t sample16(const std::uint8_t* p, std::uint16_t format, int bits) {
     }
 }
 
+/// What a walk over a file's chunks finds: its format chunk, and where its data chunk starts and how many of the
+/// bytes it claims the file holds (a file cut short keeps what it has).
+struct Chunks {
+    const std::uint8_t* fmt = nullptr;
+    std::size_t fmtSize = 0;
+    bool hasData = false;
+    std::size_t dataAt = 0;
+    std::size_t dataSize = 0;
+};
+
+/// Walks the chunks of a file of `fileBytes` bytes whose first bytes are `head` (all of them, or its start for a
+/// look at the header alone); false when the walk needs bytes beyond `head`.
+bool walkChunks(std::span<const std::uint8_t> head, std::size_t fileBytes, Chunks& found) {
+    for (std::size_t at = 12; at + 8 <= fileBytes;) {
+        if (at + 8 > head.size()) return false;
+        const std::uint8_t* chunk = head.data() + at;
+        const std::size_t size = u32(chunk + 4);
+        const std::size_t body = at + 8;
+        const std::size_t available = std::min(size, fileBytes - body);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (body + available > head.size()) return false;
+            found.fmt = chunk + 8;
+            found.fmtSize = available;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            found.hasData = true;
+            found.dataAt = body;
+            found.dataSize = available;
+        }
+        if (size > fileBytes - body) break;
+        at = body + size + (size & 1);  // chunks are padded to even sizes
+    }
+    return true;
+}
+
+/// The samples' layout as the format chunk gives it.
+struct Format {
+    std::uint16_t format = 0;
+    int channels = 0;
+    int rate = 0;
+    int blockAlign = 0;
+    int bits = 0;
+};
+
+/// Reads and checks the format chunk; false with what is wrong in `error` when it is not one this reader plays.
+bool readFormat(const Chunks& found, Format& f, std::string& error) {
+    if (!found.fmt || found.fmtSize < 16) {
+        error = "not a WAV file we can play (no format chunk)";
+        return false;
+    }
+    if (!found.hasData) {
+        error = "not a WAV file we can play (no data chunk)";
+        return false;
+    }
+    const std::uint8_t* fmt = found.fmt;
+    f.format = u16(fmt);
+    f.channels = u16(fmt + 2);
+    f.rate = static_cast<int>(u32(fmt + 4));
+    f.blockAlign = u16(fmt + 12);
+    f.bits = u16(fmt + 14);
+    if (f.format == kFormatExtensible && found.fmtSize >= 26) f.format = u16(fmt + 24);  // the sub-format's first bytes
+    if (f.channels < 1 || f.rate < 1000 || f.rate > 384000) {
+        error =
+            "unsupported layout: " + std::to_string(f.channels) + " channel(s) at " + std::to_string(f.rate) + " Hz";
+        return false;
+    }
+    const bool intPcm = f.format == kFormatPcm && (f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32);
+    const bool floatPcm = f.format == kFormatFloat && f.bits == 32;
+    if (!intPcm && !floatPcm) {
+        error = "not a WAV file we can play (encoding " + std::to_string(f.format) + ", " + std::to_string(f.bits) +
+                " bits; only uncompressed PCM)";
+        return false;
+    }
+    if (f.blockAlign < f.channels * (f.bits / 8)) {
+        error = "not a WAV file we can play (block size " + std::to_string(f.blockAlign) + " too small)";
+        return false;
+    }
+    return true;
+}
+
+bool hasRiffHeader(std::span<const std::uint8_t> head) {
+    return head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 &&
+           std::memcmp(head.data() + 8, "WAVE", 4) == 0;
+}
+
+/// What readWav makes of a file, from its header alone: the format chunk and the data chunk's size. Anything it
+/// would refuse is left for it to say.
+bool probeWav(std::span<const std::uint8_t> head, std::size_t fileBytes, WavLayout& out) {
+    if (fileBytes == 0 || !hasRiffHeader(head)) return false;
+    Chunks found;
+    Format f;
+    std::string error;
+    if (!walkChunks(head, fileBytes, found) || !readFormat(found, f, error)) return false;
+    out.sampleRate = f.rate;
+    out.channels = std::min(f.channels, 2);
+    out.frames = found.dataSize / static_cast<std::size_t>(f.blockAlign);
+    return true;
+}
+
 bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& error) {
     if (bytes.empty()) {
         error = "empty file";
         return false;
     }
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    if (!hasRiffHeader(bytes)) {
         error = "not a WAV file we can play (no RIFF/WAVE header)";
         return false;
     }
-    const std::uint8_t* fmt = nullptr;
-    std::size_t fmtSize = 0;
-    const std::uint8_t* data = nullptr;
-    std::size_t dataSize = 0;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::uint8_t* chunk = bytes.data() + at;
-        const std::size_t size = u32(chunk + 4);
-        const std::size_t body = at + 8;
-        const std::size_t available = std::min(size, bytes.size() - body);
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            fmt = chunk + 8;
-            fmtSize = available;
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            data = chunk + 8;
-            dataSize = available;  // a file cut short keeps what it has
-        }
-        if (size > bytes.size() - body) break;
-        at = body + size + (size & 1);  // chunks are padded to even sizes
-    }
-    if (!fmt || fmtSize < 16) {
-        error = "not a WAV file we can play (no format chunk)";
-        return false;
-    }
-    if (!data) {
-        error = "not a WAV file we can play (no data chunk)";
-        return false;
-    }
-    std::uint16_t format = u16(fmt);
-    const int channels = u16(fmt + 2);
-    const int rate = static_cast<int>(u32(fmt + 4));
-    const int blockAlign = u16(fmt + 12);
-    const int bits = u16(fmt + 14);
-    if (format == kFormatExtensible && fmtSize >= 26) format = u16(fmt + 24);  // the sub-format's first two bytes
-    if (channels < 1 || rate < 1000 || rate > 384000) {
-        error = "unsupported layout: " + std::to_string(channels) + " channel(s) at " + std::to_string(rate) + " Hz";
-        return false;
-    }
-    const bool intPcm = format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    const bool floatPcm = format == kFormatFloat && bits == 32;
-    if (!intPcm && !floatPcm) {
-        error = "not a WAV file we can play (encoding " + std::to_string(format) + ", " + std::to_string(bits) +
-                " bits; only uncompressed PCM)";
-        return false;
-    }
+    Chunks found;
+    walkChunks(bytes, bytes.size(), found);  // the whole file is here: the walk needs nothing more
+    Format f;
+    if (!readFormat(found, f, error)) return false;
+    const std::uint16_t format = f.format;
+    const int channels = f.channels;
+    const int rate = f.rate;
+    const int blockAlign = f.blockAlign;
+    const int bits = f.bits;
+    const std::uint8_t* data = bytes.data() + found.dataAt;
+    const std::size_t dataSize = found.dataSize;
     const int bytesPerSample = bits / 8;
-    if (blockAlign < channels * bytesPerSample) {
-        error = "not a WAV file we can play (block size " + std::to_string(blockAlign) + " too small)";
-        return false;
-    }
     // More than two channels are folded down to the first two; the game's sounds are heard at the listener.
     const int kept = std::min(channels, 2);
     const std::size_t frames = dataSize / static_cast<std::size_t>(blockAlign);
@@ -124,7 +184,7 @@ bool readWav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& err
 }
 
 // Installed before main runs, as the desktop's reader is.
-const bool kInstalled = setWavReader(&readWav);
+const bool kInstalled = setWavReader(&readWav, &probeWav);
 
 }  // namespace
 
