@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/WorkerPool.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
 #include "platform/render/Gl.h"
@@ -118,6 +119,12 @@ constexpr double kSkyRefreshSeconds = 0.5;
 /// tiles is cheaper than a thinner one every frame.
 constexpr int kSkyBandRows = 64;
 
+/// A mesh's list of this many bytes or more goes up written straight into the driver's memory by several threads
+/// (a city's), a smaller one a slice at a time on the calling thread.
+constexpr std::size_t kMappedUploadBytes = 256 * 1024;
+/// Threads that convert a big mesh's lists, the calling one included.
+constexpr std::size_t kUploadThreads = WorkerPool::kThreads + 1;
+
 /// The longest wait for a part to be drawn, in nanoseconds; never reached unless the driver hangs.
 constexpr GLuint64 kPartWaitNs = 2'000'000'000;
 
@@ -153,9 +160,6 @@ struct Renderer::Impl {
     /// in the screen's order (blue first) and it is drawn upside down, since the driver holds the screen's rows
     /// from the top and a picture's from the bottom. Desktop GL only: ES has no blue-first colour.
     bool blitKept = false;
-    /// The screen's depth comes with stencil, which the kept depth then carries too: the copy takes both or
-    /// goes the slow way.
-    bool keptStencil = false;
     GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
     int keptW = 0, keptH = 0;
     /// The kept picture reaches this many pixels beyond each edge of the screen, so that a shaken frame,
@@ -205,8 +209,8 @@ struct Renderer::Impl {
     }
 
     /// A framebuffer of w x h pixels with a colour and a depth texture; false when the driver refuses. Its colour
-    /// is laid out blue first where `blueFirst`, and its depth carries stencil where `stencil`.
-    static bool makeTarget(int w, int h, bool blueFirst, bool stencil, GLuint& fbo, GLuint& color, GLuint& depth) {
+    /// is laid out blue first where `blueFirst`.
+    static bool makeTarget(int w, int h, bool blueFirst, GLuint& fbo, GLuint& color, GLuint& depth) {
         glGenTextures(1, &color);
         glBindTexture(GL_TEXTURE_2D, color);
         if (blueFirst)  // an unsized format takes the layout of the pixels handed over
@@ -217,19 +221,14 @@ struct Renderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glGenTextures(1, &depth);
         glBindTexture(GL_TEXTURE_2D, depth);
-        if (stencil)
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-                         nullptr);
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindTexture(GL_TEXTURE_2D, 0);
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                               GL_TEXTURE_2D, depth, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return complete && gl::check("making a framebuffer");
@@ -240,7 +239,7 @@ struct Renderer::Impl {
     bool sizeKept(int w, int h, int margin) {
         if (!keptFbo || keptW != w + 2 * margin || keptH != h + 2 * margin) {
             freeKept();
-            if (!makeTarget(w + 2 * margin, h + 2 * margin, blitKept, keptStencil, keptFbo, keptColor, keptDepth)) {
+            if (!makeTarget(w + 2 * margin, h + 2 * margin, blitKept, keptFbo, keptColor, keptDepth)) {
                 logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
                 freeKept();
                 keepSupported = false;
@@ -301,27 +300,66 @@ struct Renderer::Impl {
         return first;
     }
 
-    /// Fills the bound array and element buffers with m's lists in the GL copy's formats, a slice at a time, so
-    /// that no second full list stands beside the mesh's own while it goes up.
+    /// Writes vertices [from, from + n) of m in the GL copy's format, `stride` bytes each, from `to` on.
+    static void convertVertices(const Mesh& m, std::size_t from, std::size_t n, std::size_t stride, unsigned char* to) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const GpuVertex v = GpuVertex::of(m.vertices[from + i]);
+            std::memcpy(to + i * stride, &v, stride);
+        }
+    }
+
+    /// Writes indices [first, first + count) of m as 16-bit numbers counted from `firstVertex`, from `to` on.
+    static void convertIndices(const Mesh& m, std::size_t first, std::size_t count, std::uint32_t firstVertex,
+                               std::uint16_t* to) {
+        for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint16_t>(m.indices[first + i] - firstVertex);
+    }
+
+    /// Maps the bound buffer of `target` (just given `bytes` of storage) for writing, or null where it cannot
+    /// be: the browser's GL maps no buffers, and a small mesh is not worth it.
+    static void* mapForFilling(GLenum target, std::size_t bytes) {
+#ifdef __EMSCRIPTEN__
+        (void)target;
+        (void)bytes;
+        return nullptr;
+#else
+        if (bytes < kMappedUploadBytes) return nullptr;
+        return glMapBufferRange(target, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT);
+#endif
+    }
+
+    /// Fills the bound array and element buffers with m's lists in the GL copy's formats. A big mesh (a city) is
+    /// written straight into the driver's memory, in pieces side by side on the worker pool: converted on one
+    /// thread a slice at a time, a city's vertices held up the first frame that drew it. A small one goes a
+    /// slice at a time, so that no second full list stands beside the mesh's own while it goes up.
     static void fillBuffers(const Mesh& m, GpuMesh& g) {
         constexpr std::size_t kSlice = 4096;
         const std::size_t stride = g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * stride), nullptr, GL_STATIC_DRAW);
-        std::vector<unsigned char> vertices(kSlice * stride);
-        for (std::size_t at = 0; at < m.vertices.size(); at += kSlice) {
-            const std::size_t n = std::min(kSlice, m.vertices.size() - at);
-            for (std::size_t i = 0; i < n; ++i) {
-                const GpuVertex v = GpuVertex::of(m.vertices[at + i]);
-                std::memcpy(vertices.data() + i * stride, &v, stride);
+        const std::size_t count = m.vertices.size();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * stride), nullptr, GL_STATIC_DRAW);
+        bool filled = false;
+        if (auto* to = static_cast<unsigned char*>(mapForFilling(GL_ARRAY_BUFFER, count * stride))) {
+            const std::size_t pieces = (count + kSlice - 1) / kSlice;
+            WorkerPool::shared().forEach(pieces, kUploadThreads, [&](std::size_t p) {
+                const std::size_t from = p * kSlice;
+                convertVertices(m, from, std::min(kSlice, count - from), stride, to + from * stride);
+            });
+            // False when the driver lost what was written (it may, rarely): the slices write it again.
+            filled = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+        }
+        if (!filled) {
+            std::vector<unsigned char> vertices(kSlice * stride);
+            for (std::size_t at = 0; at < count; at += kSlice) {
+                const std::size_t n = std::min(kSlice, count - at);
+                convertVertices(m, at, n, stride, vertices.data());
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * stride),
+                                static_cast<GLsizeiptr>(n * stride), vertices.data());
             }
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * stride), static_cast<GLsizeiptr>(n * stride),
-                            vertices.data());
         }
         // A city has more vertices than 16 bits can number, but each of its blocks has fewer: its indices count
         // from the block's own first vertex, and take half the room.
         g.firstVertex.clear();
-        if (m.vertices.size() > 0x10000) g.firstVertex = firstVertices(m);
-        const bool shortIndices = m.vertices.size() <= 0x10000 || !g.firstVertex.empty();
+        if (count > 0x10000) g.firstVertex = firstVertices(m);
+        const bool shortIndices = count <= 0x10000 || !g.firstVertex.empty();
         g.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
         g.indexBytes = shortIndices ? 2 : 4;
         if (!shortIndices) {
@@ -329,27 +367,36 @@ struct Renderer::Impl {
                          m.indices.data(), GL_STATIC_DRAW);
             return;
         }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint16_t)),
-                     nullptr, GL_STATIC_DRAW);
-        std::vector<std::uint16_t> indices;
-        auto fill = [&](std::size_t first, std::size_t count, std::uint32_t firstVertex) {
-            for (std::size_t at = first; at < first + count; at += kSlice) {
-                const std::size_t n = std::min(kSlice, first + count - at);
-                indices.clear();
-                for (std::size_t i = at; i < at + n; ++i)
-                    indices.push_back(static_cast<std::uint16_t>(m.indices[i] - firstVertex));
+        const std::size_t indexBytes = m.indices.size() * sizeof(std::uint16_t);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), nullptr, GL_STATIC_DRAW);
+        // Indices of no submesh are never drawn, and left as they are. Each piece is one submesh (a city's block),
+        // or the whole list of a mesh that counts its indices from its first vertex.
+        struct Piece {
+            std::size_t first, count;
+            std::uint32_t firstVertex;
+        };
+        const std::size_t pieces = g.firstVertex.empty() ? 1 : g.firstVertex.size();
+        auto pieceOf = [&](std::size_t s) {
+            if (g.firstVertex.empty()) return Piece{0, m.indices.size(), 0};
+            const Mesh::Submesh sm = m.submesh(s);
+            return Piece{sm.firstIndex, sm.indexCount, g.firstVertex[s]};
+        };
+        if (auto* to = static_cast<std::uint16_t*>(mapForFilling(GL_ELEMENT_ARRAY_BUFFER, indexBytes))) {
+            WorkerPool::shared().forEach(pieces, kUploadThreads, [&](std::size_t s) {
+                const Piece p = pieceOf(s);
+                convertIndices(m, p.first, p.count, p.firstVertex, to + p.first);
+            });
+            if (glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) == GL_TRUE) return;
+        }
+        std::vector<std::uint16_t> indices(kSlice);
+        for (std::size_t s = 0; s < pieces; ++s) {
+            const Piece p = pieceOf(s);
+            for (std::size_t at = p.first; at < p.first + p.count; at += kSlice) {
+                const std::size_t n = std::min(kSlice, p.first + p.count - at);
+                convertIndices(m, at, n, p.firstVertex, indices.data());
                 glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(std::uint16_t)),
                                 static_cast<GLsizeiptr>(n * sizeof(std::uint16_t)), indices.data());
             }
-        };
-        if (g.firstVertex.empty()) {
-            fill(0, m.indices.size(), 0);
-            return;
-        }
-        // Indices of no submesh are never drawn, and left as they are.
-        for (std::size_t s = 0; s < g.firstVertex.size(); ++s) {
-            const Mesh::Submesh sm = m.submesh(s);
-            fill(sm.firstIndex, sm.indexCount, g.firstVertex[s]);
         }
     }
 
@@ -379,7 +426,7 @@ struct Renderer::Impl {
         glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
         keepSupported =
             sampleBuffers == 0 && restore.build("restore", shaders::kRestoreVertex, shaders::kRestoreFragment);
-        blitKept = keepSupported && screenDepthCopies(keptStencil);
+        blitKept = keepSupported && screenDepthCopies();
         if (keepSupported) {
             restoreColor = restore.uniform("uKeptColor");
             restoreScale = restore.uniform("uKeptScale");
@@ -406,11 +453,11 @@ struct Renderer::Impl {
         return ready;
     }
 
-    /// True when the screen's depth is one a kept depth of 24 bits can be copied to (`stencil`: with 8 bits of
-    /// stencil beside it) and the context is desktop GL.
-    static bool screenDepthCopies(bool& stencil) {
+    /// True when the context is desktop GL and the screen's depth is a plain 24 bits, which the kept depth can be
+    /// copied to. A screen whose depth shares its pixels with stencil gets the pass: its depth copies only together
+    /// with a stencil the kept picture would have to carry too.
+    static bool screenDepthCopies() {
 #ifdef __EMSCRIPTEN__
-        (void)stencil;
         return false;
 #else
         const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -431,8 +478,7 @@ struct Renderer::Impl {
             glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
                                                   &stencilBits);
         if (!gl::check("reading the screen's depth format")) return false;
-        stencil = stencilBits == 8;
-        return depthBits == 24 && depthKind == GL_UNSIGNED_NORMALIZED && (stencilBits == 0 || stencilBits == 8);
+        return depthBits == 24 && depthKind == GL_UNSIGNED_NORMALIZED && stencilBits == 0;
 #endif
     }
 
@@ -466,17 +512,19 @@ struct Renderer::Impl {
         pointAttributes(g, 0);
         g.pointedAt = 0;
         glBindVertexArray(0);
-        g.submeshBounds.clear();
-        for (std::size_t s = 0; s < m->submeshCount(); ++s) {
+        // Each submesh's bounds on their own, side by side for a big mesh (a city's blocks).
+        g.submeshBounds.assign(m->submeshCount(), Bounds{});
+        auto bound = [&](std::size_t s) {
             const Mesh::Submesh sm = m->submesh(s);
-            Bounds b;
+            Bounds& b = g.submeshBounds[s];
             for (std::uint32_t i = 0; i < sm.indexCount; ++i) {
                 const glm::vec3& p = m->vertices[m->indices[sm.firstIndex + i]].position;
                 if (i == 0) b = {p, p};
                 b.include(p);
             }
-            g.submeshBounds.push_back(b);
-        }
+        };
+        const bool big = m->vertices.size() * sizeof(GpuVertex) >= kMappedUploadBytes;
+        WorkerPool::shared().forEach(m->submeshCount(), big ? kUploadThreads : 1, bound);
         g.version = m->version();
         g.source = m;
         return &g;
@@ -786,7 +834,7 @@ struct Renderer::Passes {
         glFinish();
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
         glViewport(0, 0, r.keptW, r.keptH);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (r.keptStencil ? GL_STENCIL_BUFFER_BIT : 0));
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
         // Upside down, what faces the camera turns the other way round on the picture.
         if (r.blitKept) glFrontFace(GL_CCW);
@@ -876,15 +924,14 @@ struct Renderer::Passes {
     bool copyKept(glm::ivec2 from) {
         const int w = f.display->width, h = f.display->height;
         const int top = r.keptH - from.y;  // the upside-down picture's row that lands on the screen's bottom row
-        const GLbitfield what = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (r.keptStencil ? GL_STENCIL_BUFFER_BIT : 0);
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
-        glBlitFramebuffer(from.x, top, from.x + w, top - h, 0, 0, w, h, what, GL_NEAREST);
+        glBlitFramebuffer(from.x, top, from.x + w, top - h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (gl::check("copying the kept picture to the screen")) return true;
         logInfo("Still scenery is kept the right way up: the driver cannot copy the kept picture");
         r.blitKept = false;
-        r.keptStencil = false;
         r.freeKept();
         return false;
     }
