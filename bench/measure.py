@@ -8,7 +8,8 @@ Each figure is taken over several runs and printed as its minimum and median. Py
   measure.py level-fly GAME LEVEL RUNS    the same level without a fight: the kite only flies, for comparison
   measure.py level-worst GAME LEVEL RUNS  milliseconds of the longest single frame of that level in flight
   measure.py frames GAME SCENE RUNS       frames per second offscreen at 1280x720 of the scene as it opens
-  measure.py screen GAME SCENE BUTTON RUNS  the same once the button at that path (e.g. a shop's) was pressed
+  measure.py screen GAME SCENE BUTTON[,BUTTON...] RUNS  the same of the screen those buttons lead to (e.g. a
+                                          shop's), pressed one after another
   measure.py level-complete GAME RUNS     the same of "GamePlay" level 1's "Level Complete" screen once it is up
   measure.py floor-fps FLOOR [--wait] RUNS  frames per second of bench/gl_floor offscreen at 1280x720
   measure.py first-frame CMD... RUNS      milliseconds from starting CMD until its first frame is drawn; an
@@ -203,12 +204,19 @@ def worst_frame_ms(game, level):
     return longest * 1000
 
 
-def plain_fps(game, scene, button=None):
-    """One run: FIGHT_FRAMES frames of the scene as it opens, or once the button at that path was pressed."""
+MENU_LOADING = "Canvas/Loading"  # the menu's loading panel, up while one screen hands over to the next
+
+
+def plain_fps(game, scene, buttons=()):
+    """One run: FIGHT_FRAMES frames of the scene as it opens, or of the screen the buttons at those paths lead to,
+    pressed one after another, each once the screen before it is up (its loading panel gone, its opening
+    animation run)."""
     with driven(game, scene) as ask:
         ask({"cmd": "frames", "n": WARM_FRAMES})
-        if button:
+        for button in buttons:
             ask({"cmd": "press", "path": button})
+            # Not every scene has the menu's loading panel, and not every button shows it.
+            ask({"cmd": "until", "path": MENU_LOADING, "field": "shown", "equals": False, "limit": 600}, may_fail=True)
             ask({"cmd": "frames", "n": WARM_FRAMES})  # the screen's opening animation
         fps = timed_fps(ask)
     return fps
@@ -294,7 +302,7 @@ def main(argv):
     elif what == "frames":
         values = [plain_fps(args[0], args[1]) for _ in range(runs)]
     elif what == "screen":
-        values = [plain_fps(args[0], args[1], args[2]) for _ in range(runs)]
+        values = [plain_fps(args[0], args[1], args[2].split(",")) for _ in range(runs)]
     elif what == "level-complete":
         values = [level_complete_fps(args[0]) for _ in range(runs)]
     elif what == "floor-fps":

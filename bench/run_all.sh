@@ -80,10 +80,14 @@ part fps && for s in "${scenes[@]}"; do
     [ "$s" = combat_sandbox ] && continue
     row "fps offscreen 1280x720, as it opens: $s" fps ">= 120 (min)" "$(measure frames "$game" "$s" "$runs")"
 done
-part fps && [ -f assets/scenes/MainMenu.json ] && for b in KitesButton ReelsButton PlayButton; do
+part fps && [ -f assets/scenes/MainMenu.json ] && for b in KitesButton ReelsButton; do
     row "fps offscreen 1280x720, MainMenu after $b" fps ">= 120 (min)" \
         "$(measure screen "$game" MainMenu "Canvas/MainMenuPanel/$b" "$runs")"
 done
+# The level selection comes after Play and both shops' Next, as a player first reaches it.
+part fps && [ -f assets/scenes/MainMenu.json ] && row "fps offscreen 1280x720, MainMenu level selection" fps \
+    ">= 120 (min)" "$(measure screen "$game" MainMenu \
+        Canvas/MainMenuPanel/PlayButton,Canvas/KiteShopPanel/NextButton,Canvas/ReelShopPanel/NextButton "$runs")"
 part fps && [ -f assets/scenes/GamePlay.json ] && row "fps offscreen 1280x720, GamePlay \"Level Complete\"" fps \
     ">= 120 (min)" "$(measure level-complete "$game" "$runs")"
 # The floor: a window that only clears, once waiting for each picture to be drawn, once not (software GL then

@@ -48,14 +48,26 @@ bool primaryIdForm(std::string_view id, char separator) {
 std::shared_ptr<const Bitmap> makePicture(int size, std::uint32_t a, std::uint32_t b) {
     auto img = std::make_shared<Bitmap>(size, size);
     const float half = size / 2.0f;
+    // The diamond's measure is a column's part plus a row's part: each part is worked out once, not per pixel.
+    std::vector<float> across(static_cast<std::size_t>(size));
+    std::vector<float> down(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        across[static_cast<std::size_t>(i)] = std::abs(i + 0.5f - half) / (half * 0.5f);
+        down[static_cast<std::size_t>(i)] = std::abs(i + 0.5f - half) / (half * 0.8f);
+    }
+    const auto colour = [](std::uint32_t c) { return glm::u8vec4{(c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff, 255}; };
+    const glm::u8vec4 white{255, 255, 255, 255};
+    const glm::u8vec4 first = colour(a);
+    const glm::u8vec4 second = colour(b);
+    std::uint8_t* px = img->pixels().data();
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const std::uint32_t c = (x + y < size) ? a : b;
-            const float d = std::abs(x + 0.5f - half) / (half * 0.5f) + std::abs(y + 0.5f - half) / (half * 0.8f);
-            if (d < 1.0f)
-                img->set(x, y, {255, 255, 255, 255});
-            else
-                img->set(x, y, {(c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff, 255});
+        for (int x = 0; x < size; ++x, px += 4) {
+            const float d = across[static_cast<std::size_t>(x)] + down[static_cast<std::size_t>(y)];
+            const glm::u8vec4 c = d < 1.0f ? white : (x + y < size ? first : second);
+            px[0] = c.r;
+            px[1] = c.g;
+            px[2] = c.b;
+            px[3] = c.a;
         }
     return img;
 }

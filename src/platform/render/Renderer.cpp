@@ -160,9 +160,6 @@ struct Renderer::Impl {
     /// in the screen's order (blue first) and it is drawn upside down, since the driver holds the screen's rows
     /// from the top and a picture's from the bottom. Desktop GL only: ES has no blue-first colour.
     bool blitKept = false;
-    /// The screen's depth comes with stencil, which the kept depth then carries too: the copy takes both or
-    /// goes the slow way.
-    bool keptStencil = false;
     GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
     int keptW = 0, keptH = 0;
     /// The kept picture reaches this many pixels beyond each edge of the screen, so that a shaken frame,
@@ -212,8 +209,8 @@ struct Renderer::Impl {
     }
 
     /// A framebuffer of w x h pixels with a colour and a depth texture; false when the driver refuses. Its colour
-    /// is laid out blue first where `blueFirst`, and its depth carries stencil where `stencil`.
-    static bool makeTarget(int w, int h, bool blueFirst, bool stencil, GLuint& fbo, GLuint& color, GLuint& depth) {
+    /// is laid out blue first where `blueFirst`.
+    static bool makeTarget(int w, int h, bool blueFirst, GLuint& fbo, GLuint& color, GLuint& depth) {
         glGenTextures(1, &color);
         glBindTexture(GL_TEXTURE_2D, color);
         if (blueFirst)  // an unsized format takes the layout of the pixels handed over
@@ -224,19 +221,14 @@ struct Renderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glGenTextures(1, &depth);
         glBindTexture(GL_TEXTURE_2D, depth);
-        if (stencil)
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-                         nullptr);
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindTexture(GL_TEXTURE_2D, 0);
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                               GL_TEXTURE_2D, depth, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return complete && gl::check("making a framebuffer");
@@ -247,7 +239,7 @@ struct Renderer::Impl {
     bool sizeKept(int w, int h, int margin) {
         if (!keptFbo || keptW != w + 2 * margin || keptH != h + 2 * margin) {
             freeKept();
-            if (!makeTarget(w + 2 * margin, h + 2 * margin, blitKept, keptStencil, keptFbo, keptColor, keptDepth)) {
+            if (!makeTarget(w + 2 * margin, h + 2 * margin, blitKept, keptFbo, keptColor, keptDepth)) {
                 logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
                 freeKept();
                 keepSupported = false;
@@ -434,7 +426,7 @@ struct Renderer::Impl {
         glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
         keepSupported =
             sampleBuffers == 0 && restore.build("restore", shaders::kRestoreVertex, shaders::kRestoreFragment);
-        blitKept = keepSupported && screenDepthCopies(keptStencil);
+        blitKept = keepSupported && screenDepthCopies();
         if (keepSupported) {
             restoreColor = restore.uniform("uKeptColor");
             restoreScale = restore.uniform("uKeptScale");
@@ -461,11 +453,11 @@ struct Renderer::Impl {
         return ready;
     }
 
-    /// True when the screen's depth is one a kept depth of 24 bits can be copied to (`stencil`: with 8 bits of
-    /// stencil beside it) and the context is desktop GL.
-    static bool screenDepthCopies(bool& stencil) {
+    /// True when the context is desktop GL and the screen's depth is a plain 24 bits, which the kept depth can be
+    /// copied to. A screen whose depth shares its pixels with stencil gets the pass: its depth copies only together
+    /// with a stencil the kept picture would have to carry too.
+    static bool screenDepthCopies() {
 #ifdef __EMSCRIPTEN__
-        (void)stencil;
         return false;
 #else
         const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -486,8 +478,7 @@ struct Renderer::Impl {
             glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
                                                   &stencilBits);
         if (!gl::check("reading the screen's depth format")) return false;
-        stencil = stencilBits == 8;
-        return depthBits == 24 && depthKind == GL_UNSIGNED_NORMALIZED && (stencilBits == 0 || stencilBits == 8);
+        return depthBits == 24 && depthKind == GL_UNSIGNED_NORMALIZED && stencilBits == 0;
 #endif
     }
 
@@ -843,7 +834,7 @@ struct Renderer::Passes {
         glFinish();
         glBindFramebuffer(GL_FRAMEBUFFER, r.keptFbo);
         glViewport(0, 0, r.keptW, r.keptH);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (r.keptStencil ? GL_STENCIL_BUFFER_BIT : 0));
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glUniformMatrix4fv(r.mu.viewProj, 1, GL_FALSE, glm::value_ptr(f.keptViewProj));
         // Upside down, what faces the camera turns the other way round on the picture.
         if (r.blitKept) glFrontFace(GL_CCW);
@@ -933,15 +924,14 @@ struct Renderer::Passes {
     bool copyKept(glm::ivec2 from) {
         const int w = f.display->width, h = f.display->height;
         const int top = r.keptH - from.y;  // the upside-down picture's row that lands on the screen's bottom row
-        const GLbitfield what = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (r.keptStencil ? GL_STENCIL_BUFFER_BIT : 0);
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, r.keptFbo);
-        glBlitFramebuffer(from.x, top, from.x + w, top - h, 0, 0, w, h, what, GL_NEAREST);
+        glBlitFramebuffer(from.x, top, from.x + w, top - h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (gl::check("copying the kept picture to the screen")) return true;
         logInfo("Still scenery is kept the right way up: the driver cannot copy the kept picture");
         r.blitKept = false;
-        r.keptStencil = false;
         r.freeKept();
         return false;
     }

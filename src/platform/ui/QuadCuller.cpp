@@ -1,6 +1,7 @@
 #include "platform/ui/QuadCuller.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sky {
 
@@ -22,7 +23,28 @@ bool subtract(const Box& from, const Box& hole, std::vector<Box>& out) {
 
 }  // namespace
 
+bool QuadCuller::sameAsLast(const Painter& painter, glm::vec2 screen) const {
+    const std::vector<Vertex2D>& v = painter.vertices();
+    const std::vector<DrawBatch>& b = painter.batches();
+    if (screen != lastScreen_ || v.size() != lastVertices_.size() || b.size() != lastBatches_.size() ||
+        painter.indices() != lastIndices_)
+        return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const DrawBatch &n = b[i], &o = lastBatches_[i];
+        if (n.texture != o.texture || n.firstIndex != o.firstIndex || n.indexCount != o.indexCount ||
+            n.kind != o.kind || n.opaque != o.opaque)
+            return false;
+    }
+    // Every attribute is a float, so equal bits are an equal drawing.
+    return std::memcmp(v.data(), lastVertices_.data(), v.size() * sizeof(Vertex2D)) == 0;
+}
+
 void QuadCuller::cull(const Painter& painter, glm::vec2 screen) {
+    if (sameAsLast(painter, screen)) return;
+    lastVertices_.assign(painter.vertices().begin(), painter.vertices().end());
+    lastIndices_.assign(painter.indices().begin(), painter.indices().end());
+    lastBatches_.assign(painter.batches().begin(), painter.batches().end());
+    lastScreen_ = screen;
     painter_ = &painter;
     quads_.clear();
     pieces_.clear();
@@ -81,30 +103,24 @@ void QuadCuller::regroup() {
         return Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     };
     std::size_t used = 0;  // groups_ keeps its quad lists from frame to frame
-    for (const DrawBatch& b : batches_) {
-        quadBoxes_.clear();
-        Box bounds = boxOf(b.firstIndex);
-        for (std::uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; i += 6) {
-            quadBoxes_.push_back(boxOf(i));
-            const Box& q = quadBoxes_.back();
-            bounds = {std::min(bounds.x0, q.x0), std::min(bounds.y0, q.y0), std::max(bounds.x1, q.x1),
-                      std::max(bounds.y1, q.y1)};
-        }
-        // The latest group it may join: one of its own kind, with nothing it overlaps drawn since.
+    // Puts the quads [from, to) of batch b (its quadBoxes_ and their bounds) into a group.
+    auto place = [&](const DrawBatch& b, std::uint32_t from, std::uint32_t to, const Box& bounds) {
+        // The earliest group it may join: one of its own kind, with nothing it overlaps drawn since. The earliest
+        // rather than the latest, so that a row of buttons drawn as the same few layers each lands on the first
+        // button's layers: joined to the latest, a button's body would sit in a group drawn after the first
+        // button's rim, and its own rim, drawn over it, could join nothing before it.
         std::size_t join = used;
         for (std::size_t g = used; g-- > 0;) {
             const Group& other = groups_[g];
-            if (other.batch.texture == b.texture && other.batch.kind == b.kind && other.batch.opaque == b.opaque) {
+            if (other.batch.texture == b.texture && other.batch.kind == b.kind && other.batch.opaque == b.opaque)
                 join = g;
-                break;
-            }
             if (!overlap(bounds, other.bounds)) continue;
             const bool blocked = std::any_of(other.quads.begin(), other.quads.end(), [&](std::uint32_t i) {
                 const Box o = boxOf(i);
                 return overlap(o, bounds) &&
                        std::any_of(quadBoxes_.begin(), quadBoxes_.end(), [&](const Box& q) { return overlap(q, o); });
             });
-            if (blocked) break;
+            if (blocked) break;  // it is drawn over this group: after it, never before
         }
         if (join == used) {
             if (groups_.size() == used) groups_.emplace_back();
@@ -116,9 +132,36 @@ void QuadCuller::regroup() {
         Group& g = groups_[join];
         g.bounds = {std::min(g.bounds.x0, bounds.x0), std::min(g.bounds.y0, bounds.y0),
                     std::max(g.bounds.x1, bounds.x1), std::max(g.bounds.y1, bounds.y1)};
-        for (std::uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; i += 6) g.quads.push_back(i);
+        for (std::uint32_t i = from; i < to; i += 6) g.quads.push_back(i);
+    };
+    // A batch is placed in clusters of quads that overlap or touch: the painter runs one button's rim and the next
+    // button's body into one batch, and placed whole they would have to be drawn after the first button's picture.
+    auto touch = [](const Box& a, const Box& b) {
+        return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+    };
+    std::size_t units = 0;
+    for (const DrawBatch& b : batches_) {
+        const std::uint32_t end = b.firstIndex + b.indexCount;
+        std::uint32_t from = b.firstIndex;
+        quadBoxes_.clear();
+        Box bounds = boxOf(from);
+        for (std::uint32_t i = b.firstIndex; i < end; i += 6) {
+            const Box q = boxOf(i);
+            if (!quadBoxes_.empty() && !touch(q, bounds)) {
+                place(b, from, i, bounds);
+                ++units;
+                from = i;
+                quadBoxes_.clear();
+                bounds = q;
+            }
+            quadBoxes_.push_back(q);
+            bounds = {std::min(bounds.x0, q.x0), std::min(bounds.y0, q.y0), std::max(bounds.x1, q.x1),
+                      std::max(bounds.y1, q.y1)};
+        }
+        place(b, from, end, bounds);
+        ++units;
     }
-    if (used == batches_.size()) return;
+    if (used == units) return;
     regrouped_.clear();
     batches_.clear();
     for (std::size_t g = 0; g < used; ++g) {

@@ -24,7 +24,8 @@ public:
     /// A quad is cut into at most this many pieces; past that, what an occluder hides of it is drawn anyway.
     static constexpr std::size_t kMaxPieces = 12;
 
-    /// Works out what of painter's quads shows on a screen of that size in pixels (origin bottom-left).
+    /// Works out what of painter's quads shows on a screen of that size in pixels (origin bottom-left). A drawing
+    /// the same as the one given last time, bit for bit, keeps what was worked out for it.
     void cull(const Painter& painter, glm::vec2 screen);
 
     const std::vector<Vertex2D>& vertices() const { return vertices_; }
@@ -48,6 +49,8 @@ private:
         std::uint32_t firstPiece, pieceCount;
     };
     void emit(const Quad& q, const Box& piece);
+    /// True when painter holds what cull was last given, on a screen of the same size.
+    bool sameAsLast(const Painter& painter, glm::vec2 screen) const;
     /// Joins batches as batches() says, moving whole quads (six indices each); the vertices stay as they are.
     void regroup();
 
@@ -66,6 +69,12 @@ private:
     std::vector<Box> quadBoxes_;
     std::vector<std::uint32_t> regrouped_;
     const Painter* painter_ = nullptr;
+    /// What cull was last given: a menu waiting for a press records the same drawing every frame, and working out
+    /// what of it shows costs far more than comparing it.
+    std::vector<Vertex2D> lastVertices_;
+    std::vector<std::uint32_t> lastIndices_;
+    std::vector<DrawBatch> lastBatches_;
+    glm::vec2 lastScreen_{-1, -1};
 };
 
 }  // namespace sky

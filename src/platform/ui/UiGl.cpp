@@ -94,6 +94,19 @@ void main() {
 }
 )";
 
+/// The share of the screen that the box around every quad of the drawing covers.
+float coveredShare(const QuadCuller& drawing, int width, int height) {
+    glm::vec2 lo(static_cast<float>(width), static_cast<float>(height)), hi(0, 0);
+    for (const Vertex2D& v : drawing.vertices()) {
+        lo = glm::min(lo, v.pos);
+        hi = glm::max(hi, v.pos);
+    }
+    lo = glm::max(lo, glm::vec2(0));
+    hi = glm::min(hi, glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+    if (hi.x <= lo.x || hi.y <= lo.y) return 0;
+    return (hi.x - lo.x) * (hi.y - lo.y) / (static_cast<float>(width) * static_cast<float>(height));
+}
+
 }  // namespace
 
 UiGl::UiGl() {
@@ -174,7 +187,7 @@ void UiGl::gatherChanged(const UiLayer& layer) {
     partBatches_.clear();
     partEnds_.clear();
     for (const UiLayer::Box& box : layer.changedBoxes()) {
-        UiLayer::gather(culler_, box, partIndices_, partBatches_);
+        UiLayer::gather(*culler_, box, partIndices_, partBatches_);
         partEnds_.push_back(partBatches_.size());
     }
 }
@@ -216,11 +229,16 @@ void UiGl::composite(const UiLayer::Cover& cover, GLuint picture) {
 void UiGl::draw(const Painter& painter, int width, int height, TextureCache& textures, int picture) {
     fromPicture_ = false;
     if (broken_ || width <= 0 || height <= 0) return;
-    culler_.cull(painter, {static_cast<float>(width), static_cast<float>(height)});
     UiLayer* layer = picture >= 0 && picture < kPictures ? &layers_[picture] : nullptr;
-    if (culler_.indices().empty()) {
+    culler_ = &cullers_[layer ? picture : kPictures];
+    culler_->cull(painter, {static_cast<float>(width), static_cast<float>(height)});
+    if (culler_->indices().empty()) {
         if (layer) layer->idle();
         return;
+    }
+    if (layer && coveredShare(*culler_, width, height) < kLeastKeptShare) {
+        layer->idle();
+        layer = nullptr;
     }
     Font::bakeAllGlyphs();  // text laid out this frame may show glyphs not baked yet
     for (Program& p : programs_) {
@@ -241,7 +259,7 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     // A drawing the same as the frame before's is drawn once more, into the kept picture, and from then on only
     // the picture is laid over the screen. One that changes much is drawn straight onto the screen.
-    const UiLayer::Change change = layer ? layer->compare(culler_, width, height) : UiLayer::Change::Many;
+    const UiLayer::Change change = layer ? layer->compare(*culler_, width, height) : UiLayer::Change::Many;
     bool fromPicture = change == UiLayer::Change::None && layer->holdsDrawing();
     if (layer && layer->repaintsLater()) {
         // Only a few quads changed (a health bar draining): the picture of the frame before is laid over the
@@ -251,7 +269,7 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         // waits, every frame of a fight.
         gatherChanged(*layer);
         composite(layer->coverOutside(layer->changedBoxes()), layer->texture());
-        upload(culler_.vertices(), partIndices_);
+        upload(culler_->vertices(), partIndices_);
         GLint scissorBox[4];
         glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
         const GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
@@ -266,8 +284,8 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         }
         fromPicture = true;
     } else if (change != UiLayer::Change::Many && !fromPicture && layer->beginDrawing(width, height)) {
-        upload(culler_.vertices(), culler_.indices());
-        drawBatches(textures, culler_.batches());
+        upload(culler_->vertices(), culler_->indices());
+        drawBatches(textures, culler_->batches());
         layer->endDrawing();
         composite(layer->cover(), layer->texture());
         fromPicture = true;
@@ -275,8 +293,8 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         composite(layer->cover(), layer->texture());
     } else {
         if (layer) layer->idle();
-        upload(culler_.vertices(), culler_.indices());
-        drawBatches(textures, culler_.batches());
+        upload(culler_->vertices(), culler_->indices());
+        drawBatches(textures, culler_->batches());
     }
     fromPicture_ = fromPicture;
     glBindVertexArray(0);

@@ -26,6 +26,10 @@ public:
 
     /// Kept pictures, one for each caller that draws every frame (the interface's render phases).
     static constexpr int kPictures = 4;
+    /// A drawing whose box covers less than this share of the screen (a banner, a toast) is drawn straight every
+    /// frame and keeps no picture: it costs little to draw again, and a picture takes as much memory as the
+    /// screen (3.5 MB at 1280 x 720).
+    static constexpr float kLeastKeptShare = 0.125f;
     /// width, height: the drawable in pixels. With a `picture` in [0, kPictures), a drawing the same as the one
     /// drawn with that picture the frame before is laid over the screen from it rather than drawn again.
     void draw(const Painter& painter, int width, int height, TextureCache& textures, int picture = -1);
@@ -49,7 +53,10 @@ private:
     };
     /// The image program also lays the kept picture over the screen.
     Program programs_[kKinds];
-    QuadCuller culler_;
+    /// One culler for each picture and one for drawings without: a culler keeps what it worked out for a drawing
+    /// given again, and each caller gives its own drawing every frame. culler_ is the one of the current draw.
+    QuadCuller cullers_[kPictures + 1];
+    QuadCuller* culler_ = &cullers_[kPictures];
     UiLayer layers_[kPictures];
     /// A repaint's quads, box after box: their indices, batches, and where each box's batches end.
     std::vector<std::uint32_t> partIndices_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -39,9 +40,9 @@ std::vector<Layer> layersAt(const std::vector<Vertex2D>& v, const std::vector<st
 
 /// A dimmed screen under a card: a badge and a picture partly under the card, a darkening gradient, a soft shadow, the
 /// card's rim and gradient body, a sheen over it, and a strip that runs off the screen.
-Painter dimmedCard(const Bitmap& picture) {
+Painter dimmedCard(const Bitmap& picture, glm::vec4 badge = {0.1f, 0.1f, 0.3f, 0.9f}) {
     Painter p;
-    p.roundedRect({10, 150, 120, 40}, 20, {0.1f, 0.1f, 0.3f, 0.9f});
+    p.roundedRect({10, 150, 120, 40}, 20, badge);
     p.image({90, 120, 80, 60}, picture);
     p.roundedRect({-50, -10, 400, 220}, 0, {0, 0, 0.2f, 0.7f}, {0, 0, 0, 0.5f});
     p.roundedRect(Rect{60, 30, 200, 140}.offset({0, -6}), 24, {0, 0, 0, 0.35f}, {0, 0, 0, 0.35f}, 18);
@@ -123,6 +124,47 @@ TEST(QuadCullerTest, CutsOnlyWhatIsHiddenOrOffTheScreen) {
     EXPECT_TRUE(culler.batches().empty());
 }
 
+// A culler given one drawing after another works out each as a fresh one would: a drawing the same as the last keeps
+// its result, and any change (a moved card, a recoloured sheen, another picture, a larger screen) is worked out anew.
+TEST(QuadCullerTest, EachDrawingComesOutAsAFreshCullerMakesIt) {
+    const Bitmap picture(4, 4, {255, 255, 255, 255});
+    const Bitmap other(4, 4, {0, 0, 0, 255});
+    struct Case {
+        const char* what;
+        Painter next;
+        glm::vec2 screen{320, 200};
+    };
+    Painter covered = dimmedCard(picture);
+    covered.fillRect({40, 40, 200, 120}, {0.3f, 0.3f, 0.3f, 1});
+    const Case cases[] = {
+        {"the same drawing again", dimmedCard(picture)},
+        {"the badge recoloured", dimmedCard(picture, {0.8f, 0.1f, 0.1f, 0.9f})},
+        {"another picture in the same place", dimmedCard(other)},
+        {"an opaque card over it all", covered},
+        {"a larger screen", dimmedCard(picture), {640, 400}},
+    };
+    QuadCuller kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kept.cull(dimmedCard(picture), {320, 200});
+        kept.cull(c.next, c.screen);
+        QuadCuller fresh;
+        fresh.cull(c.next, c.screen);
+        ASSERT_EQ(kept.vertices().size(), fresh.vertices().size());
+        EXPECT_EQ(
+            std::memcmp(kept.vertices().data(), fresh.vertices().data(), kept.vertices().size() * sizeof(Vertex2D)), 0);
+        EXPECT_EQ(kept.indices(), fresh.indices());
+        ASSERT_EQ(kept.batches().size(), fresh.batches().size());
+        for (std::size_t i = 0; i < kept.batches().size(); ++i) {
+            EXPECT_EQ(kept.batches()[i].texture, fresh.batches()[i].texture);
+            EXPECT_EQ(kept.batches()[i].firstIndex, fresh.batches()[i].firstIndex);
+            EXPECT_EQ(kept.batches()[i].indexCount, fresh.batches()[i].indexCount);
+            EXPECT_EQ(kept.batches()[i].kind, fresh.batches()[i].kind);
+            EXPECT_EQ(kept.batches()[i].opaque, fresh.batches()[i].opaque);
+        }
+    }
+}
+
 // Batches that overlap nothing drawn between them and an earlier batch of their kind join it; where they do overlap,
 // every point still gets its layers in painter's order.
 TEST(QuadCullerTest, JoinsBatchesOfAKindWhereNothingBetweenThemOverlaps) {
@@ -131,12 +173,18 @@ TEST(QuadCullerTest, JoinsBatchesOfAKindWhereNothingBetweenThemOverlaps) {
         const char* what;
         std::vector<Rect> buttons;  ///< each a see-through fill with a picture on it
         std::size_t batches;
+        bool sheen = false;  ///< each button's picture has a see-through fill over its upper half too
     };
     const Case cases[] = {
         {"a row of buttons apart", {{10, 10, 60, 30}, {80, 10, 60, 30}, {150, 10, 60, 30}}, 2},
         {"buttons that only touch", {{10, 10, 60, 30}, {70, 10, 60, 30}}, 2},
         {"the second button over the first one's picture", {{10, 10, 60, 30}, {40, 20, 60, 30}}, 4},
         {"two apart, the third over both", {{10, 10, 60, 30}, {80, 10, 60, 30}, {40, 20, 80, 30}}, 4},
+        {"a row of buttons apart, each with a sheen", {{10, 10, 60, 30}, {80, 10, 60, 30}, {150, 10, 60, 30}}, 3, true},
+        {"with a sheen, two apart and the third over both",
+         {{10, 10, 60, 30}, {80, 10, 60, 30}, {40, 20, 80, 30}},
+         5,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,6 +192,8 @@ TEST(QuadCullerTest, JoinsBatchesOfAKindWhereNothingBetweenThemOverlaps) {
         for (const Rect& r : c.buttons) {
             painter.fillRect(r, {0.2f, 0.4f, 0.9f, 0.8f});
             painter.image({r.x + 5, r.y + 5, r.width - 10, r.height - 10}, picture, {1, 1, 1, 0.7f});
+            if (c.sheen)
+                painter.fillRect({r.x + 5, r.y + r.height / 2, r.width - 10, r.height / 2 - 5}, {1, 1, 1, 0.2f});
         }
         QuadCuller culler;
         culler.cull(painter, {320, 200});

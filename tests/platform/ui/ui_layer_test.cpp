@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -133,6 +134,34 @@ TEST_F(UiLayerTest, AKeptDrawingLooksAsItDoesDrawnStraight) {
     const Frame moved = frame(gl, ui, 0.5f);
     EXPECT_TRUE(moved.fromPicture);
     EXPECT_LE(largestDifference(moved, frame(fresh, ui, 0.5f)), 2);
+}
+
+// A drawing that covers little of the screen (a banner along the top) is drawn straight every frame and keeps no
+// picture, which would take as much memory as the screen; it looks the same as drawn once. One just large enough
+// is kept.
+TEST_F(UiLayerTest, ASmallDrawingKeepsNoPicture) {
+    struct Case {
+        const char* what;
+        Rect box;
+        bool kept;
+    };
+    const float least = std::sqrt(UiGl::kLeastKeptShare * kW * kH) + 1;
+    const Case cases[] = {{"a banner", {160, 0, 160, 25}, false}, {"just large enough", {0, 0, least, least}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Painter banner;
+        banner.roundedRect(c.box, 6, {0.2f, 0.3f, 0.7f, 1});
+        TextLook look;
+        look.size = 14;
+        banner.text("Ad", c.box, look);
+        UiGl gl;
+        const Frame first = frame(gl, banner);
+        for (int i = 0; i < 3; ++i) {
+            const Frame later = frame(gl, banner);
+            EXPECT_EQ(later.fromPicture, c.kept) << "frame " << i + 2;
+            EXPECT_LE(largestDifference(later, first), 2) << "frame " << i + 2;
+        }
+    }
 }
 
 // Whatever changes in the drawing is drawn anew at once: a quad more, a colour, the pixels of a picture. Drawn
