@@ -246,18 +246,21 @@ struct SceneBuilder::Pending {
 
 namespace {
 
+/// Steps a path has room for beyond an entry's own: the keys and indices read inside the entry.
+constexpr std::size_t kPathRoom = 6;
+
 bool isNote(const std::string& key) {
     return !key.empty() && key.front() == '_';
 }
 
-void checkKeys(const json& e, ReadContext& ctx, std::initializer_list<const char*> allowed, const char* what) {
-    for (const auto& [key, value] : e.items()) {
+void checkKeys(const json& e, ReadContext& ctx, std::initializer_list<std::string_view> allowed, const char* what) {
+    for (const auto& [key, value] : e.get_ref<const json::object_t&>()) {
         if (isNote(key)) continue;
         bool ok = false;
-        for (const char* a : allowed) ok = ok || key == a;
+        for (std::string_view a : allowed) ok = ok || key == a;
         if (!ok) {
             std::string list;
-            for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+            for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
             auto step = ctx.at(key);
             ctx.fail("unknown key \"" + key + "\" (" + what + " has " + list + ")");
         }
@@ -530,9 +533,12 @@ void SceneBuilder::pushChildren(const json& list, SceneObject& parent, Scope& sc
                                 std::vector<Work>& stack) {
     auto step = ctx.at("children");
     if (!list.is_array()) ctx.expected("an array of objects", list);
-    std::vector<ReadContext::PathStep> base = ctx.steps();
+    const std::vector<ReadContext::PathStep>& base = ctx.steps();
     for (std::size_t i = list.size(); i-- > 0;) {
-        std::vector<ReadContext::PathStep> path = base;
+        // Room for the steps the child's entry takes into its own keys, so that they never move the path.
+        std::vector<ReadContext::PathStep> path;
+        path.reserve(base.size() + kPathRoom);
+        path.assign(base.begin(), base.end());
         path.emplace_back(i);
         stack.push_back({&list[i], &parent, &scope, std::move(path), depth + 1});
     }
@@ -653,9 +659,12 @@ void SceneBuilder::prefabInstance(const Work& w, ReadContext& ctx, std::vector<W
 }
 
 void SceneBuilder::applyValues(const Pending& p) {
-    ReadContext ctx = contextFor(*p.scope);
-    ctx.setSteps(p.path);
     if (!p.component->alive()) return;
+    ReadContext ctx = contextFor(*p.scope);
+    std::vector<ReadContext::PathStep> path;
+    path.reserve(p.path.size() + kPathRoom);  // the field's key and what a value reads inside it
+    path.assign(p.path.begin(), p.path.end());
+    ctx.setSteps(std::move(path));
     const ComponentClass* cls = ComponentRegistry::get().classOf(*p.component);
     if (!cls) ctx.fail("component class is not described");
     for (const auto& [key, value] : p.values->items()) {
