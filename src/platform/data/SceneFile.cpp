@@ -242,6 +242,7 @@ struct SceneBuilder::Pending {
     const json* values;
     Scope* scope;
     std::vector<ReadContext::PathStep> path;
+    bool superseded = false;  ///< a later entry sets values of the same component (an override)
 };
 
 namespace {
@@ -377,11 +378,8 @@ void SceneBuilder::runLoadChecks() {
     // Once per component, after its last values (a prefab's, then the referring file's overrides), named by
     // the file that set them last.
     const ComponentRegistry& reg = ComponentRegistry::get();
-    std::unordered_map<const Component*, std::size_t> last;
-    for (std::size_t i = 0; i < pending_.size(); ++i) last[pending_[i].component] = i;
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        const Pending& p = pending_[i];
-        if (last[p.component] != i || !p.component->alive()) continue;
+    for (const Pending& p : pending_) {
+        if (p.superseded || !p.component->alive()) continue;
         const ComponentClass* cls = reg.classOf(*p.component);
         if (!cls || !cls->checkLoaded) continue;
         ReadContext ctx = contextFor(*p.scope);
@@ -649,7 +647,13 @@ void SceneBuilder::prefabInstance(const Work& w, ReadContext& ctx, std::vector<W
                     readValue(c["enabled"], on, ctx);
                     made->setEnabled(on);
                 }
-                // Values written here are the referring file's own: its paths resolve from its root.
+                // Values written here are the referring file's own: its paths resolve from its root. They come
+                // after the prefab's own, which are near the end of the list.
+                for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+                    if (it->component == made && !it->superseded) {
+                        it->superseded = true;
+                        break;
+                    }
                 pending_.push_back({made, &c, w.scope, where});
             }
         }
