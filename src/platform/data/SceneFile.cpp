@@ -242,22 +242,26 @@ struct SceneBuilder::Pending {
     const json* values;
     Scope* scope;
     std::vector<ReadContext::PathStep> path;
+    bool superseded = false;  ///< a later entry sets values of the same component (an override)
 };
 
 namespace {
+
+/// Steps a path has room for beyond an entry's own: the keys and indices read inside the entry.
+constexpr std::size_t kPathRoom = 6;
 
 bool isNote(const std::string& key) {
     return !key.empty() && key.front() == '_';
 }
 
-void checkKeys(const json& e, ReadContext& ctx, std::initializer_list<const char*> allowed, const char* what) {
-    for (const auto& [key, value] : e.items()) {
+void checkKeys(const json& e, ReadContext& ctx, std::initializer_list<std::string_view> allowed, const char* what) {
+    for (const auto& [key, value] : e.get_ref<const json::object_t&>()) {
         if (isNote(key)) continue;
         bool ok = false;
-        for (const char* a : allowed) ok = ok || key == a;
+        for (std::string_view a : allowed) ok = ok || key == a;
         if (!ok) {
             std::string list;
-            for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+            for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
             auto step = ctx.at(key);
             ctx.fail("unknown key \"" + key + "\" (" + what + " has " + list + ")");
         }
@@ -374,11 +378,8 @@ void SceneBuilder::runLoadChecks() {
     // Once per component, after its last values (a prefab's, then the referring file's overrides), named by
     // the file that set them last.
     const ComponentRegistry& reg = ComponentRegistry::get();
-    std::unordered_map<const Component*, std::size_t> last;
-    for (std::size_t i = 0; i < pending_.size(); ++i) last[pending_[i].component] = i;
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        const Pending& p = pending_[i];
-        if (last[p.component] != i || !p.component->alive()) continue;
+    for (const Pending& p : pending_) {
+        if (p.superseded || !p.component->alive()) continue;
         const ComponentClass* cls = reg.classOf(*p.component);
         if (!cls || !cls->checkLoaded) continue;
         ReadContext ctx = contextFor(*p.scope);
@@ -530,9 +531,12 @@ void SceneBuilder::pushChildren(const json& list, SceneObject& parent, Scope& sc
                                 std::vector<Work>& stack) {
     auto step = ctx.at("children");
     if (!list.is_array()) ctx.expected("an array of objects", list);
-    std::vector<ReadContext::PathStep> base = ctx.steps();
+    const std::vector<ReadContext::PathStep>& base = ctx.steps();
     for (std::size_t i = list.size(); i-- > 0;) {
-        std::vector<ReadContext::PathStep> path = base;
+        // Room for the steps the child's entry takes into its own keys, so that they never move the path.
+        std::vector<ReadContext::PathStep> path;
+        path.reserve(base.size() + kPathRoom);
+        path.assign(base.begin(), base.end());
         path.emplace_back(i);
         stack.push_back({&list[i], &parent, &scope, std::move(path), depth + 1});
     }
@@ -643,7 +647,13 @@ void SceneBuilder::prefabInstance(const Work& w, ReadContext& ctx, std::vector<W
                     readValue(c["enabled"], on, ctx);
                     made->setEnabled(on);
                 }
-                // Values written here are the referring file's own: its paths resolve from its root.
+                // Values written here are the referring file's own: its paths resolve from its root. They come
+                // after the prefab's own, which are near the end of the list.
+                for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+                    if (it->component == made && !it->superseded) {
+                        it->superseded = true;
+                        break;
+                    }
                 pending_.push_back({made, &c, w.scope, where});
             }
         }
@@ -653,9 +663,12 @@ void SceneBuilder::prefabInstance(const Work& w, ReadContext& ctx, std::vector<W
 }
 
 void SceneBuilder::applyValues(const Pending& p) {
-    ReadContext ctx = contextFor(*p.scope);
-    ctx.setSteps(p.path);
     if (!p.component->alive()) return;
+    ReadContext ctx = contextFor(*p.scope);
+    std::vector<ReadContext::PathStep> path;
+    path.reserve(p.path.size() + kPathRoom);  // the field's key and what a value reads inside it
+    path.assign(p.path.begin(), p.path.end());
+    ctx.setSteps(std::move(path));
     const ComponentClass* cls = ComponentRegistry::get().classOf(*p.component);
     if (!cls) ctx.fail("component class is not described");
     for (const auto& [key, value] : p.values->items()) {

@@ -115,11 +115,16 @@ void QuadCuller::regroup() {
             if (other.batch.texture == b.texture && other.batch.kind == b.kind && other.batch.opaque == b.opaque)
                 join = g;
             if (!overlap(bounds, other.bounds)) continue;
-            const bool blocked = std::any_of(other.quads.begin(), other.quads.end(), [&](std::uint32_t i) {
+            const auto hit = [&](std::uint32_t i) {
                 const Box o = boxOf(i);
                 return overlap(o, bounds) &&
                        std::any_of(quadBoxes_.begin(), quadBoxes_.end(), [&](const Box& q) { return overlap(q, o); });
-            });
+            };
+            bool blocked = false;
+            for (std::size_t k = 0, begin = 0; k < other.clusters.size() && !blocked; begin = other.clusterEnds[k++])
+                blocked = overlap(other.clusters[k], bounds) &&
+                          std::any_of(other.quads.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      other.quads.begin() + other.clusterEnds[k], hit);
             if (blocked) break;  // it is drawn over this group: after it, never before
         }
         if (join == used) {
@@ -128,11 +133,15 @@ void QuadCuller::regroup() {
             fresh.batch = b;
             fresh.bounds = bounds;
             fresh.quads.clear();
+            fresh.clusters.clear();
+            fresh.clusterEnds.clear();
         }
         Group& g = groups_[join];
         g.bounds = {std::min(g.bounds.x0, bounds.x0), std::min(g.bounds.y0, bounds.y0),
                     std::max(g.bounds.x1, bounds.x1), std::max(g.bounds.y1, bounds.y1)};
         for (std::uint32_t i = from; i < to; i += 6) g.quads.push_back(i);
+        g.clusters.push_back(bounds);
+        g.clusterEnds.push_back(static_cast<std::uint32_t>(g.quads.size()));
     };
     // A batch is placed in clusters of quads that overlap or touch: the painter runs one button's rim and the next
     // button's body into one batch, and placed whole they would have to be drawn after the first button's picture.

@@ -64,6 +64,10 @@ private:
         DrawBatch batch;
         Box bounds;
         std::vector<std::uint32_t> quads;
+        /// The clusters placed in it, each its bounds and where its quads end in quads: a group that spans a
+        /// grid of buttons is tested cluster by cluster, and quad by quad only where a cluster is near.
+        std::vector<Box> clusters;
+        std::vector<std::uint32_t> clusterEnds;
     };
     std::vector<Group> groups_;
     std::vector<Box> quadBoxes_;

@@ -19,6 +19,12 @@ TextureOptions atlasOptions() {
 }
 const TextureOptions kAtlasOptions = atlasOptions();
 
+/// What a rounded shape's quads read: one texel, which the shader does not use.
+const Bitmap& shapeTexel() {
+    static const Bitmap texel(1, 1);
+    return texel;
+}
+
 const char* kVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -39,8 +45,9 @@ void main() {
 }
 )";
 
-// Each kind of batch has a fragment shader of its own: software GL runs every branch of a shader for every
-// pixel, so one shader for all three would pay for a texture read and a rounded shape on each of them.
+// Software GL runs every branch of a shader for every pixel: images (and the kept picture), drawn every frame, and
+// plain fills, drawn every frame where the picture holds only a colour, keep shaders of their own that pay for
+// nothing else. Text and rounded shapes share one: they go into the kept picture and are seldom drawn otherwise.
 const char* kFragmentHead = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -59,13 +66,23 @@ void main() {
 }
 )";
 
-// A distance-field glyph: params.y is the edge value, params.z the softness.
-const char* kTextMain = R"(
+// How much of the pixel a glyph or a rounded rectangle covers (params.x: 1 glyph, 2 rectangle). A glyph's distance
+// field: params.y is the edge value, params.z the softness. A rounded rectangle: params.y corner radius, z edge
+// softness in pixels, w ring thickness or 0 for solid; shape.xy is the pixel's offset from the centre, shape.zw the
+// half size. A rectangle reads a texel it does not use.
+const char* kCoverageMain = R"(
 void main() {
-    vec4 c = vColor;
     float d = texture(uTexture, vUv).r;
     float w = max(fwidth(d), 0.0001) * vParams.z * 0.75;
-    c.a *= smoothstep(vParams.y - w, vParams.y + w, d);
+    float glyph = smoothstep(vParams.y - w, vParams.y + w, d);
+    float r = vParams.y;
+    vec2 q = abs(vShape.xy) - vShape.zw + vec2(r);
+    float dist = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
+    float soft = max(vParams.z, 0.5);
+    float box = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, dist);
+    if (vParams.w > 0.0) box *= smoothstep(-vParams.w - 0.5, -vParams.w + 0.5, dist);
+    vec4 c = vColor;
+    c.a *= vParams.x < 1.5 ? glyph : box;
     if (c.a <= 0.002) discard;
     fragColor = c;
 }
@@ -74,23 +91,6 @@ void main() {
 const char* kFillMain = R"(
 void main() {
     fragColor = vColor;
-}
-)";
-
-// A rounded rectangle: params.y corner radius, z edge softness in pixels, w ring thickness or 0 for solid;
-// shape.xy is the pixel's offset from the centre, shape.zw the half size.
-const char* kShapeMain = R"(
-void main() {
-    vec4 c = vColor;
-    float r = vParams.y;
-    vec2 q = abs(vShape.xy) - vShape.zw + vec2(r);
-    float dist = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
-    float soft = max(vParams.z, 0.5);
-    float a = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, dist);
-    if (vParams.w > 0.0) a *= smoothstep(-vParams.w - 0.5, -vParams.w + 0.5, dist);
-    c.a *= a;
-    if (c.a <= 0.002) discard;
-    fragColor = c;
 }
 )";
 
@@ -110,9 +110,9 @@ float coveredShare(const QuadCuller& drawing, int width, int height) {
 }  // namespace
 
 UiGl::UiGl() {
-    const char* mains[kKinds] = {kImageMain, kTextMain, kShapeMain, kFillMain};
-    const char* names[kKinds] = {"interface images", "interface text", "interface shapes", "interface fills"};
-    for (int k = 0; k < kKinds; ++k) {
+    const char* mains[kPrograms] = {kImageMain, kCoverageMain, kFillMain};
+    const char* names[kPrograms] = {"interface images", "interface text and shapes", "interface fills"};
+    for (int k = 0; k < kPrograms; ++k) {
         Program& p = programs_[k];
         if (!p.shader.build(names[k], kVertex, std::string(kFragmentHead) + mains[k])) {
             broken_ = true;
@@ -158,7 +158,7 @@ void UiGl::drawBatches(TextureCache& textures, std::span<const DrawBatch> batche
     int inUse = -1;
     int blending = -1;
     for (const DrawBatch& b : batches) {
-        const int k = static_cast<int>(b.kind);
+        const int k = programIndex(b.kind);
         if (k != inUse) programs_[k].shader.use();
         inUse = k;
         // Opaque fills replace what is under them: blending would only read it back for nothing.
@@ -169,11 +169,15 @@ void UiGl::drawBatches(TextureCache& textures, std::span<const DrawBatch> batche
                 glEnable(GL_BLEND);
             blending = !b.opaque;
         }
-        // Shapes and fills read no texture; a glyph atlas holds its distance field in every channel, so one does.
+        // Fills read no texture; a glyph atlas holds its distance field in every channel, so one does. A shape reads
+        // a texel it does not use, from a texture sampled as an atlas is: software GL then runs the same code for
+        // shapes as for text, rather than code of its own for whatever texture was bound last.
         if (b.kind == DrawKind::Image)
             glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture));
         else if (b.kind == DrawKind::Text)
             glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture, kAtlasOptions));
+        else if (b.kind == DrawKind::Shape)
+            glBindTexture(GL_TEXTURE_2D, textures.texture(shapeTexel(), kAtlasOptions));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)));
     }
@@ -207,7 +211,7 @@ void UiGl::drawChanged(UiLayer& layer, TextureCache& textures, bool intoPicture)
 
 void UiGl::composite(const UiLayer::Cover& cover, GLuint picture) {
     // The picture holds colours already multiplied by their coverage: it is blended with (one, 1 - alpha).
-    programs_[static_cast<int>(DrawKind::Image)].shader.use();
+    programOf(DrawKind::Image).shader.use();
     glBindTexture(GL_TEXTURE_2D, picture);
     upload(cover.vertices, cover.indices);
     // Where the picture is opaque its pixels replace the screen's; elsewhere they carry their coverage. Where
@@ -221,7 +225,7 @@ void UiGl::composite(const UiLayer::Cover& cover, GLuint picture) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     drawWay(UiLayer::Way::Blended);
-    programs_[static_cast<int>(DrawKind::Fill)].shader.use();
+    programOf(DrawKind::Fill).shader.use();
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     drawWay(UiLayer::Way::Fill);
 }

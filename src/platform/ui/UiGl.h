@@ -15,7 +15,7 @@ class Painter;
 class TextureCache;
 
 /// Draws what a Painter recorded: textured quads, distance-field glyphs and rounded rectangles worked out per
-/// pixel, each kind with a shader of its own. A drawing that stays the same from frame to frame is kept in a
+/// pixel, and plain fills. A drawing that stays the same from frame to frame is kept in a
 /// picture (UiLayer) and only laid over the later frames. Made and used only while a GL context is current.
 class UiGl {
 public:
@@ -46,13 +46,17 @@ private:
     void drawChanged(UiLayer& layer, TextureCache& textures, bool intoPicture);
     void upload(const std::vector<Vertex2D>& vertices, const std::vector<std::uint32_t>& indices);
 
-    static constexpr int kKinds = 4;  ///< one program for each DrawKind, in its order
+    /// Images (and the kept picture laid over the screen), text and rounded shapes, plain fills.
+    static constexpr int kPrograms = 3;
+    static constexpr int programIndex(DrawKind kind) {
+        return kind == DrawKind::Image ? 0 : kind == DrawKind::Fill ? 2 : 1;
+    }
     struct Program {
         Shader shader;
         GLint screen = -1, texture = -1;
     };
-    /// The image program also lays the kept picture over the screen.
-    Program programs_[kKinds];
+    Program& programOf(DrawKind kind) { return programs_[programIndex(kind)]; }
+    Program programs_[kPrograms];
     /// One culler for each picture and one for drawings without: a culler keeps what it worked out for a drawing
     /// given again, and each caller gives its own drawing every frame. culler_ is the one of the current draw.
     QuadCuller cullers_[kPictures + 1];

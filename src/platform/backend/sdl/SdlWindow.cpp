@@ -136,8 +136,6 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         error = sdlError("SDL could not start a video driver");
         return nullptr;
     }
-    // Game pads are welcome but not needed.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) logInfo(sdlError("Game pads are not available"));
     const char* driver = SDL_GetCurrentVideoDriver();
     if (options.offscreen && (!driver || std::string_view(driver) != "offscreen")) {
         error = std::string("the offscreen video driver could not be selected (running: ") +
@@ -262,6 +260,13 @@ bool SdlWindow::pollEvents() {
 void SdlWindow::present() {
     // Offscreen too: the swap is where the driver lets go of the frame's buffers.
     SDL_GL_SwapWindow(window_);
+    if (!padsStarted_) {
+        // Game pads are welcome but not needed, and not before the first frame is up: looking for them walks the
+        // system's input devices and starts a thread of their own. A pad found says so as it would when plugged
+        // in (SDL_CONTROLLERDEVICEADDED).
+        padsStarted_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) logInfo(sdlError("Game pads are not available"));
+    }
     if (!offscreen_) return;
     // Nothing shows an offscreen window's frames, so nothing makes software GL finish drawing them: unbounded,
     // the game runs dozens of frames ahead of the drawing, each queued frame holding copies of its buffers

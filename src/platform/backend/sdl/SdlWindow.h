@@ -59,6 +59,7 @@ private:
     void* lastFrameDrawn_ = nullptr;
     bool offscreen_ = false;
     bool quit_ = false;
+    bool padsStarted_ = false;  ///< game pads are looked for once the first frame is presented
 };
 
 }  // namespace sky
