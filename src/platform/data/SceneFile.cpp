@@ -268,11 +268,14 @@ void checkKeys(const json& e, ReadContext& ctx, std::initializer_list<std::strin
     }
 }
 
-const std::string& stringAt(const json& e, const char* key, ReadContext& ctx) {
+/// The string at `key` of an object that holds it.
+const std::string& stringAt(const json& e, std::string_view key, ReadContext& ctx) {
     auto step = ctx.at(key);
-    const json& v = e[key];
-    if (!v.is_string()) ctx.expected("a string", v);
-    return v.get_ref<const std::string&>();
+    const json::object_t& members = e.get_ref<const json::object_t&>();
+    const auto it = members.find(key);  // looked up by the view: no key string is made
+    if (it == members.end()) ctx.fail("missing");
+    if (!it->second.is_string()) ctx.expected("a string", it->second);
+    return it->second.get_ref<const std::string&>();
 }
 
 std::size_t countEntries(const json& first, bool isList) {
