@@ -124,18 +124,17 @@ int runGame(const AppOptions& o) {
     Engine engine(o.seed);
     const std::string scene = o.scene.empty() ? firstScene(engine) : o.scene;
     std::filesystem::path dataDir;
-    std::future<std::unique_ptr<PreferenceStore>> prefs;
     if (o.hasGlMode()) {
         // Loading the GL driver takes most of a start: the scene is read and built, the sound device opened and
         // the first frame's meshes and glyphs made meanwhile, on a worker that alone uses the engine until it
-        // is waited for, and the saved progress is opened on a thread of its own. The threads start once SDL's
+        // is waited for, and the saved progress is opened on a thread of its own (the worker installs it; a damaged
+        // or unwritable store is reported as it opens). The threads start once SDL's
         // video driver is up, as the scene's sounds are decoded through SDL, whose settings are not for reading
         // while its driver starts.
         std::future<void> prepared;
         auto meanwhile = [&] {
             dataDir = dataDirOf(o);
-            prefs = openPrefsMeanwhile(dataDir);
-            prepared = prepareStartMeanwhile(engine, scene);
+            prepared = prepareStartMeanwhile(engine, scene, openPrefsMeanwhile(dataDir));
         };
         window = openGameWindow(o, meanwhile);
         // A backend that never says its driver is up has the preparing done now.
@@ -145,8 +144,6 @@ int runGame(const AppOptions& o) {
         // The game will run: the sound device opened meanwhile is taken over (a run that cannot start says nothing
         // of sound).
         engine.service<Audio>();
-        // The saved progress opened meanwhile (a damaged or unwritable store was reported as it opened).
-        engine.installService<PreferenceStore>(prefs.get());
     } else {
         dataDir = dataDirOf(o);
         PreferenceStore::useDataDir(dataDir);

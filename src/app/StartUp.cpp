@@ -8,6 +8,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/WorkerPool.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
@@ -41,12 +42,26 @@ void prepareDrawing(SceneObject& o, bool shown, SceneCharacters& characters) {
     for (Transform* child : o.transform().children()) prepareDrawing(child->sceneObject(), shown, characters);
 }
 
-void prepareStart(Engine& engine, const std::string& scene) {
+/// Gives the enabled components of an object shown from the start, and of those shown under it, their readyAhead().
+void readyAhead(SceneObject& o) {
+    if (!o.activeSelf()) return;
+    for (const auto& c : o.components())
+        if (c->enabled()) c->readyAhead();
+    for (Transform* child : o.transform().children()) readyAhead(child->sceneObject());
+}
+
+void prepareStart(Engine& engine, const std::string& scene, std::future<std::unique_ptr<PreferenceStore>> prefs) {
     engine.service<Ui>();
     SceneManager& scenes = engine.service<SceneManager>();
-    if (!scenes.prepare(scene)) return;
+    const bool prepared = scenes.prepare(scene);
+    // The saved progress opens on a thread of its own meanwhile, and the scene's components may read it ahead.
+    if (prefs.valid()) engine.installService<PreferenceStore>(prefs.get());
+    if (!prepared) return;
     SceneCharacters characters;
     for (SceneObject* root : scenes.preparedRoots()) prepareDrawing(*root, true, characters);
+    // Before the glyphs of hidden screens below, which take the background thread a while: what a component
+    // readies ahead is wanted in the first frame.
+    for (SceneObject* root : scenes.preparedRoots()) readyAhead(*root);
     // The glyphs of texts shown from the start are ready before the first frame; those of hidden screens (the
     // shops, the level list, a level's result) are worked out meanwhile on a kept thread, while the window opens
     // and the first frame is drawn.
@@ -60,11 +75,14 @@ void prepareStart(Engine& engine, const std::string& scene) {
 
 }  // namespace
 
-std::future<void> prepareStartMeanwhile(Engine& engine, const std::string& scene) {
+std::future<void> prepareStartMeanwhile(Engine& engine, const std::string& scene,
+                                        std::future<std::unique_ptr<PreferenceStore>> prefs) {
     WorkerPool::shared();
     // Opening the sound device takes several milliseconds of its own, and nearly every scene plays a sound.
     Audio::openDefaultDeviceAhead();
-    return std::async(std::launch::async, [&engine, scene] { prepareStart(engine, scene); });
+    return std::async(std::launch::async, [&engine, scene, prefs = std::move(prefs)]() mutable {
+        prepareStart(engine, scene, std::move(prefs));
+    });
 }
 
 }  // namespace sky::app

@@ -13,6 +13,7 @@
 #include "platform/engine/Log.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -110,6 +111,16 @@ int LevelManagerScript::chosen(std::string_view key, int value, std::size_t coun
 
 void LevelManagerScript::setVolume(float volume) {
     inLevel::setGlobalVolume(engine(), volume);
+}
+
+void LevelManagerScript::readyAhead() {
+    const PreferenceStore* prefs = engine().findService<PreferenceStore>();
+    if (!prefs || levels.empty()) return;
+    // The level firstRun() will choose, which says nothing yet of a saved level out of range.
+    const int saved = prefs->getInt(SaveKeys::kLevel);
+    const int level = saved >= 1 && static_cast<std::size_t>(saved) <= levels.size() ? saved : 1;
+    if (SceneObject* root = levels[static_cast<std::size_t>(level - 1)].level.get())
+        MeshRenderer::buildAheadUnder(*root);
 }
 
 void LevelManagerScript::firstRun() {

@@ -85,6 +85,10 @@ public:
     /// The objective line for a number of rivals ("Cut 5 Kites To Complete the Level").
     static std::string objectiveFor(int rivals);
 
+    /// Starts building the meshes of the level firstRun() will show (its city above all), from the saved level as
+    /// firstRun() will read it, so that they are ready by the first frame.
+    void readyAhead() override;
+
 protected:
     void created() override;
     void firstRun() override;

@@ -5,6 +5,7 @@
 #include <future>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "platform/data/Describe.h"
@@ -129,12 +130,30 @@ void Skyline::created() {
     building_ = std::async(kBuildPolicy, [this] { return makeCity(); });
 }
 
+Skyline::~Skyline() {
+    if (building_.valid()) building_.wait();
+}
+
+void Skyline::buildAhead() {
+    if (!planned_) plan();
+    if (built_) return;
+    built_ = true;
+    auto job = std::make_shared<std::packaged_task<std::shared_ptr<Mesh>()>>([this] { return makeCity(); });
+    building_ = job->get_future();
+    WorkerPool::shared().post([job] { (*job)(); });
+}
+
 const MeshPtr& Skyline::drawnMesh() {
     if (!planned_) plan();
-    if (building_.valid())
-        adopt(building_.get());
-    else if (!built_)
+    if (building_.valid()) {
+        try {
+            adopt(building_.get());
+        } catch (const std::future_error&) {
+            build();  // a build the pool dropped as it stopped
+        }
+    } else if (!built_) {
         build();
+    }
     return mesh;
 }
 

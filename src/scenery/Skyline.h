@@ -16,11 +16,13 @@ class Describe;
 /// A city of flat rooftops made from a seed: blocks of buildings in warm plaster colours with parapets, stair
 /// huts and water tanks, the odd minaret and trees in the gaps. The city is planned when it is created (its roofs
 /// and every piece of every block); the mesh (one for the whole city, drawn in one call like any other mesh
-/// renderer's) is built from that plan on its first draw, its blocks side by side on several threads, so a run
-/// without drawing never builds it.
+/// renderer's) is built from that plan on its first draw, or ahead of it (when it is shown, or before, for a city
+/// the first frame will show), its blocks side by side on several threads; a run without drawing never builds it.
 class Skyline : public MeshRenderer {
 public:
     Skyline() { staticScenery = true; }
+    /// A build started ahead runs on the pool's background thread: it is waited for before the plan goes.
+    ~Skyline() override;
     std::int32_t seed = 7;
     glm::vec2 areaMin{-220, 6};   ///< x and z of the near-left corner, metres (local space)
     glm::vec2 areaMax{220, 420};  ///< x and z of the far-right corner
@@ -43,10 +45,15 @@ public:
     /// x and z of one corner, then x and z of the opposite one, metres, local space. No area: minarets anywhere.
     glm::vec4 openSky{0, 0, 0, 0};
 
+    /// Its mesh is built, or under way on another thread.
+    bool built() const { return built_; }
     /// The height of the roof at (x, z) in the city's local space, 0 in a street or garden.
     float roofHeightAt(glm::vec2 xz) const;
     /// Builds the city's mesh the first time it is asked for.
     const MeshPtr& drawnMesh() override;
+    /// Plans the city and starts building its mesh on the pool's background thread, for a city shown in the first
+    /// frame: the build fills the core the GL driver leaves idle while it loads.
+    void buildAhead() override;
     /// The renderer holds the city now: its vertex and index lists go (they are the largest thing the game keeps
     /// on the CPU side, about 9 MB for a level's city).
     void drawnMeshUploaded() override;
@@ -89,7 +96,8 @@ private:
     /// The pieces of each block of lots, in the order they are laid; each block becomes one submesh.
     std::vector<std::vector<Piece>> blocks_;
     glm::vec2 groundMin_{0}, groundMax_{0};
-    /// The mesh under way on another thread (see created()); last, so that it is waited for before the plan goes.
+    /// The mesh under way on another thread (see created() and buildAhead()); last, so that it is waited for
+    /// before the plan goes.
     std::future<std::shared_ptr<Mesh>> building_;
 };
 

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "app/StartUp.h"
+#include "core/SaveKeys.h"
+#include "level/LevelManagerScript.h"
 #include "platform/data/SceneManager.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Display.h"
 #include "scenery/Skyline.h"
 #include "support/EngineFixture.h"
@@ -50,6 +53,37 @@ TEST_F(StartUpTest, AFirstScenePreparedMeanwhileOpensAsTheSameScene) {
     installSilentAudio();
     ASSERT_TRUE(engine().service<SceneManager>().open("MainMenu"));
     EXPECT_EQ(tree(), preparedTree);
+}
+
+// A level's city is the largest thing its first frame draws: the start builds the city of the saved level while
+// the window comes up, and no other level's, whatever the saved level says.
+TEST_F(StartUpTest, AStartIntoALevelBuildsTheCityOfTheSavedLevelAlone) {
+    struct Case {
+        int saved;
+        std::size_t built;  ///< the level whose city is built, from 1
+    };
+    for (const Case& c : {Case{3, 3}, Case{0, 1}, Case{99, 1}}) {
+        SCOPED_TRACE(c.saved);
+        engine_.reset();
+        engine_ = std::make_unique<Engine>(1234);
+        engine().service<Display>().hasGl = true;  // a run that draws; nothing is drawn here
+        auto store = std::make_unique<PreferenceStore>();
+        store->setInt(SaveKeys::kLevel, c.saved);
+        std::promise<std::unique_ptr<PreferenceStore>> opened;
+        opened.set_value(std::move(store));
+        app::prepareStartMeanwhile(engine(), "GamePlay", opened.get_future()).get();
+        installSilentAudio();
+        ASSERT_TRUE(engine().findService<PreferenceStore>()) << "the saved progress is installed";
+        ASSERT_TRUE(engine().service<SceneManager>().open("GamePlay"));
+        LevelManagerScript* manager = LevelManagerScript::instance.get();
+        ASSERT_TRUE(manager);
+        ASSERT_GE(manager->levels.size(), 3u);
+        for (std::size_t i = 0; i < manager->levels.size(); ++i) {
+            const Skyline* city = manager->levels[i].level->getComponentInChildren<Skyline>(true);
+            ASSERT_TRUE(city) << "level " << i + 1;
+            EXPECT_EQ(city->built(), i + 1 == c.built) << "level " << i + 1;
+        }
+    }
 }
 
 }  // namespace

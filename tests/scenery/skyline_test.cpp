@@ -89,7 +89,8 @@ TEST_F(SkylineTest, BuildsOneCityMeshWhoseRoofsItKnows) {
 }
 
 // A run that draws builds the city on another thread as soon as it is created, and a start may build it before it
-// is created at all: either way the first draw finds the very city a plain first draw builds, built once.
+// is created at all, there or on the pool: every way the first draw finds the very city a plain first draw builds,
+// built once.
 TEST_F(SkylineTest, ARunThatDrawsHasTheSameCityReadyAheadOfItsFirstDraw) {
     auto make = [this](const char* name) -> Skyline& {
         SceneObject& o = engine().createStagedObject(name);
@@ -113,7 +114,14 @@ TEST_F(SkylineTest, ARunThatDrawsHasTheSameCityReadyAheadOfItsFirstDraw) {
     EXPECT_FALSE(meanwhile.mesh) << "the mesh is the main thread's to take";
     const MeshPtr built = meanwhile.drawnMesh();
     EXPECT_EQ(meanwhile.drawnMesh(), built);
-    for (const MeshPtr& m : {before, built}) {
+    Skyline& ahead = make("Ahead");
+    ahead.buildAhead();
+    EXPECT_TRUE(ahead.built());
+    engine().goLive(ahead.sceneObject());
+    const MeshPtr pooled = ahead.drawnMesh();
+    EXPECT_EQ(ahead.drawnMesh(), pooled);
+    make("Dropped").buildAhead();  // destroyed with the engine while its build may still be under way
+    for (const MeshPtr& m : {before, built, pooled}) {
         ASSERT_TRUE(m);
         ASSERT_EQ(m->vertices.size(), reference.vertices.size());
         EXPECT_EQ(

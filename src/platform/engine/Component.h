@@ -77,6 +77,12 @@ public:
     template <class T>
     T* getComponentInParent() const;
 
+    /// Runs once on the start-up worker while the window comes up, after the first scene is built and before it
+    /// is shown, for the enabled components of the objects shown from the start: a chance to start making what
+    /// the first frame will draw of the objects the component shows then. Only the scene and the services
+    /// installed may be read; nothing else uses the engine meanwhile.
+    virtual void readyAhead() {}
+
     const ComponentType& componentType() const { return *type_; }
     std::uint64_t creationOrder() const { return seq_; }
 

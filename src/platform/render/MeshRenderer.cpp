@@ -1,6 +1,7 @@
 #include "platform/render/MeshRenderer.h"
 
 #include "platform/data/Describe.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/render/Meshes.h"
 
@@ -37,6 +38,14 @@ Bounds MeshRenderer::worldBounds() const {
         return {p, p};
     }
     return mesh->bounds().transformed(m);
+}
+
+void MeshRenderer::buildAheadUnder(SceneObject& o) {
+    for (const auto& c : o.components())
+        if (auto* renderer = dynamic_cast<MeshRenderer*>(c.get()); renderer && renderer->enabled())
+            renderer->buildAhead();
+    for (Transform* child : o.transform().children())
+        if (child->sceneObject().activeSelf()) buildAheadUnder(child->sceneObject());
 }
 
 void MeshRenderer::describe(Describe<MeshRenderer>& d) {

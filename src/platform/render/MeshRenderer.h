@@ -32,6 +32,12 @@ public:
     /// The mesh the renderer draws, asked for on every frame that draws it. Scenery made in code may build its
     /// mesh here on first use, so that a run without drawing never builds it.
     virtual const MeshPtr& drawnMesh() { return mesh; }
+    /// Starts making drawnMesh() ahead of the first frame that draws it, for a renderer that will be shown then
+    /// (scenery made in code may build its mesh meanwhile on a worker).
+    virtual void buildAhead() { (void)drawnMesh(); }
+    /// Calls buildAhead() on the enabled mesh renderers of `o` and of the objects under it, those hidden in
+    /// themselves and what lies under them left out; `o` itself counts as shown (a level about to be shown).
+    static void buildAheadUnder(SceneObject& o);
     /// The renderer has just taken its own copy of drawnMesh() (scenery made in code may let its lists go now).
     virtual void drawnMeshUploaded() {}
     /// The material submesh i is drawn with.
