@@ -141,9 +141,6 @@ int runGame(const AppOptions& o) {
         // A backend that never says its driver is up has the preparing done now.
         if (!prepared.valid() && window) meanwhile();
         if (prepared.valid()) prepared.get();
-        // The glyphs of hidden screens were worked out meanwhile on the core the driver left idle; the first
-        // frame wants it back.
-        if (window) holdBackgroundThroughNextFrame(engine);
         if (!window) return 3;
         // The game will run: the sound device opened meanwhile is taken over (a run that cannot start says nothing
         // of sound).

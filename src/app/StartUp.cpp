@@ -1,7 +1,6 @@
 #include "app/StartUp.h"
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/audio/Audio.h"
 #include "platform/data/SceneManager.h"
@@ -42,26 +41,6 @@ void prepareDrawing(SceneObject& o, bool shown, SceneCharacters& characters) {
     for (Transform* child : o.transform().children()) prepareDrawing(child->sceneObject(), shown, characters);
 }
 
-/// Lets background work go on once the frame it was held for is drawn.
-class BackgroundResume final : public EngineSystem {
-public:
-    explicit BackgroundResume(std::uint64_t heldFrame) : heldFrame_(heldFrame) {}
-    ~BackgroundResume() override { resume(); }
-    void beginFrame(Engine& engine) override {
-        // A frame is drawn once the one after it begins.
-        if (engine.time().frameCount > heldFrame_) resume();
-    }
-
-private:
-    void resume() {
-        if (resumed_) return;
-        resumed_ = true;
-        WorkerPool::shared().resumeBackground();
-    }
-    std::uint64_t heldFrame_;
-    bool resumed_ = false;
-};
-
 void prepareStart(Engine& engine, const std::string& scene) {
     engine.service<Ui>();
     SceneManager& scenes = engine.service<SceneManager>();
@@ -86,11 +65,6 @@ std::future<void> prepareStartMeanwhile(Engine& engine, const std::string& scene
     // Opening the sound device takes several milliseconds of its own, and nearly every scene plays a sound.
     Audio::openDefaultDeviceAhead();
     return std::async(std::launch::async, [&engine, scene] { prepareStart(engine, scene); });
-}
-
-void holdBackgroundThroughNextFrame(Engine& engine) {
-    WorkerPool::shared().holdBackground();
-    engine.installService<BackgroundResume>(std::make_unique<BackgroundResume>(engine.time().frameCount + 1));
 }
 
 }  // namespace sky::app

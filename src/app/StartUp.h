@@ -17,9 +17,4 @@ namespace sky::app {
 /// Bad scene data is logged meanwhile and reported again when the scene is opened.
 std::future<void> prepareStartMeanwhile(Engine& engine, const std::string& scene);
 
-/// Holds background work (WorkerPool::post: glyphs of hidden screens, freeing what the scene's files read into)
-/// from now until the engine's next frame is drawn, that is once the frame after it begins: call it before a
-/// start's first frame, which on a two-core machine wants both cores for the game and the GL driver.
-void holdBackgroundThroughNextFrame(Engine& engine);
-
 }  // namespace sky::app

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -10,7 +7,6 @@
 #include "platform/data/SceneManager.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
-#include "platform/engine/WorkerPool.h"
 #include "platform/render/Display.h"
 #include "scenery/Skyline.h"
 #include "support/EngineFixture.h"
@@ -54,22 +50,6 @@ TEST_F(StartUpTest, AFirstScenePreparedMeanwhileOpensAsTheSameScene) {
     installSilentAudio();
     ASSERT_TRUE(engine().service<SceneManager>().open("MainMenu"));
     EXPECT_EQ(tree(), preparedTree);
-}
-
-// Background work posted around a start's first frame waits until that frame is drawn (the next one begins).
-TEST_F(StartUpTest, BackgroundWorkWaitsOutTheFirstFrame) {
-    app::holdBackgroundThroughNextFrame(engine());
-    std::atomic<bool> ran{false};
-    std::promise<void> done;
-    WorkerPool::shared().post([&ran, &done] {
-        ran = true;
-        done.set_value();
-    });
-    engine().frame(1.0 / 60);
-    EXPECT_FALSE(ran.load()) << "ran during the first frame";
-    engine().frame(1.0 / 60);
-    // Far beyond what the job takes; only a hold never let go reaches it.
-    EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
 }  // namespace

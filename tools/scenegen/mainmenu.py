@@ -138,13 +138,16 @@ def level_button(n):
 
 
 def level_selection_panel():
-    # Left of the banner's corner; the cash goes to the bottom right on this screen.
-    heading = ui.title_text("Title", "Choose a level", ui.rect(ui.TOP_LEFT, (50, -30), (880, 130), pivot=[0, 1]), 84)
+    # Under the banner's band (on a 4:3 screen the banner spans two thirds of the top); the cash goes to the
+    # bottom right on this screen.
+    heading = ui.title_text("Title", "Choose a level",
+                            ui.rect(ui.TOP_LEFT, (50, -ui.BANNER_BAND - 8), (880, 120), pivot=[0, 1]), 84)
     heading["components"][1]["alignment"] = "MiddleLeft"
     money = ui.cash_pill(rect_component=ui.rect(ui.BOTTOM_RIGHT, (-50, 50), (400, 110)))
     money["children"][1]["components"].append({"class": "CashLabel"})
     grid = ui.panel("Levels", ui.rect(ui.CENTER, (0, -50), (COLUMNS * (CELL + GAP) + 80, 3 * (CELL + GAP) + 70)),
                     [level_button(n) for n in range(1, LEVELS + 1)])
+    grid["components"].append({"class": "FitWidth", "margin": 20})  # ten columns fit a 4:3 screen too
     back = ui.button("BackButton", "BACK", ui.rect(ui.BOTTOM_LEFT, (50, 45), (280, 125)), LEVEL_SELECTION["script"],
                      "LevelSelectionScript", "BackButton", color=ui.RED)
     hint = ui.text("Hint", "Win a level to open the next one", ui.rect(ui.BOTTOM, (0, 80), (1000, 60)), ui.SMALL + 4,

@@ -116,10 +116,12 @@ def cash_dialog(script, cls):
 
 
 def shop_panel(pair, script, cls, title, item, names, price_text_name):
-    """The screen's widgets: cash and title at the top left (the top right is the banner's), the arrows at the
+    """The screen's widgets: cash and title under it at the top left (the top right is the banner's), the arrows at the
     sides, the name, price and Buy under the stand, Back, the video and Next along the bottom, the dialogs."""
     name = pair["panel"].split("/")[-1]
-    heading = ui.title_text("Title", title, ui.rect(ui.TOP_LEFT, (460, -38), (470, 110), pivot=[0, 1]), 76)
+    # Under the cash, below the banner's band: on a 4:3 screen the banner spans two thirds of the top.
+    heading = ui.title_text("Title", title, ui.rect(ui.TOP_LEFT, (40, -ui.BANNER_BAND - 8), (470, 110), pivot=[0, 1]),
+                            76)
     heading["components"][1]["alignment"] = "MiddleLeft"
     labels = [name_label("%s%02d" % (item, n), names[n - 1], n, len(names), n == 1) for n in range(1, len(names) + 1)]
     buy = ui.button("BuyButton", "BUY", ui.rect(ui.CENTER, (390, -280), (300, 125)), script, cls, "NextBtnFun",

@@ -12,6 +12,7 @@ The objects returned are plain dicts in the scene-file form (see src/platform/da
 # ---- the canvas ----
 REFERENCE = [1920, 1080]
 MATCH_HEIGHT = 1.0  # the layout keeps its height on every phone; wider screens only get more room at the sides
+BANNER_BAND = 150  # reference units: the menu's 50 dp banner, a dp being a 360th of a landscape screen's height
 
 # The banner the main menu asks for sits at the top right: 320 x 50 density units, which is 960 x 150 reference
 # units on a canvas that fits the height. Nothing a player must reach may lie under it.

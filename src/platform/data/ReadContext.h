@@ -32,7 +32,9 @@ public:
     /// Steps into a member or element for as long as the guard lives.
     class Step {
     public:
-        Step(ReadContext& ctx, std::string_view key) : ctx_(ctx) { ctx_.path_.emplace_back(std::string(key)); }
+        Step(ReadContext& ctx, std::string_view key) : ctx_(ctx) {
+            ctx_.path_.emplace_back(std::in_place_index<0>, key);
+        }
         Step(ReadContext& ctx, std::size_t index) : ctx_(ctx) { ctx_.path_.emplace_back(index); }
         ~Step() { ctx_.path_.pop_back(); }
         Step(const Step&) = delete;

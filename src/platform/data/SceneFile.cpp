@@ -242,6 +242,7 @@ struct SceneBuilder::Pending {
     const json* values;
     Scope* scope;
     std::vector<ReadContext::PathStep> path;
+    bool superseded = false;  ///< a later entry sets values of the same component (an override)
 };
 
 namespace {
@@ -267,11 +268,14 @@ void checkKeys(const json& e, ReadContext& ctx, std::initializer_list<std::strin
     }
 }
 
-const std::string& stringAt(const json& e, const char* key, ReadContext& ctx) {
+/// The string at `key` of an object that holds it.
+const std::string& stringAt(const json& e, std::string_view key, ReadContext& ctx) {
     auto step = ctx.at(key);
-    const json& v = e[key];
-    if (!v.is_string()) ctx.expected("a string", v);
-    return v.get_ref<const std::string&>();
+    const json::object_t& members = e.get_ref<const json::object_t&>();
+    const auto it = members.find(key);  // looked up by the view: no key string is made
+    if (it == members.end()) ctx.fail("missing");
+    if (!it->second.is_string()) ctx.expected("a string", it->second);
+    return it->second.get_ref<const std::string&>();
 }
 
 std::size_t countEntries(const json& first, bool isList) {
@@ -377,11 +381,8 @@ void SceneBuilder::runLoadChecks() {
     // Once per component, after its last values (a prefab's, then the referring file's overrides), named by
     // the file that set them last.
     const ComponentRegistry& reg = ComponentRegistry::get();
-    std::unordered_map<const Component*, std::size_t> last;
-    for (std::size_t i = 0; i < pending_.size(); ++i) last[pending_[i].component] = i;
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        const Pending& p = pending_[i];
-        if (last[p.component] != i || !p.component->alive()) continue;
+    for (const Pending& p : pending_) {
+        if (p.superseded || !p.component->alive()) continue;
         const ComponentClass* cls = reg.classOf(*p.component);
         if (!cls || !cls->checkLoaded) continue;
         ReadContext ctx = contextFor(*p.scope);
@@ -649,7 +650,13 @@ void SceneBuilder::prefabInstance(const Work& w, ReadContext& ctx, std::vector<W
                     readValue(c["enabled"], on, ctx);
                     made->setEnabled(on);
                 }
-                // Values written here are the referring file's own: its paths resolve from its root.
+                // Values written here are the referring file's own: its paths resolve from its root. They come
+                // after the prefab's own, which are near the end of the list.
+                for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+                    if (it->component == made && !it->superseded) {
+                        it->superseded = true;
+                        break;
+                    }
                 pending_.push_back({made, &c, w.scope, where});
             }
         }

@@ -70,7 +70,7 @@ void WorkerPool::serveBackground() {
 #endif
     std::unique_lock lock(mutex_);
     for (;;) {
-        posted_wake_.wait(lock, [this] { return stopping_ || (!posted_.empty() && !held_); });
+        posted_wake_.wait(lock, [this] { return stopping_ || !posted_.empty(); });
         if (stopping_) return;  // posted jobs not begun are dropped
         std::function<void()> posted = std::move(posted_.front());
         posted_.pop_front();
@@ -79,19 +79,6 @@ void WorkerPool::serveBackground() {
         posted = nullptr;  // what the job held goes here too, not under the lock
         lock.lock();
     }
-}
-
-void WorkerPool::holdBackground() {
-    std::lock_guard lock(mutex_);
-    held_ = true;
-}
-
-void WorkerPool::resumeBackground() {
-    {
-        std::lock_guard lock(mutex_);
-        held_ = false;
-    }
-    posted_wake_.notify_one();
 }
 
 void WorkerPool::post(std::function<void()> job) {

@@ -42,11 +42,6 @@ public:
     void post(std::function<void()> job);
     /// The background thread's nice value above the game's threads (Linux: threads have one each).
     static constexpr int kBackgroundNice = 10;
-    /// Posted jobs not begun wait until resumeBackground(), the one running finishes. A start's first frame
-    /// wants every core of a small machine, and a low priority is not enough: a background job holding the
-    /// allocator's lock when it is preempted makes the game's threads wait for it.
-    void holdBackground();
-    void resumeBackground();
 
 private:
     struct Job;
@@ -60,7 +55,6 @@ private:
     std::deque<Job*> tickets_;                  ///< one per kept thread a job may take on
     std::deque<std::function<void()>> posted_;  ///< for the background thread, oldest first
     bool stopping_ = false;
-    bool held_ = false;  ///< posted jobs wait
     std::vector<std::thread> threads_;
     std::thread background_;
 };

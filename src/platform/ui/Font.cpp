@@ -410,10 +410,10 @@ void Font::bakeAheadInBackground(const std::vector<std::uint32_t>& codepoints) {
     if (todo.empty()) return;
     auto batch = std::make_shared<Later>(std::move(todo));
     later_.push_back(batch);
-    // One job a glyph, so that background work held back (WorkerPool::holdBackground) waits after the glyph it is
-    // on. Each job holds the font's data and the batch, so that neither goes while it works.
-    for (std::size_t i = 0; i < batch->indices.size(); ++i)
-        WorkerPool::shared().post([batch, font = impl_, scale = scale_, i] { batch->claim(i, *font, scale); });
+    // The worker holds the font's data and the batch, so that neither goes while it works.
+    WorkerPool::shared().post([batch, font = impl_, scale = scale_] {
+        for (std::size_t i = 0; i < batch->indices.size(); ++i) batch->claim(i, *font, scale);
+    });
 }
 
 const Font::Field* Font::fromLater(int index) const {

@@ -43,5 +43,29 @@ TEST(LoadCheckTest, RunsOncePerComponentAfterEveryValueIsSet) {
                                                         {"scene.json: /objects/1/overrides/0/components/0", 3}}));
 }
 
+// Through a prefab inside a prefab and two overrides of one component, the check still runs once, after the
+// last of them, and a second copy of the inner prefab gets its own.
+TEST(LoadCheckTest, RunsOnceAfterTheLastOfSeveralOverrides) {
+    LcChecked::seen.clear();
+    Engine engine(1);
+    auto inner = std::make_shared<JsonFile>(
+        parseJson(R"({"name": "Inner", "components": [{"class": "LcChecked", "count": 1}]})", "Inner.json"));
+    auto outer = std::make_shared<JsonFile>(parseJson(R"({"prefab": "Prefab/Inner", "name": "Outer",
+        "overrides": [{"path": ".", "components": [{"class": "LcChecked", "count": 2}]}]})",
+                                                      "Outer.json"));
+    auto scene = std::make_shared<JsonFile>(parseJson(R"({"objects": [
+        {"prefab": "Prefab/Outer", "name": "C", "overrides": [
+            {"path": ".", "components": [{"class": "LcChecked", "count": 3}]},
+            {"path": ".", "components": [{"class": "LcChecked", "count": 4}]}]},
+        {"prefab": "Prefab/Inner", "name": "D"}]})",
+                                                      "scene.json"));
+    auto roots =
+        buildSceneNow(engine, scene, [&](const std::string& path) { return path == "Prefab/Inner" ? inner : outer; });
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(LcChecked::seen,
+              (std::vector<std::pair<std::string, int>>{{"scene.json: /objects/0/overrides/1/components/0", 4},
+                                                        {"Inner.json: /components/0", 1}}));
+}
+
 }  // namespace
 }  // namespace sky

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -98,25 +97,6 @@ TEST(WorkerPool, PostedJobsRunInTurnInTheBackgroundWithoutHoldingUpCallers) {
     const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     for (int n : nice) EXPECT_EQ(n, std::min(callerNice + WorkerPool::kBackgroundNice, 19));
 #endif
-}
-
-// Held back, posted jobs wait, in order, without holding up a caller's job; resumed, they all run.
-TEST(WorkerPool, HeldBackgroundWorkWaitsUntilResumed) {
-    WorkerPool pool;
-    pool.holdBackground();
-    std::atomic<int> ran{0};
-    std::promise<void> last;
-    pool.post([&ran] { ++ran; });
-    pool.post([&ran, &last] {
-        ++ran;
-        last.set_value();
-    });
-    EXPECT_EQ(runCounts(pool, 100, 4), std::vector<int>(100, 1));
-    EXPECT_EQ(ran.load(), 0) << "a held job ran";
-    pool.resumeBackground();
-    // Far beyond what two tiny jobs take; only a resume that never comes reaches it.
-    ASSERT_EQ(last.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_EQ(ran.load(), 2);
 }
 
 }  // namespace
