@@ -16,7 +16,7 @@ constexpr float kSmallestScale = 0.25f;
 }  // namespace
 
 void FitWidth::describe(Describe<FitWidth>& d) {
-    d.field("margin", &FitWidth::margin);
+    d.field("margin", &FitWidth::margin).field("reserved", &FitWidth::reserved);
 }
 
 void FitWidth::fit() {
@@ -30,7 +30,7 @@ void FitWidth::fit() {
     if (room <= 0)
         if (const Canvas* canvas = getComponentInParent<Canvas>()) room = canvas->rect().width;
     if (room <= 0) return;
-    const float scale = std::clamp((room - 2 * margin) / own->sizeDelta.x, kSmallestScale, 1.0f);
+    const float scale = std::clamp((room - reserved - 2 * margin) / own->sizeDelta.x, kSmallestScale, 1.0f);
     transform().setLocalScale({scale, scale, 1});
 }
 

@@ -20,7 +20,8 @@ void PrintTo(const Screen& s, std::ostream* os) {
 }
 
 /// The front end's screens at the shapes the game supports, from a 4:3 tablet to a 20:9 phone, with the main
-/// menu's banner up: every level can be pressed, and no screen's title lies under the banner.
+/// menu's banner up: every level can be pressed, no screen's title lies under the banner and the native ad
+/// leaves the menu's buttons clear.
 class FrontEndLayoutTest : public test::MenuSceneTest, public ::testing::WithParamInterface<Screen> {
 protected:
     void SetUp() override {
@@ -59,6 +60,16 @@ TEST_P(FrontEndLayoutTest, EveryLevelCanBePressedAndNoTitleLiesUnderTheBanner) {
     adService();
     openMenu();
     for (int i = 0; i < 10; ++i) step();  // the banner the menu asks for comes up
+
+    // The native ad panel beside the menu's buttons lies over none of them.
+    engine().service<Ui>().refresh();
+    const Rect ad = object("Canvas/MainMenuPanel/NativeAdPanel")->getComponent<RectTransform>()->screenRect();
+    for (const char* name : {"PlayButton", "KitesButton", "ReelsButton"}) {
+        const Rect b = object(std::string("Canvas/MainMenuPanel/") + name)->getComponent<RectTransform>()->screenRect();
+        const bool meets =
+            ad.x < b.x + b.width && b.x < ad.x + ad.width && ad.y < b.y + b.height && b.y < ad.y + ad.height;
+        EXPECT_FALSE(meets) << "the native ad panel lies over " << name;
+    }
 
     showOnly("Canvas/KiteShopPanel", "KiteShopScript");
     expectClearOfBanner("Canvas/KiteShopPanel/Title");

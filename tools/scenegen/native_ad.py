@@ -17,6 +17,7 @@ import ui_style as ui  # noqa: E402
 NAME = "NativeAdPanel"
 SIZE = (760, 440)
 ICON = 190
+MENU_COLUMN = 920  # reference units from the menu's left edge to the end of its buttons and tagline
 FIXTURE = os.path.join(catalog.ROOT, "tests", "fixtures", "scenes", "NativeAdPanel.json")
 
 LIGHT = [0.98, 0.97, 0.93, 1]
@@ -56,7 +57,9 @@ def panel(parent="Canvas/MainMenuPanel", rect_component=None):
               "nativeAdBodyText": me + "/Body"}
     rc = rect_component or ui.rect(ui.RIGHT, (-60, -40), SIZE, pivot=[1, 0.5])
     # Invisible until an ad arrives: the panel only ever raises its canvas group to full opacity.
-    return ui.obj(NAME, [rc, card, {"class": "CanvasGroup", "alpha": 0}, script],
+    # On a 4:3 screen the menu is narrow: the panel shrinks towards its right edge, clear of the menu's buttons.
+    fit = {"class": "FitWidth", "margin": 30, "reserved": MENU_COLUMN}
+    return ui.obj(NAME, [rc, card, {"class": "CanvasGroup", "alpha": 0}, script, fit],
                   [tag, choices, icon, heading, advertiser, store_pill, body])
 
 
