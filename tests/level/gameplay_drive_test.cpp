@@ -12,6 +12,7 @@
 #include "platform/engine/Log.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "support/EngineFixture.h"
+#include "support/UntilWithin.h"
 
 namespace sky {
 namespace {
@@ -78,7 +79,10 @@ TEST_F(GamePlayDriveTest, AFreshPlayerWinsLevelOneByInputAndNextOpensLevelTwo) {
     EXPECT_EQ(send({{"cmd", "get"}, {"class", "KiteController"}, {"field", "isKiteCut"}})["value"], false);
 
     pressWhenShown("Canvas/ResultScreen/Box/Next");
-    send({{"cmd", "until"}, {"class", "LevelManagerScript"}, {"field", "levelPrefs"}, {"equals", 2}, {"limit", 900}});
+    // Level 2 is a new load of the scene, whose files are read on a worker thread: bounded in real time.
+    const json next =
+        test::untilWithin(*driver_, {{"class", "LevelManagerScript"}, {"field", "levelPrefs"}, {"equals", 2}});
+    EXPECT_EQ(next.value("ok", false), true) << next.dump();
     send({{"cmd", "frames"}, {"n", 2}});
     EXPECT_EQ(send({{"cmd", "scene"}})["scene"], "GamePlay");
     const json prefs = send({{"cmd", "prefs"}})["prefs"];

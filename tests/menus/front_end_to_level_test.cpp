@@ -9,11 +9,15 @@
 
 #include "app/Driver.h"
 #include "autoplay/Autoplayer.h"
+#include "menus/MainMenuScript.h"
 #include "platform/audio/Audio.h"
 #include "platform/data/SceneManager.h"
 #include "platform/engine/Log.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "shop/KiteSelection.h"
+#include "shop/ReelSelection.h"
 #include "support/EngineFixture.h"
+#include "support/UntilWithin.h"
 
 namespace sky {
 namespace {
@@ -27,6 +31,10 @@ class FrontEndToLevelTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        // A new run of the app: what a session before this one in the same process left in the class-wide values
+        // starts over (the kite shop would open on the kite that session last showed).
+        MainMenuScript::isfirsttimeplay = false;
+        KiteSelection::activeObjectIdx = ReelSelection::activeObjectIdx = 0;
         Log::get().setEcho(false);
         char tmpl[] = "/tmp/skycut-front-end-XXXXXX";
         data_ = ::mkdtemp(tmpl);
@@ -55,8 +63,19 @@ protected:
     void untilShown(const std::string& path, int limit = 600) {
         ok({{"cmd", "until"}, {"path", path}, {"field", "shown"}, {"equals", true}, {"limit", limit}});
     }
+    /// As untilShown, across a scene load: bounded in real time, since its files are read on a worker thread.
+    void untilShownAfterLoad(const std::string& path) {
+        const json a = test::untilWithin(*driver_, {{"path", path}, {"field", "shown"}, {"equals", true}});
+        EXPECT_EQ(a.value("ok", false), true) << path << "\n  -> " << a.dump();
+    }
     std::string scene() { return ok({{"cmd", "scene"}})["scene"]; }
     int pref(const std::string& key) { return engine().service<PreferenceStore>().getInt(key); }
+    /// Whether the object at `path` shows; a missing one fails the test (and does not end the run).
+    bool shownAt(const std::string& path) {
+        const SceneObject* o = engine().findByPath(path);
+        EXPECT_NE(o, nullptr) << "no object at " << path;
+        return o && o->shown();
+    }
 
     /// Through the briefing of the level on screen, then flown by the autoplayer until the result screen shows.
     void winTheLevel() {
@@ -96,11 +115,11 @@ TEST_F(FrontEndToLevelTest, ANewPlayerWinsLevelOneAndFliesTheKiteBoughtWithTheWi
     EXPECT_EQ(pref("Kite"), 1);
     EXPECT_EQ(pref("Reel"), 1);
     press("Canvas/LevelSelectionPanel/Levels/Level01");
-    untilShown("LevelManager", 600);
+    untilShownAfterLoad("LevelManager");
     ok({{"cmd", "frames"}, {"n", 2}});
     EXPECT_EQ(scene(), "GamePlay");
     EXPECT_EQ(pref("Level"), 1);
-    EXPECT_TRUE(engine().findByPath("PlayerKite/Body/Kite01")->shown());
+    EXPECT_TRUE(shownAt("PlayerKite/Body/Kite01"));
 
     // Level 1 won: 500 paid, level 2 open; Menu goes back to the main menu scene.
     winTheLevel();
@@ -108,7 +127,7 @@ TEST_F(FrontEndToLevelTest, ANewPlayerWinsLevelOneAndFliesTheKiteBoughtWithTheWi
     EXPECT_EQ(pref("UnlockedLevel"), 2);
     untilShown("Canvas/ResultScreen/Box/Menu", 300);
     press("Canvas/ResultScreen/Box/Menu");
-    untilShown("Canvas/MainMenuPanel", 600);
+    untilShownAfterLoad("Canvas/MainMenuPanel");
     EXPECT_EQ(scene(), "MainMenu");
 
     // The kite shop: kite 2 costs no more than the winnings; buy it and fly it.
@@ -130,11 +149,11 @@ TEST_F(FrontEndToLevelTest, ANewPlayerWinsLevelOneAndFliesTheKiteBoughtWithTheWi
     press("Canvas/ReelShopPanel/NextButton");
     untilShown("Canvas/LevelSelectionPanel", 120);
     press("Canvas/LevelSelectionPanel/Levels/Level02");
-    untilShown("LevelManager", 600);
+    untilShownAfterLoad("LevelManager");
     EXPECT_EQ(pref("Level"), 2);
     ok({{"cmd", "frames"}, {"n", 2}});
-    EXPECT_TRUE(engine().findByPath("PlayerKite/Body/Kite02")->shown());
-    EXPECT_FALSE(engine().findByPath("PlayerKite/Body/Kite01")->shown());
+    EXPECT_TRUE(shownAt("PlayerKite/Body/Kite02"));
+    EXPECT_FALSE(shownAt("PlayerKite/Body/Kite01"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #include "platform/data/AssetPath.h"
@@ -551,10 +552,11 @@ TEST_F(SceneTest, AsynchronousLoadAtItsOwnPaceFinishes) {
     ASSERT_TRUE(scenes().open("Second"));
     auto load = scenes().loadSceneAsync("Basic");
     float last = 0;
-    int frames = 0;
-    while (!load->isDone() && frames < 1000000) {
+    // The files are read on a worker thread while frames go on: on a loaded machine the load takes any number of
+    // frames, so it is given a generous stretch of real time instead.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!load->isDone() && std::chrono::steady_clock::now() < giveUp) {
         step();
-        ++frames;
         EXPECT_GE(load->progress(), last);
         EXPECT_LE(load->progress(), 1.0f);
         last = load->progress();
