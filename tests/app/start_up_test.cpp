@@ -86,6 +86,19 @@ TEST_F(StartUpTest, AStartIntoALevelBuildsTheCityOfTheSavedLevelAlone) {
     }
 }
 
+// A run without drawing shows its level and plays it without building any city at all.
+TEST_F(StartUpTest, ALevelPlayedWithoutDrawingBuildsNoCity) {
+    engine().service<PreferenceStore>().setInt(SaveKeys::kLevel, 3);
+    ASSERT_TRUE(engine().service<SceneManager>().open("GamePlay"));
+    step(3);
+    LevelManagerScript* manager = LevelManagerScript::instance.get();
+    ASSERT_TRUE(manager);
+    ASSERT_GE(manager->levels.size(), 3u);
+    EXPECT_TRUE(manager->levels[2].level->shown());
+    for (std::size_t i = 0; i < manager->levels.size(); ++i)
+        EXPECT_FALSE(manager->levels[i].level->getComponentInChildren<Skyline>(true)->built()) << "level " << i + 1;
+}
+
 }  // namespace
 
 }  // namespace sky
