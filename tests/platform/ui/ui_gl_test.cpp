@@ -8,7 +8,7 @@
 #include "platform/render/TextureCache.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/UiGl.h"
-#include "support/OffscreenWindow.h"
+#include "support/GraphicsFixture.h"
 
 namespace sky {
 namespace {
@@ -17,14 +17,9 @@ constexpr int kW = 320, kH = 200;
 
 /// Every shape below is laid out symmetrically about the screen's middle row, so that it reads the same whichever
 /// way up the rows are counted.
-class UiGlTest : public testing::Test {
+class UiGlTest : public test::GraphicsFixture {
 protected:
-    void SetUp() override {
-        std::string why;
-        window_ = test::openOffscreenWindow(why, kW, kH);
-        if (!window_) GTEST_SKIP() << "no GL context offscreen: " << why;
-        installGraphics(engine_, *window_);
-    }
+    UiGlTest() : GraphicsFixture(kW, kH) {}
 
     /// `ui` drawn straight over black, read back.
     std::vector<std::uint8_t> drawn(UiGl& gl, const Painter& ui) {
@@ -41,9 +36,6 @@ protected:
         const std::size_t i = (static_cast<std::size_t>(y) * kW + x) * 4;
         return {p[i], p[i + 1], p[i + 2]};
     }
-
-    std::unique_ptr<SdlWindow> window_;
-    Engine engine_{3};
 };
 
 // Glyphs and rounded shapes share a program, told apart per vertex, and follow each other in one drawing: each

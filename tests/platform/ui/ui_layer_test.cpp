@@ -14,7 +14,7 @@
 #include "platform/ui/QuadCuller.h"
 #include "platform/ui/UiGl.h"
 #include "platform/ui/UiLayer.h"
-#include "support/OffscreenWindow.h"
+#include "support/GraphicsFixture.h"
 
 namespace sky {
 namespace {
@@ -80,14 +80,9 @@ struct Frame {
     bool fromPicture = false;
 };
 
-class UiLayerTest : public testing::Test {
+class UiLayerTest : public test::GraphicsFixture {
 protected:
-    void SetUp() override {
-        std::string why;
-        window_ = test::openOffscreenWindow(why, kW, kH);
-        if (!window_) GTEST_SKIP() << "no GL context offscreen: " << why;
-        installGraphics(engine_, *window_);
-    }
+    UiLayerTest() : GraphicsFixture(kW, kH) {}
 
     /// The stripes drawn straight, then `ui` with the kept picture 0 of gl, read back.
     Frame frame(UiGl& gl, const Painter& ui, float shift = 0) {
@@ -110,9 +105,6 @@ protected:
             if (i % 4 != 3) most = std::max(most, std::abs(a.pixels[i] - b.pixels[i]));
         return most;
     }
-
-    std::unique_ptr<SdlWindow> window_;
-    Engine engine_{3};
 };
 
 // A drawing that stays the same is drawn straight once, then into the picture, then only laid over the screen;
