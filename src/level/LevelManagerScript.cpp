@@ -29,6 +29,11 @@ constexpr float kBrisk = 1.1f;
 /// Real seconds between the last rival leaving and the result screen.
 constexpr double kWinPanelDelay = 1;
 
+/// A saved choice among `count` (1 to count), or 1 when it is none of them.
+int oneToCountOrFirst(int value, std::size_t count) {
+    return value >= 1 && static_cast<std::size_t>(value) <= count ? value : 1;
+}
+
 /// Gives the string the reel's width at the kite's end and keeps the scene's taper towards the hands, so a
 /// thicker reel reads thicker along the whole string. A width that is not above 0 leaves the string as it is.
 void applyWidth(LineRenderer& line, float width) {
@@ -102,7 +107,7 @@ bool LevelManagerScript::present(const Object* o, const char* field) {
 }
 
 int LevelManagerScript::chosen(std::string_view key, int value, std::size_t count) const {
-    if (value >= 1 && static_cast<std::size_t>(value) <= count) return value;
+    if (oneToCountOrFirst(value, count) == value) return value;
     const std::string name(key);
     logInfo("\"" + name + "\" is " + std::to_string(value) + ", not one of 1 to " + std::to_string(count) +
             ": 1 is used");
@@ -117,8 +122,7 @@ void LevelManagerScript::readyAhead() {
     const PreferenceStore* prefs = engine().findService<PreferenceStore>();
     if (!prefs || levels.empty()) return;
     // The level firstRun() will choose, which says nothing yet of a saved level out of range.
-    const int saved = prefs->getInt(SaveKeys::kLevel);
-    const int level = saved >= 1 && static_cast<std::size_t>(saved) <= levels.size() ? saved : 1;
+    const int level = oneToCountOrFirst(prefs->getInt(SaveKeys::kLevel), levels.size());
     if (SceneObject* root = levels[static_cast<std::size_t>(level - 1)].level.get())
         MeshRenderer::buildAheadUnder(*root);
 }
