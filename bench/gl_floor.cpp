@@ -26,10 +26,12 @@ GLuint stage(GLenum kind, const char* text) {
 /// One program and one triangle over the whole screen, bound and ready to draw; false if the driver refused it.
 bool setUpTriangle() {
     const GLuint program = glCreateProgram();
-    const GLuint vs = stage(GL_VERTEX_SHADER, "#version 330 core\nlayout(location = 0) in vec2 aCorner;\n"
-                                              "void main() { gl_Position = vec4(aCorner, 0.0, 1.0); }\n");
-    const GLuint fs = stage(GL_FRAGMENT_SHADER, "#version 330 core\nout vec4 fragColor;\n"
-                                                "void main() { fragColor = vec4(0.9, 0.5, 0.2, 1.0); }\n");
+    const GLuint vs = stage(GL_VERTEX_SHADER,
+                            "#version 330 core\nlayout(location = 0) in vec2 aCorner;\n"
+                            "void main() { gl_Position = vec4(aCorner, 0.0, 1.0); }\n");
+    const GLuint fs = stage(GL_FRAGMENT_SHADER,
+                            "#version 330 core\nout vec4 fragColor;\n"
+                            "void main() { fragColor = vec4(0.9, 0.5, 0.2, 1.0); }\n");
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
