@@ -136,6 +136,14 @@ part memory && if [ -n "$have_x" ]; then
 fi
 part memory && row "peak memory offscreen: floor" MiB "-" \
     "$(SDL_VIDEODRIVER=offscreen measure rss "$floor" --offscreen --frames 600 "$runs")"
+# For comparison, not a goal: the floor that also draws one flat triangle a frame. Any drawing makes software GL
+# page in its compiler and keep compiled code and binning memory that a clear never needs.
+part memory && if [ -n "$have_x" ]; then
+    row "peak memory windowed: floor drawing a triangle" MiB "-" \
+        "$(DISPLAY=:97 measure rss env -u SDL_VIDEODRIVER "$floor" --draw --frames 600 "$runs")"
+fi
+part memory && row "peak memory offscreen: floor drawing a triangle" MiB "-" \
+    "$(SDL_VIDEODRIVER=offscreen measure rss "$floor" --offscreen --draw --frames 600 "$runs")"
 part memory && for s in "${scenes[@]}"; do
     if [ -n "$have_x" ]; then
         row "peak memory windowed: $s" MiB "<= floor + 30" \

@@ -151,6 +151,7 @@ struct Renderer::Impl {
     bool ready = false;
     bool failed = false;
     Shader mesh, skyShader, restore;
+    bool meshKeptDepth = false;  ///< the mesh program tests against the kept depth
     GLint restoreColor = -1, restoreScale = -1, restoreBias = -1;
     /// The kept picture of the still scenery and the sky behind it.
     bool keepSupported = false;
@@ -403,35 +404,22 @@ struct Renderer::Impl {
     bool setUp() {
         if (ready) return true;
         if (failed) return false;
-        const std::string meshFs = std::string(shaders::kSkyCommon) + shaders::kMeshFragment;
-        const std::string skyFs = std::string(shaders::kSkyCommon) + shaders::kSkyFragment;
-        if (!mesh.build("mesh", shaders::kMeshVertex, meshFs) || !skyShader.build("sky", shaders::kSkyVertex, skyFs)) {
-            failed = true;
-            logError("The 3D renderer is off: its shaders did not build");
-            return false;
-        }
-        mu = {mesh.uniform("uModel"),      mesh.uniform("uNormalMatrix"),  mesh.uniform("uViewProj"),
-              mesh.uniform("uColor"),      mesh.uniform("uTexture"),       mesh.uniform("uUseTexture"),
-              mesh.uniform("uLit"),        mesh.uniform("uFog"),           mesh.uniform("uTwoSided"),
-              mesh.uniform("uEmission"),   mesh.uniform("uCameraPos"),     mesh.uniform("uLightColor"),
-              mesh.uniform("uAmbientSky"), mesh.uniform("uAmbientGround"), mesh.uniform("uFogDensity"),
-              mesh.uniform("uKeptDepth"),  mesh.uniform("uUseKeptDepth"),  mesh.uniform("uKeptOffset")};
-        su = {skyShader.uniform("uInvViewProj"), skyShader.uniform("uCloudColor"),  skyShader.uniform("uCloudCover"),
-              skyShader.uniform("uCloudScale"),  skyShader.uniform("uCloudOffset"), skyShader.uniform("uSunCos")};
-        meshCommon = commonOf(mesh);
-        skyCommon = commonOf(skyShader);
         // Keeping a picture of the scenery pays where every pixel costs (software GL); a multisampled
         // screen draws directly.
         GLint sampleBuffers = 0;
         glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-        keepSupported =
-            sampleBuffers == 0 && restore.build("restore", shaders::kRestoreVertex, shaders::kRestoreFragment);
+        keepSupported = sampleBuffers == 0;
         blitKept = keepSupported && screenDepthCopies();
-        if (keepSupported) {
-            restoreColor = restore.uniform("uKeptColor");
-            restoreScale = restore.uniform("uKeptScale");
-            restoreBias = restore.uniform("uKeptBias");
+        const std::string skyFs = std::string(shaders::kSkyCommon) + shaders::kSkyFragment;
+        if (!buildMesh(keepSupported && !blitKept) || !skyShader.build("sky", shaders::kSkyVertex, skyFs)) {
+            failed = true;
+            logError("The 3D renderer is off: its shaders did not build");
+            return false;
         }
+        su = {skyShader.uniform("uInvViewProj"), skyShader.uniform("uCloudColor"),  skyShader.uniform("uCloudCover"),
+              skyShader.uniform("uCloudScale"),  skyShader.uniform("uCloudOffset"), skyShader.uniform("uSunCos")};
+        skyCommon = commonOf(skyShader);
+        if (keepSupported && !blitKept && !buildRestore()) keepSupported = false;
 
         const float corners[] = {-1, -1, 3, -1, -1, 3};  // one triangle over the whole screen
         glGenVertexArrays(1, &skyVao);
@@ -451,6 +439,41 @@ struct Renderer::Impl {
         ready = gl::check("setting up the 3D renderer");
         failed = !ready;
         return ready;
+    }
+
+    /// The mesh program, with the test against the kept depth when `keptDepth`; false, and the one built before
+    /// stays, when it does not build. Each program the driver holds costs it a MiB or two for as long as it lives,
+    /// and the test's texture fetch would sit in every piece of code the driver makes for it.
+    bool buildMesh(bool keptDepth) {
+        if (!mesh.build("mesh", shaders::kMeshVertex, shaders::meshFragment(keptDepth))) return false;
+        mu = {mesh.uniform("uModel"),      mesh.uniform("uNormalMatrix"),  mesh.uniform("uViewProj"),
+              mesh.uniform("uColor"),      mesh.uniform("uTexture"),       mesh.uniform("uUseTexture"),
+              mesh.uniform("uLit"),        mesh.uniform("uFog"),           mesh.uniform("uTwoSided"),
+              mesh.uniform("uEmission"),   mesh.uniform("uCameraPos"),     mesh.uniform("uLightColor"),
+              mesh.uniform("uAmbientSky"), mesh.uniform("uAmbientGround"), mesh.uniform("uFogDensity"),
+              mesh.uniform("uKeptDepth"),  mesh.uniform("uUseKeptDepth"),  mesh.uniform("uKeptOffset")};
+        meshCommon = commonOf(mesh);
+        meshKeptDepth = keptDepth;
+        return true;
+    }
+
+    /// The pass that puts the kept picture's colour back, built only where the driver's copy is not used.
+    bool buildRestore() {
+        if (!restore.build("restore", shaders::kRestoreVertex, shaders::kRestoreFragment)) return false;
+        restoreColor = restore.uniform("uKeptColor");
+        restoreScale = restore.uniform("uKeptScale");
+        restoreBias = restore.uniform("uKeptBias");
+        return true;
+    }
+
+    /// From now on the kept picture goes back through the pass, drawn the right way up: the driver refused its
+    /// copy. Without the pass's programs the still scenery is drawn every frame.
+    void keepByPass() {
+        blitKept = false;
+        freeKept();
+        if ((restore.valid() || buildRestore()) && (meshKeptDepth || buildMesh(true))) return;
+        logInfo("Still scenery is drawn every frame: the kept picture's pass did not build");
+        keepSupported = false;
     }
 
     /// True when the context is desktop GL and the screen's depth is a plain 24 bits, which the kept depth can be
@@ -698,7 +721,7 @@ struct Renderer::Passes {
     }
 
     /// The mesh shader with this frame's view, sun and sky.
-    void useMeshShader() const {
+    void useMeshShader() {
         const Sky& sky = *f.sky;
         r.mesh.use();
         setCommon(r.meshCommon);
@@ -712,6 +735,7 @@ struct Renderer::Passes {
         glUniform1i(r.mu.useKeptDepth, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, 0);
+        unit0 = 0;
     }
 
     void setMaterial(const Material& m) {
@@ -931,8 +955,9 @@ struct Renderer::Passes {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (gl::check("copying the kept picture to the screen")) return true;
         logInfo("Still scenery is kept the right way up: the driver cannot copy the kept picture");
-        r.blitKept = false;
-        r.freeKept();
+        r.keepByPass();
+        // The mesh program may be a new one, which holds none of this frame's settings yet.
+        useMeshShader();
         return false;
     }
 
