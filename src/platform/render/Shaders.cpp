@@ -1,5 +1,7 @@
 #include "platform/render/Shaders.h"
 
+#include <string>
+
 namespace sky::shaders {
 
 // Written for GLSL 3.30 core and GLSL ES 3.00 alike: explicit attribute locations, `in`/`out`, one named
@@ -69,16 +71,20 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform float uFogDensity;
+#ifdef KEPT_DEPTH
 uniform sampler2D uKeptDepth;
 uniform int uUseKeptDepth;
 uniform ivec2 uKeptOffset;  // where the screen's corner lies in the kept picture
+#endif
 out vec4 fragColor;
 void main() {
+#ifdef KEPT_DEPTH
     // Hidden behind the kept still scenery. A nearest sample at the pixel's centre, not a texelFetch: software
     // GL fetches texels through a far slower general path.
     if (uUseKeptDepth != 0 &&
         gl_FragCoord.z > texture(uKeptDepth, (gl_FragCoord.xy + vec2(uKeptOffset)) / vec2(textureSize(uKeptDepth, 0))).r)
         discard;
+#endif
     vec4 base = uColor * vColor;
     if (uUseTexture != 0) base *= texture(uTexture, vUv);
     vec3 c = base.rgb;
@@ -195,5 +201,9 @@ void main() {
     fragColor = texture(uKeptColor, vUv);
 }
 )";
+
+std::string meshFragment(bool keptDepth) {
+    return std::string(keptDepth ? "#define KEPT_DEPTH\n" : "") + kSkyCommon + kMeshFragment;
+}
 
 }  // namespace sky::shaders

@@ -25,12 +25,14 @@ TEST(Shaders, BuildOnDesktopAndEmbeddedGl) {
             continue;
         }
         EXPECT_EQ(Shader::contextIsEs(), es);
-        const std::string meshFs = std::string(shaders::kSkyCommon) + shaders::kMeshFragment;
         const std::string skyFs = std::string(shaders::kSkyCommon) + shaders::kSkyFragment;
         Log::get().clear();
-        Shader mesh, sky, restore;
-        EXPECT_TRUE(mesh.build("mesh", shaders::kMeshVertex, meshFs))
-            << (es ? "ES " : "") << Log::get().since(0).back().text;
+        Shader sky, restore;
+        for (bool keptDepth : {false, true}) {
+            Shader mesh;
+            EXPECT_TRUE(mesh.build("mesh", shaders::kMeshVertex, shaders::meshFragment(keptDepth)))
+                << (es ? "ES " : "") << (keptDepth ? "kept depth " : "") << Log::get().since(0).back().text;
+        }
         EXPECT_TRUE(sky.build("sky", shaders::kSkyVertex, skyFs))
             << (es ? "ES " : "") << Log::get().since(0).back().text;
         EXPECT_TRUE(restore.build("restore", shaders::kRestoreVertex, shaders::kRestoreFragment))
