@@ -154,11 +154,6 @@ float Audio::deviceListenerGain() {
     return output_ ? output_->listenerGain() : -1.0f;
 }
 
-bool Audio::voiceHeard(std::uint64_t id) {
-    const auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
-    return it != voices_.end() && output_ && it->out && output_->voicePlaying(it->out);
-}
-
 std::uint64_t Audio::startVoice(AudioSource& source, std::shared_ptr<AudioClip> clip, float volumeScale, bool oneShot,
                                 bool loop) {
     Engine& engine = source.engine();

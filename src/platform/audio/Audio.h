@@ -65,8 +65,6 @@ public:
     bool hasDevice();
     /// The master gain as the device holds it; -1 without a device. Waits for a device that is still opening.
     float deviceListenerGain();
-    /// The voice sounds on the device (false without one, or once the device let it end).
-    bool voiceHeard(std::uint64_t id);
 
     /// The sounds started so far, in order, device or not. A long session keeps only the most recent
     /// kMaxRecorded (older half dropped at once when full).
