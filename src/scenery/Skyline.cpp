@@ -14,6 +14,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/WorkerPool.h"
 #include "platform/render/Display.h"
+#include "platform/render/GpuVertexBlocks.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Meshes.h"
 #include "scenery/CityMeshes.h"
@@ -336,67 +337,104 @@ std::size_t triangleIndices(const Mesh& m) {
 }  // namespace
 
 std::shared_ptr<Mesh> Skyline::makeCity() const {
-    // Each block is laid into its own stretch of the city's lists, in plan order, the blocks side by side on
-    // several threads: the same city as one thread would make. A block's pieces are made one at a time, laid
-    // straight in where they stand and let go, so that no block's mesh is held beside the city's (a level's
-    // blocks came to about 9 MB more at the build's height, with the driver's copy of the city going up next).
-    // The stretches are measured first by making each piece once and counting it; making the pieces twice costs
-    // about what copying whole blocks into the city did.
+    // The city is made straight into the GL copy's compact form (GpuVertexBlocks), each block of lots a block of
+    // it, so that its lists take no more room here than in the driver's memory and go up as they are. Each block
+    // is laid into its own stretch of the lists, in plan order, the blocks side by side on several threads: the
+    // same city as one thread would make. A block's pieces are made one at a time, laid straight in where they
+    // stand and let go, so that no block's mesh is held beside the city's. The stretches and their boxes are
+    // measured first by making each piece once; making the pieces twice costs about what copying whole blocks
+    // into the city did.
     struct Stretch {
-        std::size_t vertexAt = 0, indexAt = 0;
+        std::size_t firstPiece = 0, endPiece = 0;
         std::size_t vertices = 0, indices = 0;
+        Bounds box;
+        std::size_t block = 0;  ///< its place among the lists' blocks
     };
-    std::vector<Stretch> stretches(blocks_.size());
+    // A block numbers its vertices in 16 bits: one of the plan's that would need more (only absurd sizes make
+    // that many) goes in several stretches.
+    constexpr std::size_t kMostVertices = 0x10000;
+    std::vector<std::vector<Stretch>> stretches(blocks_.size());
     shareOut(blocks_.size(), [this, &stretches](std::size_t i) {
-        for (const Piece& p : blocks_[i]) {
+        std::vector<Stretch>& parts = stretches[i];
+        for (std::size_t k = 0; k < blocks_[i].size(); ++k) {
+            const Piece& p = blocks_[i][k];
             const Mesh piece = pieceMesh(p);
-            stretches[i].vertices += piece.vertices.size();
-            stretches[i].indices += triangleIndices(piece);
+            if (piece.vertices.empty() || piece.vertices.size() > kMostVertices) continue;
+            if (parts.empty() || parts.back().vertices + piece.vertices.size() > kMostVertices)
+                parts.push_back({k, k, 0, 0, {}, 0});
+            Stretch& s = parts.back();
+            // Moved where it stands, never turned or mirrored: its box moves with it.
+            const Bounds b = piece.bounds();
+            if (s.vertices == 0) s.box = {b.min + p.at, b.min + p.at};
+            s.box.include(b.min + p.at);
+            s.box.include(b.max + p.at);
+            s.endPiece = k + 1;
+            s.vertices += piece.vertices.size();
+            s.indices += triangleIndices(piece);
+        }
+    });
+
+    auto lists = std::make_shared<GpuVertexBlocks>();
+    // The streets: one ground plane under the whole city, then each block as a submesh of its own.
+    const glm::vec2 lo = groundMin_, hi = groundMax_;
+    Mesh ground;
+    const glm::mat4 flat = glm::translate(glm::mat4(1), glm::vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f)) *
+                           glm::rotate(glm::mat4(1), glm::radians(90.0f), glm::vec3(1, 0, 0));
+    ground.append(meshes::quad({hi.x - lo.x + 400, hi.y - lo.y + 400}, toBytes(groundColor)), flat);
+    GpuVertexBlocks::Block& street = lists->blocks.emplace_back(GpuVertexBlocks::spanning(ground.bounds()));
+    street.vertexCount = static_cast<std::uint32_t>(ground.vertices.size());
+    street.indexCount = static_cast<std::uint32_t>(ground.indices.size());
+    for (const Vertex& v : ground.vertices) lists->vertices.push_back(street.pack(v));
+    for (std::uint32_t k : ground.indices) lists->indices.push_back(static_cast<std::uint16_t>(k));
+    std::size_t vertices = lists->vertices.size(), indices = lists->indices.size();
+    for (std::vector<Stretch>& parts : stretches)
+        for (Stretch& s : parts) {
+            if (s.indices == 0) continue;
+            GpuVertexBlocks::Block b = GpuVertexBlocks::spanning(s.box);
+            b.firstVertex = static_cast<std::uint32_t>(vertices);
+            b.vertexCount = static_cast<std::uint32_t>(s.vertices);
+            b.firstIndex = static_cast<std::uint32_t>(indices);
+            b.indexCount = static_cast<std::uint32_t>(s.indices);
+            s.block = lists->blocks.size();
+            lists->blocks.push_back(b);
+            vertices += s.vertices;
+            indices += s.indices;
+        }
+    lists->vertices.resize(vertices);
+    lists->indices.resize(indices);
+    shareOut(blocks_.size(), [&](std::size_t i) {
+        std::vector<Vertex> placed;
+        for (const Stretch& s : stretches[i]) {
+            if (s.block == 0) continue;
+            const GpuVertexBlocks::Block& b = lists->blocks[s.block];
+            BlockVertex* to = lists->vertices.data() + b.firstVertex;
+            std::uint16_t* at = lists->indices.data() + b.firstIndex;
+            std::size_t laid = 0, indexed = 0;
+            for (std::size_t k = s.firstPiece; k < s.endPiece; ++k) {
+                const Piece& p = blocks_[i][k];
+                const Mesh piece = pieceMesh(p);
+                // A piece is made the same each time; were it not, it would not write past its stretch.
+                if (laid + piece.vertices.size() > b.vertexCount || indexed + triangleIndices(piece) > b.indexCount)
+                    break;
+                placed.resize(piece.vertices.size());
+                Mesh::transformVertices(piece, placed.data(), glm::translate(glm::mat4(1), p.at));
+                const auto base = static_cast<std::uint32_t>(laid);
+                for (const Vertex& v : placed) to[laid++] = b.pack(v);
+                for (std::size_t n = 0; n < piece.submeshCount(); ++n) {
+                    const Mesh::Submesh sm = piece.submesh(n);
+                    for (std::uint32_t j = 0; j + 2 < sm.indexCount; j += 3)
+                        for (std::uint32_t corner = 0; corner < 3; ++corner)
+                            at[indexed++] =
+                                static_cast<std::uint16_t>(base + piece.indices[sm.firstIndex + j + corner]);
+                }
+            }
         }
     });
 
     auto city = std::make_shared<Mesh>();
     city->name = "Skyline";
-    // The streets: one ground plane under the whole city, then each block as a submesh of its own.
-    const glm::vec2 lo = groundMin_, hi = groundMax_;
-    const Mesh ground = meshes::quad({hi.x - lo.x + 400, hi.y - lo.y + 400}, toBytes(groundColor));
-    const glm::mat4 flat = glm::translate(glm::mat4(1), glm::vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f)) *
-                           glm::rotate(glm::mat4(1), glm::radians(90.0f), glm::vec3(1, 0, 0));
-    city->append(ground, flat);
-    std::size_t vertices = city->vertices.size(), indices = city->indices.size();
-    for (Stretch& s : stretches) {
-        if (s.indices == 0) continue;
-        s.vertexAt = vertices;
-        s.indexAt = indices;
-        city->beginSubmesh();  // the first one also makes the ground a submesh of its own
-        city->submeshes.back() = {static_cast<std::uint32_t>(indices), static_cast<std::uint32_t>(s.indices)};
-        vertices += s.vertices;
-        indices += s.indices;
-    }
-    city->vertices.resize(vertices);
-    city->indices.resize(indices);
-    shareOut(blocks_.size(), [&](std::size_t i) {
-        const Stretch& s = stretches[i];
-        if (s.indices == 0) return;
-        Vertex* to = city->vertices.data() + s.vertexAt;
-        std::uint32_t* at = city->indices.data() + s.indexAt;
-        std::size_t laid = 0, indexed = 0;
-        for (const Piece& p : blocks_[i]) {
-            const Mesh piece = pieceMesh(p);
-            // A piece is made the same each time; were it not, it would not write past its block's stretch.
-            if (laid + piece.vertices.size() > s.vertices || indexed + triangleIndices(piece) > s.indices) break;
-            // Where it stands: moved there, never turned or mirrored.
-            Mesh::transformVertices(piece, to + laid, glm::translate(glm::mat4(1), p.at));
-            const auto base = static_cast<std::uint32_t>(s.vertexAt + laid);
-            for (std::size_t k = 0; k < piece.submeshCount(); ++k) {
-                const Mesh::Submesh sm = piece.submesh(k);
-                for (std::uint32_t j = 0; j + 2 < sm.indexCount; j += 3)
-                    for (std::uint32_t corner = 0; corner < 3; ++corner)
-                        at[indexed++] = base + piece.indices[sm.firstIndex + j + corner];
-            }
-            laid += piece.vertices.size();
-        }
-    });
+    for (const GpuVertexBlocks::Block& b : lists->blocks) city->submeshes.push_back({b.firstIndex, b.indexCount});
+    city->blocks = std::move(lists);
     city->touch();
     return city;
 }

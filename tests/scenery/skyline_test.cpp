@@ -9,6 +9,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/SceneFile.h"
 #include "platform/render/Display.h"
+#include "platform/render/GpuVertexBlocks.h"
 #include "support/EngineFixture.h"
 #include "support/MeshChecks.h"
 
@@ -17,6 +18,27 @@ namespace sky {
 namespace {
 
 class SkylineTest : public test::EngineTest {};
+
+/// The city's lists as the renderer will take them.
+const GpuVertexBlocks& listsOf(const MeshPtr& city) {
+    static const GpuVertexBlocks none;
+    EXPECT_TRUE(city && city->blocks) << "a city is made in blocks";
+    return city && city->blocks ? *city->blocks : none;
+}
+
+/// The same lists byte for byte.
+void expectSameLists(const GpuVertexBlocks& a, const GpuVertexBlocks& b) {
+    ASSERT_EQ(a.vertices.size(), b.vertices.size());
+    EXPECT_GT(a.vertices.size(), 0u);
+    EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(BlockVertex)));
+    EXPECT_EQ(a.indices, b.indices);
+    ASSERT_EQ(a.blocks.size(), b.blocks.size());
+    for (std::size_t i = 0; i < a.blocks.size(); ++i) {
+        EXPECT_EQ(a.blocks[i].firstVertex, b.blocks[i].firstVertex) << "block " << i;
+        EXPECT_EQ(a.blocks[i].origin, b.blocks[i].origin) << "block " << i;
+        EXPECT_EQ(a.blocks[i].step, b.blocks[i].step) << "block " << i;
+    }
+}
 
 // Once the renderer holds the city, its lists go and it is not built again; what the city knows of itself stays.
 TEST_F(SkylineTest, LetsItsListsGoOnceTheRendererHasTheCity) {
@@ -29,10 +51,12 @@ TEST_F(SkylineTest, LetsItsListsGoOnceTheRendererHasTheCity) {
     const Bounds whole = built->bounds();
     const std::size_t submeshes = built->submeshCount();
     const float roof = city.roofHeightAt({0, 50});
+    EXPECT_GT(listsOf(built).vertices.size(), 0u);
     city.drawnMeshUploaded();
     EXPECT_TRUE(built->cpuReleased());
     EXPECT_TRUE(built->vertices.empty());
     EXPECT_TRUE(built->indices.empty());
+    EXPECT_FALSE(built->blocks);
     EXPECT_EQ(built->bounds().min, whole.min);
     EXPECT_EQ(built->bounds().max, whole.max);
     EXPECT_EQ(built->submeshCount(), submeshes);
@@ -85,7 +109,7 @@ TEST_F(SkylineTest, BuildsOneCityMeshWhoseRoofsItKnows) {
     twin.areaMax = city.areaMax;
     engine().goLive(o2);
     ASSERT_TRUE(twin.drawnMesh());
-    EXPECT_EQ(twin.mesh->vertices.size(), city.mesh->vertices.size());
+    expectSameLists(listsOf(twin.mesh), listsOf(city.mesh));
 }
 
 // A run that draws builds the city on another thread as soon as it is created, and a start may build it before it
@@ -102,7 +126,7 @@ TEST_F(SkylineTest, ARunThatDrawsHasTheSameCityReadyAheadOfItsFirstDraw) {
     Skyline& plain = make("Plain");
     engine().goLive(plain.sceneObject());
     ASSERT_TRUE(plain.drawnMesh());
-    const Mesh& reference = *plain.mesh;
+    const GpuVertexBlocks& reference = listsOf(plain.mesh);
 
     engine().service<Display>().hasGl = true;
     Skyline& early = make("Early");
@@ -123,11 +147,8 @@ TEST_F(SkylineTest, ARunThatDrawsHasTheSameCityReadyAheadOfItsFirstDraw) {
     make("Dropped").buildAhead();  // destroyed with the engine while its build may still be under way
     for (const MeshPtr& m : {before, built, pooled}) {
         ASSERT_TRUE(m);
-        ASSERT_EQ(m->vertices.size(), reference.vertices.size());
-        EXPECT_EQ(
-            0, std::memcmp(m->vertices.data(), reference.vertices.data(), reference.vertices.size() * sizeof(Vertex)));
-        EXPECT_EQ(m->indices, reference.indices);
-        EXPECT_EQ(m->submeshCount(), reference.submeshCount());
+        expectSameLists(listsOf(m), reference);
+        EXPECT_EQ(m->submeshCount(), plain.mesh->submeshCount());
     }
     EXPECT_EQ(meanwhile.roofHeightAt({0, 50}), plain.roofHeightAt({0, 50}));
 }
@@ -147,18 +168,20 @@ TEST_F(SkylineTest, ABigCityIsTheSameEveryTimeWithEachBlockInItsOwnSubmesh) {
     Skyline& b = make("B");
     ASSERT_TRUE(a.drawnMesh());
     ASSERT_TRUE(b.drawnMesh());
-    const Mesh& m = *a.mesh;
-    ASSERT_EQ(m.vertices.size(), b.mesh->vertices.size());
-    EXPECT_EQ(0, std::memcmp(m.vertices.data(), b.mesh->vertices.data(), m.vertices.size() * sizeof(Vertex)));
-    EXPECT_EQ(m.indices, b.mesh->indices);
+    expectSameLists(listsOf(a.mesh), listsOf(b.mesh));
+    // As the renderer reads the lists.
+    const Mesh m = listsOf(a.mesh).unpacked();
     EXPECT_EQ(test::wronglyWound(m), 0);
     // The ground first, then one submesh a block: 40 by 21 lots make 8 by 5 blocks.
     ASSERT_EQ(m.submeshCount(), 1u + 8u * 5u);
+    ASSERT_EQ(a.mesh->submeshCount(), m.submeshCount());
     std::uint32_t next = 0;
     for (std::size_t s = 0; s < m.submeshCount(); ++s) {
         const Mesh::Submesh sm = m.submesh(s);
         EXPECT_EQ(sm.firstIndex, next) << "submesh " << s;
         EXPECT_GT(sm.indexCount, 0u) << "submesh " << s;
+        EXPECT_EQ(a.mesh->submesh(s).firstIndex, sm.firstIndex) << "submesh " << s;
+        EXPECT_EQ(a.mesh->submesh(s).indexCount, sm.indexCount) << "submesh " << s;
         next = sm.firstIndex + sm.indexCount;
         if (s == 0) continue;
         // A block spans five lots of 11 m, and what stands on its edge lots may lean a little over.
@@ -196,7 +219,7 @@ TEST_F(SkylineTest, MinaretsKeepOutOfTheOpenSkyAndFromUnderTheScenesOwnRoofs) {
         return v.position.x > min.x && v.position.x < max.x && v.position.z > min.y && v.position.z < max.y;
     };
     int towersElsewhere = 0;
-    for (const Vertex& v : city.mesh->vertices) {
+    for (const Vertex& v : listsOf(city.mesh).unpacked().vertices) {
         if (inside(v, {-20, 30}, {20, 70})) {
             ASSERT_LT(v.position.y, kAboveAnyRoof) << "a tower at " << v.position.x << ", " << v.position.z;
         } else if (inside(v, {-44.6f, 85.4f}, {-35.4f, 94.6f})) {
@@ -216,7 +239,7 @@ TEST_F(SkylineTest, AnAbsurdAreaIsCutDownWithALogLineInsteadOfExhaustingTheGame)
         city.areaMax = far;
         engine().goLive(o);
         ASSERT_TRUE(city.drawnMesh());
-        EXPECT_LT(city.mesh->vertices.size(), 40000u * 700u);
+        EXPECT_LT(listsOf(city.mesh).vertices.size(), 40000u * 700u);
         engine().destroyImmediate(o);
     }
     EXPECT_TRUE(logged("Huge: Skyline of 8264462809917356 lots is too large; building the nearest 40000"));

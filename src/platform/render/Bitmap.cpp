@@ -41,6 +41,15 @@ Bitmap Bitmap::grey(int width, int height, std::uint8_t fill) {
     return b;
 }
 
+void Bitmap::growTo(int height) {
+    if (height <= height_ || width_ <= 0) return;
+    // Rows run from the top, so the rows kept stay where they are and the new ones follow them.
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height) *
+                   static_cast<std::size_t>(channels_));
+    height_ = height;
+    touch();
+}
+
 glm::u8vec4 Bitmap::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
     const std::size_t i =

@@ -28,6 +28,9 @@ public:
     Bitmap& operator=(Bitmap&&) noexcept = default;
     /// A grey image of one byte a pixel, a quarter of an RGBA one's memory; GL draws it as red only.
     static Bitmap grey(int width, int height, std::uint8_t fill = 0);
+    /// Makes the image this many rows tall (no shorter than it is) with rows of zero bytes added at the bottom,
+    /// keeping its pixels and its id: a texture made from it is replaced, not left beside a new one.
+    void growTo(int height);
 
     int width() const { return width_; }
     int height() const { return height_; }

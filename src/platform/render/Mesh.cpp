@@ -4,6 +4,8 @@
 #include <atomic>
 #include <limits>
 
+#include "platform/render/GpuVertexBlocks.h"
+
 namespace sky {
 
 Bounds Bounds::transformed(const glm::mat4& m) const {
@@ -73,6 +75,7 @@ Mesh::Submesh Mesh::submesh(std::size_t i) const {
 
 Bounds Mesh::bounds() const {
     if (cpuReleased_) return releasedBounds_;
+    if (blocks && vertices.empty()) return blocks->bounds();
     if (vertices.empty()) return {};
     Bounds b{vertices[0].position, vertices[0].position};
     for (const Vertex& v : vertices) b.include(v.position);
@@ -86,6 +89,7 @@ void Mesh::releaseCpuCopy() {
     cpuReleased_ = true;
     std::vector<Vertex>().swap(vertices);
     std::vector<std::uint32_t>().swap(indices);
+    blocks.reset();
 }
 
 void Mesh::computeNormals() {

@@ -7,6 +7,8 @@
 
 namespace sky {
 
+class GpuVertexBlocks;
+
 /// An axis-aligned box.
 struct Bounds {
     glm::vec3 min{0};
@@ -41,6 +43,9 @@ public:
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;
     std::vector<Submesh> submeshes;  ///< empty: one submesh of every index
+    /// The lists already in the GL copy's compact form, for a mesh made straight in it (a city): `vertices` and
+    /// `indices` are then empty and each submesh is one of its blocks. Null for an ordinary mesh.
+    std::shared_ptr<const GpuVertexBlocks> blocks;
 
     Mesh() = default;
     /// A copy is another mesh: it gets its own id, so the renderer never draws one for the other.
@@ -49,6 +54,7 @@ public:
           vertices(o.vertices),
           indices(o.indices),
           submeshes(o.submeshes),
+          blocks(o.blocks),
           cpuReleased_(o.cpuReleased_),
           releasedBounds_(o.releasedBounds_) {}
     Mesh& operator=(const Mesh& o) {
@@ -57,6 +63,7 @@ public:
             vertices = o.vertices;
             indices = o.indices;
             submeshes = o.submeshes;
+            blocks = o.blocks;
             cpuReleased_ = o.cpuReleased_;
             releasedBounds_ = o.releasedBounds_;
             id_ = nextId();

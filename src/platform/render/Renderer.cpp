@@ -16,6 +16,7 @@
 #include "platform/render/Display.h"
 #include "platform/render/Gl.h"
 #include "platform/render/GpuVertex.h"
+#include "platform/render/GpuVertexBlocks.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
@@ -54,6 +55,10 @@ struct GpuMesh {
     /// no draw call that adds a first vertex, so the attributes are pointed at it before the submesh is drawn.
     /// Empty: every index counts from the mesh's own first vertex.
     std::vector<std::uint32_t> firstVertex;
+    /// The vertices are a GpuVertexBlocks' (a city's): each submesh is one of its blocks, drawn through the
+    /// block's own place (blockToModel), and the attributes read BlockVertex.
+    bool blocks = false;
+    std::vector<glm::mat4> blockToModel;
     std::uint32_t pointedAt = 0;        ///< the vertex the attributes point at now
     std::vector<Bounds> submeshBounds;  ///< model space, for skipping what is out of view
     std::uint64_t version = 0;
@@ -101,7 +106,8 @@ struct DrawItem {
     const Mesh* mesh;
     GpuMesh* gpu;
     Mesh::Submesh submesh;
-    std::uint32_t firstVertex;  ///< where the submesh's indices count from
+    std::uint32_t firstVertex;      ///< where the submesh's indices count from
+    const glm::mat4* blockToModel;  ///< a block's steps to model space (see GpuMesh::blocks), else null
     const Material* material;
     glm::mat4 model;
     float distance;
@@ -262,7 +268,24 @@ struct Renderer::Impl {
 
     /// Points the bound vertex array's attributes at g's array buffer (bound), from vertex `first` on.
     static void pointAttributes(const GpuMesh& g, std::uint32_t first) {
-        pointAttributes(g.textured, g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize, first);
+        if (g.blocks)
+            pointBlockAttributes(first);
+        else
+            pointAttributes(g.textured, g.textured ? sizeof(GpuVertex) : kUntexturedGpuVertexSize, first);
+    }
+
+    /// The same for a mesh kept in blocks: BlockVertex, without texture coordinates, its colour's alpha 1.
+    static void pointBlockAttributes(std::uint32_t first) {
+        constexpr GLsizei kStride = sizeof(BlockVertex);
+        const std::uintptr_t base = static_cast<std::uintptr_t>(first) * kStride;
+        auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_UNSIGNED_SHORT, GL_FALSE, kStride, at(offsetof(BlockVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_BYTE, GL_TRUE, kStride, at(offsetof(BlockVertex, normal)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 3, GL_UNSIGNED_BYTE, GL_TRUE, kStride, at(offsetof(BlockVertex, color)));
+        glDisableVertexAttribArray(2);
     }
 
     /// The same for vertices of `stride` bytes, with or without their texture coordinates.
@@ -401,6 +424,25 @@ struct Renderer::Impl {
         }
     }
 
+    /// Fills the bound array and element buffers with a mesh's lists kept in blocks, as they are, and notes where
+    /// each block's vertices begin and how they are placed.
+    static void fillBlocks(const GpuVertexBlocks& b, GpuMesh& g) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertices.size() * sizeof(BlockVertex)),
+                     b.vertices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.indices.size() * sizeof(std::uint16_t)),
+                     b.indices.data(), GL_STATIC_DRAW);
+        g.indexType = GL_UNSIGNED_SHORT;
+        g.indexBytes = 2;
+        g.firstVertex.clear();
+        g.blockToModel.clear();
+        g.submeshBounds.clear();
+        for (const GpuVertexBlocks::Block& block : b.blocks) {
+            g.firstVertex.push_back(block.firstVertex);
+            g.blockToModel.push_back(block.toModel());
+            g.submeshBounds.push_back(block.box);
+        }
+    }
+
     bool setUp() {
         if (ready) return true;
         if (failed) return false;
@@ -509,11 +551,12 @@ struct Renderer::Impl {
     /// `textured` (a material drawing it has a texture), and from then on.
     GpuMesh* upload(const MeshPtr& m, bool textured, bool& fresh) {
         fresh = false;
-        if (!m || (m->indices.empty() && !m->cpuReleased())) return nullptr;
+        if (!m || (m->indices.empty() && !m->blocks && !m->cpuReleased())) return nullptr;
         GpuMesh& g = meshes[m->id()];
         g.lastUsed = frame;
         const bool current = g.vao && g.version == m->version();
-        if (current && (g.textured || !textured)) return &g;
+        // Blocks carry no texture coordinates: a texture on them draws its first texel.
+        if (current && (g.textured || !textured || g.blocks)) return &g;
         if (m->cpuReleased()) {
             // Its lists are gone: a copy without texture coordinates draws a texture's first texel; a mesh this
             // renderer never had draws nothing.
@@ -522,7 +565,8 @@ struct Renderer::Impl {
             return nullptr;
         }
         fresh = true;
-        g.textured = textured || (g.vao && g.textured);
+        g.blocks = m->blocks != nullptr;
+        g.textured = !g.blocks && (textured || (g.vao && g.textured));
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
             glGenBuffers(1, &g.vbo);
@@ -531,11 +575,19 @@ struct Renderer::Impl {
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        fillBuffers(*m, g);
+        if (m->blocks) {
+            fillBlocks(*m->blocks, g);
+        } else {
+            g.blockToModel.clear();
+            fillBuffers(*m, g);
+        }
         pointAttributes(g, 0);
         g.pointedAt = 0;
         glBindVertexArray(0);
-        // Each submesh's bounds on their own, side by side for a big mesh (a city's blocks).
+        g.version = m->version();
+        g.source = m;
+        if (m->blocks) return &g;  // its blocks know their boxes
+        // Each submesh's bounds on their own, side by side for a big mesh.
         g.submeshBounds.assign(m->submeshCount(), Bounds{});
         auto bound = [&](std::size_t s) {
             const Mesh::Submesh sm = m->submesh(s);
@@ -548,8 +600,6 @@ struct Renderer::Impl {
         };
         const bool big = m->vertices.size() * sizeof(GpuVertex) >= kMappedUploadBytes;
         WorkerPool::shared().forEach(m->submeshCount(), big ? kUploadThreads : 1, bound);
-        g.version = m->version();
-        g.source = m;
         return &g;
     }
 
@@ -712,7 +762,8 @@ struct Renderer::Passes {
                 const Material& mat = mr->material(s);
                 auto& list = mat.transparent ? r.blended : mr->staticScenery ? r.still : r.opaque;
                 const std::uint32_t first = s < g->firstVertex.size() ? g->firstVertex[s] : 0;
-                list.push_back({mesh.get(), g, sm, first, &mat, model, dist});
+                const glm::mat4* place = s < g->blockToModel.size() ? &g->blockToModel[s] : nullptr;
+                list.push_back({mesh.get(), g, sm, first, place, &mat, model, dist});
             }
         }
         std::sort(r.opaque.begin(), r.opaque.end(), nearerFirst);
@@ -780,7 +831,9 @@ struct Renderer::Passes {
     }
 
     void draw(const DrawItem& it) {
-        glUniformMatrix4fv(r.mu.model, 1, GL_FALSE, glm::value_ptr(it.model));
+        // A block's vertices count steps over its own box; its normals are the model's.
+        const glm::mat4 model = it.blockToModel ? it.model * *it.blockToModel : it.model;
+        glUniformMatrix4fv(r.mu.model, 1, GL_FALSE, glm::value_ptr(model));
         const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
         glUniformMatrix3fv(r.mu.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
         setMaterial(*it.material);

@@ -25,13 +25,10 @@
 namespace sky {
 
 namespace {
-// Every text of the game fits a few rows: about twenty glyphs a row at the base size.
-constexpr int kAtlasWidth = 1024;
-constexpr int kAtlasHeight = 512;
 constexpr int kPadding = 8;
 /// The widest and tallest distance field a glyph may ask for, pixels with its padding. The game's glyphs at the
 /// base size are a few dozen pixels; a damaged glyph box can claim millions, more than the atlas could ever hold.
-constexpr int kMaxGlyphSide = kAtlasHeight / 2;
+constexpr int kMaxGlyphSide = 256;
 /// The most pixel-by-outline-point steps one glyph's distance field may take. A game glyph takes about a
 /// million (70 x 70 pixels, 200 points); a damaged outline of thousands of points over a large box would take
 /// minutes.
@@ -290,15 +287,17 @@ const Glyph& Font::glyph(std::uint32_t cp) {
         penY_ += rowH_ + 1;
         rowH_ = 0;
     }
-    if (penY_ + h + 1 > kAtlasHeight || w + 2 > kAtlasWidth) {
+    // Rows are added at the bottom, so the glyphs placed so far keep their pixels and their coordinates.
+    while (penY_ + h + 1 > height_ && height_ < kMaxAtlasHeight) height_ *= 2;
+    if (penY_ + h + 1 > height_ || w + 2 > kAtlasWidth) {
         if (!fullReported_) logError("Font atlas is full; further glyphs are left out");
         fullReported_ = true;
         return glyphs_[cp] = g;
     }
     g.u0 = static_cast<float>(penX_) / kAtlasWidth;
-    g.v0 = static_cast<float>(penY_) / kAtlasHeight;
+    g.v0 = static_cast<float>(penY_) / kMaxAtlasHeight;
     g.u1 = static_cast<float>(penX_ + w) / kAtlasWidth;
-    g.v1 = static_cast<float>(penY_ + h) / kAtlasHeight;
+    g.v1 = static_cast<float>(penY_ + h) / kMaxAtlasHeight;
     g.x0 = static_cast<float>(xoff);
     g.x1 = static_cast<float>(xoff + w);
     g.y1 = static_cast<float>(-yoff);
@@ -446,7 +445,12 @@ void Font::dropLanded() {
 void Font::bakeGlyphs() {
     if (toBake_.empty()) return;
     // One byte a pixel: GL draws the atlas from its red channel alone, so RGBA would hold three copies for nothing.
-    if (atlas_.empty()) atlas_ = Bitmap::grey(kAtlasWidth, kAtlasHeight);
+    // Made as tall as the glyphs placed so far need, and grown in place, once for each doubling, when they need
+    // more; the GL copy follows it (its id stays).
+    if (atlas_.empty())
+        atlas_ = Bitmap::grey(kAtlasWidth, height_);
+    else
+        atlas_.growTo(height_);
     // Each glyph writes its own rectangle of the atlas and stb only reads the font, so glyphs bake side by side.
     std::size_t threads = std::min(kMaxBakeThreads, toBake_.size() / kGlyphsPerThread);
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)

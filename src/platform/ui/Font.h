@@ -16,7 +16,10 @@ enum class FontStyle { Regular, Bold };
 struct Glyph {
     float advance = 0;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< quad corners relative to the pen
-    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  ///< atlas coordinates (v down)
+    /// Atlas coordinates: u across its width, v down over Font::kMaxAtlasHeight rows however tall the atlas is
+    /// yet, so that text laid out before the atlas grows still points at its glyphs (drawing scales v by
+    /// Font::rowScale).
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     bool visible = false;
 };
 
@@ -31,6 +34,15 @@ public:
     /// The atlas value of a glyph's edge, and how much it falls per base pixel away from the edge.
     static constexpr float kEdge = 160.0f / 255.0f;
     static constexpr float kPerPixel = 20.0f / 255.0f;
+    /// The atlas's width in pixels. It starts a few rows of glyphs tall and doubles its height whenever a glyph
+    /// does not fit, up to kMaxAtlasHeight, so that a screen pays only for the glyphs it shows.
+    static constexpr int kAtlasWidth = 1024;
+    static constexpr int kFirstAtlasHeight = 128;
+    static constexpr int kMaxAtlasHeight = 2048;
+    /// What a glyph's v is multiplied by to reach the rows of this atlas: a power of two, so exactly.
+    static float rowScale(const Bitmap& atlas) {
+        return atlas.empty() ? 1.0f : static_cast<float>(kMaxAtlasHeight) / static_cast<float>(atlas.height());
+    }
 
     /// The game's font in that style, loaded once. Never null; a font whose file is missing draws nothing.
     static Font& get(FontStyle style);
@@ -50,6 +62,8 @@ public:
     /// The atlas as a draw batch names it: the same bitmap as atlas(), whose newest glyphs may not be baked yet.
     /// bakeGlyphs() fills them in before it is drawn.
     const Bitmap& atlasToDraw() const { return atlas_; }
+    /// Rows the atlas has, or has at its next bake when a glyph laid out since made it grow.
+    int atlasHeight() const { return height_; }
     /// Bakes the distance fields of glyphs asked for since the last bake; cheap when there are none.
     void bakeGlyphs();
     /// Glyphs asked for but not yet baked.
@@ -116,6 +130,7 @@ private:
     std::vector<std::shared_ptr<Later>> later_;         ///< background batches, oldest first
     std::unordered_map<std::uint64_t, float> kerning_;  ///< looking pairs up in the font's tables is slow
     int penX_ = 1, penY_ = 1, rowH_ = 0;
+    int height_ = kFirstAtlasHeight;
 };
 
 /// Decodes UTF-8; bad bytes read as U+FFFD.

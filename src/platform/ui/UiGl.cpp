@@ -32,12 +32,13 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;
 layout(location = 4) in vec4 aParams;
 uniform vec2 uScreen;
+uniform vec2 uUvScale;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vShape;
 out vec4 vParams;
 void main() {
-    vUv = aUv;
+    vUv = aUv * uUvScale;
     vColor = aColor;
     vShape = aShape;
     vParams = aParams;
@@ -120,6 +121,7 @@ UiGl::UiGl() {
         }
         p.screen = p.shader.uniform("uScreen");
         p.texture = p.shader.uniform("uTexture");
+        p.uvScale = p.shader.uniform("uUvScale");
     }
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -178,6 +180,11 @@ void UiGl::drawBatches(TextureCache& textures, std::span<const DrawBatch> batche
             glBindTexture(GL_TEXTURE_2D, textures.texture(*b.texture, kAtlasOptions));
         else if (b.kind == DrawKind::Shape)
             glBindTexture(GL_TEXTURE_2D, textures.texture(shapeTexel(), kAtlasOptions));
+        // A glyph's v runs over the tallest atlas its font may grow to; the atlas bound is as tall as it is yet.
+        if (b.kind == DrawKind::Text && Font::rowScale(*b.texture) != textRowScale_) {
+            textRowScale_ = Font::rowScale(*b.texture);
+            glUniform2f(programs_[k].uvScale, 1, textRowScale_);
+        }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)));
     }
@@ -249,7 +256,9 @@ void UiGl::draw(const Painter& painter, int width, int height, TextureCache& tex
         p.shader.use();
         glUniform2f(p.screen, static_cast<float>(width), static_cast<float>(height));
         glUniform1i(p.texture, 0);
+        glUniform2f(p.uvScale, 1, 1);
     }
+    textRowScale_ = 1;
     glActiveTexture(GL_TEXTURE0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);

@@ -53,7 +53,7 @@ private:
     }
     struct Program {
         Shader shader;
-        GLint screen = -1, texture = -1;
+        GLint screen = -1, texture = -1, uvScale = -1;
     };
     Program& programOf(DrawKind kind) { return programs_[programIndex(kind)]; }
     Program programs_[kPrograms];
@@ -69,6 +69,8 @@ private:
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     bool broken_ = false;
     bool fromPicture_ = false;
+    /// The v scale the text program holds this frame: each font's atlas is as tall as its glyphs need yet.
+    float textRowScale_ = 1;
 };
 
 }  // namespace sky

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/backend/sdl/SdlWindow.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
+#include "platform/render/GpuVertexBlocks.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
@@ -251,6 +253,59 @@ TEST_P(RendererTest, BlocksOfAMeshPastSixteenBitVertexNumbersAreDrawnWhereTheyAr
         EXPECT_NE(at(b, {0, 0, 9.4f}), red) << c.what << ": nothing between them";
         engine_->destroyImmediate(mr.sceneObject());
     }
+}
+
+// A mesh made in blocks (a city) is drawn block by block, each where it is and in its own material, and a lit
+// face of it takes the light the same face of an ordinary mesh takes, though its block's steps are longer up
+// than across.
+TEST_P(RendererTest, AMeshMadeInBlocksDrawsEachBlockWhereItIsAndLitAlike) {
+    // `unit` moved to each x, in a block of its own whose box reaches `above` higher than the mesh does.
+    auto inBlocks = [](const Mesh& unit, std::initializer_list<float> xs, float above) {
+        auto lists = std::make_shared<GpuVertexBlocks>();
+        auto m = std::make_shared<Mesh>();
+        for (float x : xs) {
+            const glm::vec3 by(x, 0, 0);
+            GpuVertexBlocks::Block b =
+                GpuVertexBlocks::spanning({unit.bounds().min + by, unit.bounds().max + by + glm::vec3(0, above, 0)});
+            b.firstVertex = static_cast<std::uint32_t>(lists->vertices.size());
+            b.vertexCount = static_cast<std::uint32_t>(unit.vertices.size());
+            b.firstIndex = static_cast<std::uint32_t>(lists->indices.size());
+            b.indexCount = static_cast<std::uint32_t>(unit.indices.size());
+            for (Vertex v : unit.vertices) {
+                v.position += by;
+                lists->vertices.push_back(b.pack(v));
+            }
+            for (std::uint32_t i : unit.indices) lists->indices.push_back(static_cast<std::uint16_t>(i));
+            m->submeshes.push_back({b.firstIndex, b.indexCount});
+            lists->blocks.push_back(b);
+        }
+        m->blocks = lists;
+        return m;
+    };
+    const glm::u8vec4 red(255, 0, 0, 255), green(0, 255, 0, 255);
+    MeshRenderer& mr = box("Blocks", {0, 0, 10}, {1, 1, 1}, {1, 0, 0, 1}, true);
+    mr.mesh = inBlocks(*MeshLibrary::find("Box"), {-1.5f, 1.5f}, 0);
+    mr.materials.push_back(Material::unlit({0, 1, 0, 1}));
+    mr.materials[1].fog = false;
+    const Bitmap b = frame();
+    EXPECT_EQ(at(b, {-1.5f, 0, 9.4f}), red);
+    EXPECT_EQ(at(b, {1.5f, 0, 9.4f}), green);
+    EXPECT_NE(at(b, {0, 0, 9.4f}), red) << "nothing between them";
+
+    const Mesh& ball = *MeshLibrary::find("Sphere");
+    mr.materials.resize(1);
+    mr.materials[0] = Material::unlit({1, 1, 1, 1});
+    mr.materials[0].lit = true;
+    mr.materials[0].fog = false;
+    const glm::vec3 aside{-1.3f, 0.2f, 9.6f};  // where the ball's face leans up and sideways
+    mr.mesh = inBlocks(ball, {-1.5f}, 3);
+    const glm::u8vec4 inBlock = at(frame(), aside);
+    auto plain = std::make_shared<Mesh>();
+    plain->append(ball, glm::translate(glm::mat4(1), {-1.5f, 0, 0}));
+    mr.mesh = plain;
+    const glm::u8vec4 ordinary = at(frame(), aside);
+    EXPECT_GT(ordinary.r, 20);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(inBlock[k], ordinary[k], 3) << "channel " << k;
 }
 
 // A mesh drawn without a texture goes to the driver without texture coordinates; once a textured material draws

@@ -6,6 +6,7 @@
 #include "platform/render/Gl.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/TextureCache.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/UiGl.h"
 #include "support/GraphicsFixture.h"
@@ -74,6 +75,33 @@ TEST_F(UiGlTest, TextAndRoundedShapesEachCoverTheirOwnPixels) {
         EXPECT_GT(lit, 140 * 80 / 50);
         EXPECT_GT(dark, 140 * 80 / 2);
     }
+}
+
+// A font's atlas grows when a glyph does not fit, and text laid out before it grew, drawn after, draws as it did
+// before and as text laid out afresh.
+TEST_F(UiGlTest, TextLaidOutBeforeItsAtlasGrewDrawsAsItDid) {
+    TextLook look;
+    look.size = 40;
+    const Rect box{20, 60, 280, 80};
+    Font& font = Font::get(FontStyle::Regular);
+    ASSERT_TRUE(font.ok());
+    Painter before;
+    before.text("Kite shop", box, look);
+    UiGl gl;
+    const std::vector<std::uint8_t> small = drawn(gl, before);
+    int lit = 0;
+    for (int y = 60; y < 140; ++y)
+        for (int x = 20; x < 300; ++x) lit += at(small, x, y).g > 200;
+    EXPECT_GT(lit, 280 * 80 / 50) << "letters, not nothing";
+    // Glyphs no text has shown yet, until the atlas doubles.
+    const int height = font.atlasHeight();
+    for (std::uint32_t cp = 0x100; font.atlasHeight() == height && cp < 0x3000; ++cp) font.glyph(cp);
+    ASSERT_EQ(font.atlasHeight(), 2 * height);
+    EXPECT_TRUE(drawn(gl, before) == small);
+    Painter after;
+    after.text("Kite shop", box, look);
+    EXPECT_TRUE(drawn(gl, after) == small);
+    EXPECT_EQ(font.atlasToDraw().height(), 2 * height);
 }
 
 }  // namespace

@@ -621,7 +621,8 @@ TEST(FontAtlasTest, GlyphsAreBakedWhenTheAtlasIsDrawnAndTogetherAsOneByOne) {
     const Glyph& l = together.glyph('L');
     ASSERT_TRUE(l.visible);
     int inside = 0;
-    for (int y = static_cast<int>(l.v0 * a.height()); y < static_cast<int>(l.v1 * a.height()); ++y)
+    for (int y = static_cast<int>(l.v0 * Font::kMaxAtlasHeight); y < static_cast<int>(l.v1 * Font::kMaxAtlasHeight);
+         ++y)
         for (int x = static_cast<int>(l.u0 * a.width()); x < static_cast<int>(l.u1 * a.width()); ++x)
             inside += a.at(x, y).r >= static_cast<int>(Font::kEdge * 255);
     EXPECT_GT(inside, 50);
@@ -632,6 +633,57 @@ TEST(FontAtlasTest, GlyphsAreBakedWhenTheAtlasIsDrawnAndTogetherAsOneByOne) {
     EXPECT_EQ(together.glyphsToBake(), 1u);
     EXPECT_EQ(together.atlas().id(), id);
     EXPECT_GT(together.atlas().version(), version);
+}
+
+// The atlas starts a few rows tall and doubles when a glyph does not fit: the glyphs placed before keep their
+// place, coordinates and pixels, the bitmap keeps its id (so its GL copy is replaced, not left beside a new one),
+// and it comes out as an atlas given every glyph at once. At its tallest it is full: said once, and further glyphs
+// are left out while those placed still draw.
+TEST(FontAtlasTest, TheAtlasDoublesWhenAGlyphDoesNotFitAndKeepsWhatItHeld) {
+    const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string first = "Kite shop", more = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
+    Font grown(file), atOnce(file);
+    ASSERT_TRUE(grown.ok());
+    grown.lineWidth(first, 30);
+    const Bitmap& atlas = grown.atlas();
+    ASSERT_EQ(atlas.height(), Font::kFirstAtlasHeight);
+    EXPECT_EQ(atlas.width(), Font::kAtlasWidth);
+    const std::vector<std::uint8_t> held = atlas.pixels();
+    const Glyph k = grown.glyph('K');
+    const std::uint64_t id = atlas.id(), version = atlas.version();
+
+    grown.lineWidth(more, 30);
+    EXPECT_EQ(grown.atlasToDraw().height(), Font::kFirstAtlasHeight) << "grown only when next baked";
+    EXPECT_GT(grown.atlasHeight(), Font::kFirstAtlasHeight);
+    grown.bakeGlyphs();
+    EXPECT_EQ(atlas.height(), grown.atlasHeight());
+    EXPECT_EQ(atlas.height() % Font::kFirstAtlasHeight, 0);
+    EXPECT_EQ(atlas.height() & (atlas.height() - 1), 0) << "doubled, not stretched: " << atlas.height();
+    EXPECT_EQ(atlas.id(), id);
+    EXPECT_GT(atlas.version(), version);
+    std::size_t kept = 0, lost = 0;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i]) (atlas.pixels()[i] == held[i] ? kept : lost)++;
+    EXPECT_GT(kept, 1000u);
+    EXPECT_EQ(lost, 0u) << "the glyphs baked before are where they were";
+    const Glyph& kAfter = grown.glyph('K');
+    EXPECT_EQ(std::vector<float>({k.u0, k.v0, k.u1, k.v1}),
+              std::vector<float>({kAfter.u0, kAfter.v0, kAfter.u1, kAfter.v1}));
+    atOnce.lineWidth(first + more, 30);
+    EXPECT_TRUE(atOnce.atlas().pixels() == atlas.pixels());
+
+    // Laid out only (nothing baked), glyphs of one script after another until there is no room.
+    Log::get().clear();
+    Font full(file);
+    std::uint32_t cp = 0x21;
+    for (; cp < 0x3000 && Log::get().since(0).empty(); ++cp) full.glyph(cp);
+    ASSERT_EQ(Log::get().since(0).size(), 1u) << "DejaVu Sans has glyphs enough to fill the atlas";
+    EXPECT_EQ(Log::get().since(0)[0].text, "Font atlas is full; further glyphs are left out");
+    EXPECT_EQ(full.atlasHeight(), Font::kMaxAtlasHeight);
+    EXPECT_TRUE(full.glyph('A').visible);
+    EXPECT_FALSE(full.glyph(cp - 1).visible) << "the glyph that found no room";
+    for (const std::uint32_t later = cp + 200; cp < later; ++cp) full.glyph(cp);
+    EXPECT_EQ(Log::get().since(0).size(), 1u);
 }
 
 // Fields worked out ahead (a start does it while the window opens) change nothing of the atlas: glyphs land where
