@@ -10,6 +10,30 @@ namespace {
 
 constexpr float kMostSteps = 65535;
 
+/// The 8-bit normal that points nearest to n's direction; a zero normal stays zero. Of the whole steps around n
+/// scaled to 127, the one whose direction is nearest wins: the shader makes every normal unit length again, so
+/// the direction is what lights a face, and rounding each component on its own would turn a slanted face's light
+/// by up to a step of shade.
+glm::i8vec3 packedNormal(const glm::vec3& normal) {
+    const float len = glm::length(normal);
+    if (!(len > 0)) return glm::i8vec3(0);
+    const glm::vec3 n = glm::clamp(normal / len, -1.0f, 1.0f);
+    const glm::vec3 low = glm::floor(n * 127.0f);
+    glm::vec3 best = glm::round(n * 127.0f);
+    if (best == n * 127.0f) return glm::i8vec3(best);  // along an axis, as most of a city's faces are
+    float nearest = glm::dot(glm::normalize(best), n);
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 c = glm::min(low + glm::vec3(corner & 1, (corner >> 1) & 1, (corner >> 2) & 1), glm::vec3(127));
+        if (c == glm::vec3(0)) continue;
+        const float along = glm::dot(glm::normalize(c), n);
+        if (along > nearest) {
+            nearest = along;
+            best = c;
+        }
+    }
+    return glm::i8vec3(best);
+}
+
 }  // namespace
 
 GpuVertexBlocks::Block GpuVertexBlocks::spanning(const Bounds& box) {
@@ -31,10 +55,7 @@ BlockVertex GpuVertexBlocks::Block::pack(const Vertex& v) const {
     BlockVertex b;
     const glm::vec3 steps = glm::round((v.position - origin) / step);
     b.position = glm::u16vec3(glm::clamp(steps, glm::vec3(0), glm::vec3(kMostSteps)));
-    // A zero normal stays zero; any other goes by its direction, 8 bits a component.
-    const float len = glm::length(v.normal);
-    const glm::vec3 n = len > 0 ? v.normal / len : glm::vec3(0);
-    b.normal = glm::i8vec3(glm::round(glm::clamp(n, -1.0f, 1.0f) * 127.0f));
+    b.normal = packedNormal(v.normal);
     b.color = glm::u8vec3(v.color);
     return b;
 }
