@@ -494,6 +494,8 @@ void Engine::frame(double realDt) {
     if (!(realDt >= 0)) realDt = 0;
     if (realDt > time_.maxRealDelta) realDt = time_.maxRealDelta;
     ++time_.frameCount;
+    // The start is over once its first frame is drawn: the heap hands back what the start freed.
+    if (time_.frameCount == 2) settleHeapAfterStart();
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->beginFrame(*this);
     time_.realDelta = static_cast<float>(realDt);
     time_.delta = static_cast<float>(realDt * time_.effectiveScale());

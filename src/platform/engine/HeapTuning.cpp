@@ -1,5 +1,6 @@
 #include "platform/engine/HeapTuning.h"
 
+#include <atomic>
 #include <cstdlib>  // defines __GLIBC__ where the C library is glibc
 
 #if defined(__GLIBC__)
@@ -16,6 +17,16 @@ namespace {
 constexpr int kOwnMappingBytes = 128 * 1024;
 /// Free memory at the top of a heap beyond this goes back to the system at once.
 constexpr int kTrimBytes = 128 * 1024;
+/// Through the start, free memory at the top of the heap stays there up to this much, and the heap grows by this
+/// much more than it is asked for. A start frees as it goes (parsed files, meshes as they grow, glyph fields, the
+/// GL driver's own buffers), and a heap handed back at once was soon faulted in again, page by page: about a
+/// quarter of a start's time on two cores was the kernel's, mostly such page faults.
+constexpr int kStartTrimBytes = 1 << 30;
+constexpr int kStartTopPadBytes = 16 << 20;
+/// How much more than asked for the heap grows by once the start is over: the C library's own default.
+constexpr int kTopPadBytes = 128 * 1024;
+
+std::atomic<bool> gStarting{false};
 }  // namespace
 #endif
 
@@ -26,7 +37,18 @@ void tuneHeapForGame() {
     // thread can use. Those threads allocate little while frames are drawn, so they rarely meet at its lock.
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+    mallopt(M_TRIM_THRESHOLD, kStartTrimBytes);
+    mallopt(M_TOP_PAD, kStartTopPadBytes);
+    gStarting = true;
+#endif
+}
+
+void settleHeapAfterStart() {
+#if defined(__GLIBC__)
+    if (!gStarting.exchange(false)) return;
+    mallopt(M_TOP_PAD, kTopPadBytes);
     mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+    malloc_trim(0);
 #endif
 }
 

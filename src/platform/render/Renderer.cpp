@@ -241,22 +241,26 @@ struct Renderer::Impl {
         return complete && gl::check("making a framebuffer");
     }
 
-    /// Makes the kept picture's framebuffer the size of the screen and its margin on every side; false when the
-    /// driver refuses to keep a picture.
-    bool sizeKept(int w, int h, int margin) {
-        if (!keptFbo || keptW != w + 2 * margin || keptH != h + 2 * margin) {
-            freeKept();
-            if (!makeTarget(w + 2 * margin, h + 2 * margin, blitKept, keptFbo, keptColor, keptDepth)) {
-                logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
-                freeKept();
-                keepSupported = false;
-                return false;
-            }
-            keptW = w + 2 * margin;
-            keptH = h + 2 * margin;
-            keptMargin = margin;
-        }
-        return true;
+    /// Sizes the kept picture to the screen and its margin on every side; a picture of another size goes. Its
+    /// framebuffer is made when the picture is first drawn (makeKept): a start's first frame draws its scenery
+    /// directly, and making the framebuffer is mostly the driver clearing memory for more than two screens.
+    void sizeKept(int w, int h, int margin) {
+        if (keptW == w + 2 * margin && keptH == h + 2 * margin) return;
+        freeKept();
+        keptW = w + 2 * margin;
+        keptH = h + 2 * margin;
+        keptMargin = margin;
+    }
+
+    /// Makes the kept picture's framebuffer at its size unless it is made; false when the driver refuses to keep
+    /// a picture.
+    bool makeKept() {
+        if (keptFbo) return true;
+        if (makeTarget(keptW, keptH, blitKept, keptFbo, keptColor, keptDepth)) return true;
+        logInfo("Still scenery is drawn every frame: the driver cannot keep a picture of it");
+        freeKept();
+        keepSupported = false;
+        return false;
     }
 
     static void freeMesh(GpuMesh& g) {
@@ -714,7 +718,8 @@ struct Renderer::Passes {
         f.camFwd = camera.transform().forward();
         f.sunDir = light ? -light->direction() : glm::normalize(glm::vec3(-0.4f, 0.6f, 0.7f));
         f.lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.9f);
-        f.keep = r.keepSupported && r.sizeKept(display.width, display.height, margin);
+        if (r.keepSupported) r.sizeKept(display.width, display.height, margin);
+        f.keep = r.keepSupported;
         // A kept picture copied by the driver lies upside down (see Impl::blitKept).
         const float flip = r.blitKept ? -1.0f : 1.0f;
         f.keptProj =
@@ -1026,10 +1031,11 @@ struct Renderer::Passes {
         const bool firstFrame = f.keep && r.lastKey == 0;
         r.lastKey = key;
         bool fromKept = kept || settled;
-        if (fromKept) {
-            if (!kept) redrawKept(key);
-            fromKept = restoreKept();
+        if (fromKept && !kept) {
+            fromKept = r.makeKept();
+            if (fromKept) redrawKept(key);
         }
+        if (fromKept) fromKept = restoreKept();
         if (fromKept) {
             cloudsDue = kept && f.drifting;
             for (const DrawItem& it : r.opaque) draw(it);
