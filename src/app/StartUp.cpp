@@ -78,7 +78,8 @@ void prepareStart(Engine& engine, const std::string& scene, std::future<std::uni
 std::future<void> prepareStartMeanwhile(Engine& engine, const std::string& scene,
                                         std::future<std::unique_ptr<PreferenceStore>> prefs) {
     WorkerPool::shared();
-    // Opening the sound device takes several milliseconds of its own, and nearly every scene plays a sound.
+    // The sound device opens on a thread readied now, before the GL driver loads: at once when the first scene
+    // plays as it opens (AudioSource::readyAhead), else with the first sound.
     Audio::openDefaultDeviceAhead();
     return std::async(std::launch::async, [&engine, scene, prefs = std::move(prefs)]() mutable {
         prepareStart(engine, scene, std::move(prefs));

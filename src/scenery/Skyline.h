@@ -55,7 +55,7 @@ public:
     /// frame: the build fills the core the GL driver leaves idle while it loads.
     void buildAhead() override;
     /// The renderer holds the city now: its vertex and index lists go (they are the largest thing the game keeps
-    /// on the CPU side, about 9 MB for a level's city).
+    /// on the CPU side, about 3 MB for a level's city, in the GL copy's own form).
     void drawnMeshUploaded() override;
 
     static void describe(Describe<Skyline>& d);

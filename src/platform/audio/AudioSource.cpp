@@ -54,6 +54,11 @@ bool AudioSource::isPlaying() const {
     return mainVoice_ != 0 && audio && audio->voicePlaying(mainVoice_);
 }
 
+void AudioSource::readyAhead() {
+    // Otherwise the device would open with this first sound, and the sound wait for it.
+    if (playOnShown && clip) Audio::openAheadNow();
+}
+
 void AudioSource::shown() {
     if (playOnShown) play();
 }

@@ -27,6 +27,9 @@ public:
     /// The main clip is sounding.
     bool isPlaying() const;
 
+    /// A clip that plays as the first scene opens has the sound device opened while the window comes up.
+    void readyAhead() override;
+
     static void describe(Describe<AudioSource>& d);
 
 protected:

@@ -215,8 +215,10 @@ std::unique_ptr<AudioOutput> openOpenAlOutput(const std::string& deviceName, std
         error = deviceName.empty() ? "no default sound device" : "no sound device named \"" + deviceName + "\"";
         return nullptr;
     }
-    // The game plays at most kMaxVoices sounds at once, none through effects: a context set up for the
-    // driver's default of hundreds of sources, each with effect sends, holds MiBs of mixing state it never uses.
+    // OpenAL Soft 1.19 mixes through 256 voices that it makes and clears with the context, whatever is asked for
+    // (about 30 KiB each: 7.4 MiB). The part of a voice an attribute changes is its effect sends (1.5 KiB a send,
+    // two by default), and the game plays nothing through effects: none saves 0.75 MiB. The source counts ask for
+    // what the game plays at once; 1.19 raises their sum to 256 sources, which cost nothing until made.
     const ALCint attributes[] = {ALC_MONO_SOURCES,
                                  static_cast<ALCint>(kMaxVoices),
                                  ALC_STEREO_SOURCES,

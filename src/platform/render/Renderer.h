@@ -22,8 +22,9 @@ public:
     /// before any picture is kept (a scene's first frame), with at most two parts queued at a time: software GL
     /// holds every queued triangle, a few hundred bytes each, until it is drawn, and a whole city queued at once was
     /// the largest single use of memory in the game. While one part is drawn the next is queued, so the drawing
-    /// takes no longer.
-    static constexpr std::uint32_t kTrianglesPerPart = 16384;
+    /// takes no longer. Software GL also keeps a drawn part's triangles until it next needs that batch's room, so the
+    /// parts are kept small: at four times this size a scene held 1.5 to 2.5 MiB more, for the whole run.
+    static constexpr std::uint32_t kTrianglesPerPart = 4096;
 
     Renderer();
     ~Renderer() override;

@@ -40,24 +40,24 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProj;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
+// The texture coordinates ride in the spare fourth components of the world position and the normal: software GL
+// keeps three vectors of 16 bytes for each value a triangle hands on, for every triangle it has queued, so one
+// fewer saves it 48 bytes a triangle and the work of setting them up.
+out vec4 vWorldU;
+out vec4 vNormalV;
 out vec4 vColor;
 void main() {
     vec4 w = uModel * vec4(aPosition, 1.0);
-    vWorld = w.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vUv = aUv;
+    vWorldU = vec4(w.xyz, aUv.x);
+    vNormalV = vec4(uNormalMatrix * aNormal, aUv.y);
     vColor = aColor;
     gl_Position = uViewProj * w;
 }
 )";
 
 const char* const kMeshFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
+in vec4 vWorldU;
+in vec4 vNormalV;
 in vec4 vColor;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
@@ -86,10 +86,10 @@ void main() {
         discard;
 #endif
     vec4 base = uColor * vColor;
-    if (uUseTexture != 0) base *= texture(uTexture, vUv);
+    if (uUseTexture != 0) base *= texture(uTexture, vec2(vWorldU.w, vNormalV.w));
     vec3 c = base.rgb;
     if (uLit != 0) {
-        vec3 n = normalize(vNormal);
+        vec3 n = normalize(vNormalV.xyz);
         if (uTwoSided != 0 && !gl_FrontFacing) n = -n;
         float ndl = max(dot(n, uSunDir), 0.0);
         vec3 light = uLightColor * ndl + mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
@@ -98,7 +98,7 @@ void main() {
         c = mix(c * light, c, uEmission);
     }
     if (uFog != 0) {
-        vec3 toFrag = vWorld - uCameraPos;
+        vec3 toFrag = vWorldU.xyz - uCameraPos;
         float dist = length(toFrag);
         vec3 d = toFrag / max(dist, 1e-4);
         float f = 1.0 - exp(-dist * uFogDensity);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -136,6 +138,89 @@ TEST_F(AudioTest, WithoutADeviceTheGameRunsSilentSaysSoOnceAndStillRecords) {
         EXPECT_EQ(a.played().size(), 2u);
         EXPECT_EQ(Log::get().size(), 1u);
     }
+}
+
+/// A sound output that only notes what it was asked to start.
+class NotingOutput final : public AudioOutput {
+public:
+    explicit NotingOutput(std::vector<std::string>& started) : started_(started) {}
+    unsigned startVoice(const std::shared_ptr<const AudioClip>& clip, float, bool) override {
+        started_.push_back(clip->name());
+        playing_.push_back(true);
+        return static_cast<unsigned>(playing_.size());
+    }
+    void setVoiceGain(unsigned, float) override {}
+    void stopVoice(unsigned voice) override { playing_.at(voice - 1) = false; }
+    bool voicePlaying(unsigned voice) override { return playing_.at(voice - 1); }
+    void setListenerGain(float gain) override { gain_ = gain; }
+    float listenerGain() override { return gain_; }
+    std::string name() const override { return "a noting output"; }
+
+private:
+    std::vector<std::string>& started_;
+    std::vector<bool> playing_;
+    float gain_ = 1;
+};
+
+// A scene that plays nothing holds no device: it opens with the first sound, on a thread of its own. Sounds
+// started while it opens wait for it no longer than the next frame and are then heard whole, however short.
+TEST_F(AudioTest, TheDeviceOpensWithTheFirstSoundAndSoundsThatWaitedForItAreHeardWhole) {
+    std::vector<std::string> started;
+    std::atomic<int> opened{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    AudioOptions options;
+    options.open = [&, released](std::string&) -> std::unique_ptr<AudioOutput> {
+        ++opened;
+        released.wait();
+        return std::make_unique<NotingOutput>(started);
+    };
+    Audio& a = engine().installService<Audio>(std::make_unique<Audio>(options));
+    AudioSource& s = source("Sound");
+    a.setGlobalVolume(0.5f);
+    step(3);
+    EXPECT_EQ(opened, 0) << "nothing played, nothing opened";
+    s.playOneShot(toneClip("click", 0.005));
+    s.clip = toneClip("background_tune", 2);
+    s.loop = true;
+    s.play();
+    release.set_value();
+    step();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(started, (std::vector<std::string>{"click", "background_tune"}));
+    EXPECT_EQ(a.deviceListenerGain(), 0.5f) << "the volume set before the device opened is in force on it";
+    EXPECT_EQ(a.voiceCount(), 2u) << "a click shorter than the frame it waited sounds on from the device's open";
+    stepSeconds(0.1);
+    EXPECT_EQ(a.voiceCount(), 1u);
+    EXPECT_TRUE(s.isPlaying());
+    s.playOneShot(toneClip("click", 0.1));
+    EXPECT_EQ(started.back(), "click") << "once open, a sound starts at once";
+    EXPECT_EQ(opened, 1);
+}
+
+// A device that will not open says so once, with the first sound, and is not tried again; sounds are still
+// recorded and end on their own clock.
+TEST_F(AudioTest, ADeviceThatWillNotOpenSaysSoOnceWithTheFirstSound) {
+    std::atomic<int> tried{0};
+    AudioOptions options;
+    options.open = [&](std::string& error) -> std::unique_ptr<AudioOutput> {
+        ++tried;
+        error = "the card is unplugged";
+        return nullptr;
+    };
+    Audio& a = engine().installService<Audio>(std::make_unique<Audio>(options));
+    AudioSource& s = source("Sound");
+    step(2);
+    EXPECT_EQ(Log::get().size(), 0u);
+    s.playOneShot(toneClip("click", 0.05));
+    step();
+    s.playOneShot(toneClip("click", 0.05));
+    stepSeconds(0.2);
+    EXPECT_FALSE(a.hasDevice());
+    EXPECT_EQ(tried, 1);
+    EXPECT_EQ(a.played().size(), 2u);
+    EXPECT_EQ(a.voiceCount(), 0u);
+    EXPECT_EQ(loggedCount("No audio device: the game runs silent (the card is unplugged)"), 1u);
 }
 
 TEST_F(AudioTest, ClipFieldsReadFromSceneData) {
