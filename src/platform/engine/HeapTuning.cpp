@@ -48,8 +48,8 @@ void settleHeapAfterStart() {
     if (!gStarting.exchange(false)) return;
     mallopt(M_TOP_PAD, kTopPadBytes);
     mallopt(M_TRIM_THRESHOLD, kTrimBytes);
-    malloc_trim(0);
 #endif
+    returnFreePages();
 }
 
 void returnFreePages() {
